@@ -1,0 +1,17 @@
+#!/bin/bash
+# Builds and runs every benchmark under bench/ and prints their figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh
+BUILD_DIR=${BUILD_DIR:-build}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+status=0
+for dir in bench/*/; do
+    name=$(basename "$dir")
+    [[ -f "$dir/CMakeLists.txt" && -x "$BUILD_DIR/bin/bench_$name" ]] || continue
+    echo "== bench_$name"
+    "$BUILD_DIR/bin/bench_$name" || status=1
+    echo
+done
+exit $status
