@@ -1,0 +1,161 @@
+// What one participant sends cannot freeze another: a student and a
+// teacher in separate processes, each a class page with its chat panel,
+// over a real broker and the stand-in lesson service. The student sends a
+// 5000 x 5000 picture and floods the class with texts; the teacher's
+// process measures, on its own GUI thread, how late a 10 ms timer fires
+// while it receives, decodes and shows them all.
+#include "classroompeerprocess.h"
+#include "lessonservice.h"
+#include "mosquittobroker.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kTeacher = QStringLiteral("30001");
+const QString kStudent = QStringLiteral("20001");
+const QString kClassId = QStringLiteral("10001");
+
+// The longest the receiver's GUI thread may be away from its events. The
+// goal is 50 ms; this allows for a machine busy with other tests, and is
+// still far below the seconds a picture or a flood took on that thread.
+const qint64 kMaxStallMs = 300;
+
+QString peerProgram(const char *role)
+{
+    return QDir(TestUtil::binDir()).filePath(QStringLiteral("lessonry-classroom-peer-%1").arg(QLatin1String(role)));
+}
+
+// The number after prefix in the peer's next answer to command.
+qint64 ask(ClassroomPeerProcess &peer, const QString &command, const QString &prefix)
+{
+    const int from = peer.lineCount();
+    peer.command(command);
+    if (!peer.waitForLine([&](const QString &line) { return line.startsWith(prefix); }, 20000, from))
+        return -1;
+    for (const QString &line : peer.lines().mid(from)) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).section(QLatin1Char(' '), 0, 0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestChatFloodPeers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void hugePictureLeavesTheReceiverAnswering();
+    void floodLeavesTheReceiverAnswering();
+
+private:
+    // The newest bubble's picture source on the teacher's side.
+    QString lastSource();
+
+    LessonService m_service;
+    MosquittoBroker m_broker;
+    ClassroomPeerProcess m_student;
+    ClassroomPeerProcess m_teacher;
+    QTemporaryDir m_files;
+};
+
+void TestChatFloodPeers::initTestCase()
+{
+    QVERIFY(m_service.start());
+    QVERIFY(m_broker.start());
+    QVERIFY(m_broker.useInServersIni(m_service.serversIniPath()));
+    const QStringList common { QStringLiteral("--class"), kClassId, QStringLiteral("--chat"), QStringLiteral("--brief") };
+    QVERIFY(m_student.startProgram(peerProgram("student"), QStringList { QStringLiteral("--uid"), kStudent } + common));
+    QVERIFY(m_teacher.startProgram(peerProgram("teacher"), QStringList { QStringLiteral("--uid"), kTeacher } + common));
+    QVERIFY(ClassroomPeerProcess::waitForEachOther(m_student, kStudent, m_teacher, kTeacher));
+}
+
+void TestChatFloodPeers::cleanupTestCase()
+{
+    QVERIFY(m_student.finish());
+    QVERIFY(m_teacher.finish());
+}
+
+QString TestChatFloodPeers::lastSource()
+{
+    const int from = m_teacher.lineCount();
+    m_teacher.command(QStringLiteral("chat state"));
+    if (!m_teacher.waitForLine([](const QString &line) { return line.startsWith(QLatin1String("bubbles ")); }, 20000, from))
+        return QString();
+    QString source;
+    for (const QString &line : m_teacher.lines().mid(from)) {
+        if (line.startsWith(QLatin1String("bubble ")))
+            source = QJsonDocument::fromJson(line.mid(7).toUtf8()).object().value(QLatin1String("source")).toString();
+    }
+    return source;
+}
+
+// A picture of 25 million pixels in a small PNG: fetched, decoded at the
+// size shown and cut off the GUI thread; the receiver shows it in the end.
+void TestChatFloodPeers::hugePictureLeavesTheReceiverAnswering()
+{
+    QImage picture(5000, 5000, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    for (int i = 0; i < 10; ++i)
+        painter.fillRect(i * 500, 0, 250, 5000, QColor::fromHsv(i * 36, 200, 220));
+    painter.end();
+    const QString path = m_files.filePath(QStringLiteral("huge.png"));
+    QVERIFY(picture.save(path, "PNG"));
+
+    QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
+    m_student.command(QStringLiteral("chat pics ") + path);
+    // Shown: the bubble's source turns from the address into the file.
+    QElapsedTimer clock;
+    clock.start();
+    QString source;
+    while (clock.elapsed() < 60000) {
+        source = lastSource();
+        if (!source.isEmpty() && !source.startsWith(QLatin1String("http")))
+            break;
+        QTest::qWait(50);
+    }
+    QVERIFY2(QFileInfo(source).isFile(), qPrintable(source));
+    const qint64 stall = ask(m_teacher, QStringLiteral("stall"), QStringLiteral("stall "));
+    qInfo("receiver's longest stall with a 5000 x 5000 picture: %lld ms", stall);
+    QVERIFY2(stall >= 0 && stall < kMaxStallMs, qPrintable(QString::number(stall)));
+}
+
+// 2500 texts sent at once: the receiver keeps its newest 2000 and answers
+// its events all along.
+void TestChatFloodPeers::floodLeavesTheReceiverAnswering()
+{
+    const int sent = 2500;
+    const qint64 before = ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count "));
+    QVERIFY(before >= 0);
+    QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
+    m_student.command(QStringLiteral("flood %1 40").arg(sent));
+    QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 60000));
+    // Every text arrived, and the panel is full.
+    QVERIFY(m_teacher.waitForLine(QStringLiteral("recv texts %1").arg(sent), 60000));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 shown = 0;
+    while (clock.elapsed() < 60000 && (shown = ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count "))) < 2000)
+        QTest::qWait(50);
+    QCOMPARE(shown, qint64(2000));
+    const qint64 stall = ask(m_teacher, QStringLiteral("stall"), QStringLiteral("stall "));
+    qInfo("receiver's longest stall with %d texts: %lld ms", sent, stall);
+    QVERIFY2(stall >= 0 && stall < kMaxStallMs, qPrintable(QString::number(stall)));
+}
+
+QTEST_MAIN(TestChatFloodPeers)
+#include "tst_chatfloodpeers.moc"
