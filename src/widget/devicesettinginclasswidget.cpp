@@ -21,26 +21,22 @@ const int kSwitchDelayMs = 5000;
 // Refills box with the collection's names and selects the device in use
 // (else the first), which is set again through the service.
 template<typename Handler>
-void fillBox(QComboBox *box, const QVariantMap &map, const QString &inService, QString *applied,
-             DeviceSettingInClassWidget *window, Handler handler, const char *logText,
+void fillBox(QComboBox *box, const QVariantMap &map, const QString &inService, DeviceSettingInClassWidget *window, Handler handler, const char *logText,
              const std::function<void(const QString &)> &apply)
 {
     const QStringList names = map.value(QStringLiteral("name")).toStringList();
     const QStringList ids = map.value(QStringLiteral("guid")).toStringList();
     if (names.isEmpty() || ids.isEmpty())
         return;
-    const QString current = names.contains(*applied) ? *applied : inService;
     QObject::disconnect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), window, handler);
     box->clear();
     for (const QString &name : names) {
         qInfo() << logText << name;
         box->addItem(name);
     }
-    const int index = qMax(0, names.indexOf(current));
-    if (index < ids.size()) {
+    const int index = qMax(0, names.indexOf(inService));
+    if (index < ids.size())
         apply(ids.at(index));
-        *applied = names.at(index);
-    }
     box->setCurrentIndex(index);
     QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), window, handler);
 }
@@ -85,7 +81,7 @@ DeviceSettingInClassWidget::~DeviceSettingInClassWidget()
 void DeviceSettingInClassWidget::setPlayoutDeviceBox(const QVariantMap &map)
 {
     AgoraDeviceDetecting *service = m_pDeviceDetecting;
-    fillBox(ui->AiBoxPlayer, map, service->getAgoraPlaybackDeviceName(), &m_appliedPlayout, this,
+    fillBox(ui->AiBoxPlayer, map, service->getAgoraPlaybackDeviceName(), this,
             &DeviceSettingInClassWidget::slot_AiBoxPlayerCurrentIndexChanged, "names:",
             [service](const QString &id) { service->setPlayoutDevice(id); });
 }
@@ -93,7 +89,7 @@ void DeviceSettingInClassWidget::setPlayoutDeviceBox(const QVariantMap &map)
 void DeviceSettingInClassWidget::setRecordingDeviceBox(const QVariantMap &map)
 {
     AgoraDeviceDetecting *service = m_pDeviceDetecting;
-    fillBox(ui->AiBoxMicro, map, service->getAgoraRecordingDeviceName(), &m_appliedRecording, this,
+    fillBox(ui->AiBoxMicro, map, service->getAgoraRecordingDeviceName(), this,
             &DeviceSettingInClassWidget::slot_AiBoxSpeakerCurrentIndexChanged, "setRecordingDeviceBox names:",
             [service](const QString &id) { service->setRecordingDevice(id); });
 }
@@ -101,7 +97,7 @@ void DeviceSettingInClassWidget::setRecordingDeviceBox(const QVariantMap &map)
 void DeviceSettingInClassWidget::setVideoDeviceBox(const QVariantMap &map)
 {
     AgoraDeviceDetecting *service = m_pDeviceDetecting;
-    fillBox(ui->AiBoxCamera, map, service->getAgoraVideoDeviceName(), &m_appliedVideo, this,
+    fillBox(ui->AiBoxCamera, map, service->getAgoraVideoDeviceName(), this,
             &DeviceSettingInClassWidget::slot_AiBoxVideoCurrentIndexChanged, "names:",
             [service](const QString &id) { service->setVideoDevice(id); });
 }
@@ -153,9 +149,8 @@ const ChoiceKind kCameraChoice { AGORA_DEVICE_CAMERA, &AgoraDeviceDetecting::set
                                  "AiBoxVideo currentIndexChanged:" };
 
 // The device at index of devices is put in use and saved for the next
-// start; applied remembers its name.
-void chooseDevice(AgoraDeviceDetecting *service, const ChoiceKind &kind, const QVariantMap &devices, int index,
-                  QString *applied)
+// start.
+void chooseDevice(AgoraDeviceDetecting *service, const ChoiceKind &kind, const QVariantMap &devices, int index)
 {
     if (devices.isEmpty()) {
         qInfo("%s", kind.noList);
@@ -166,7 +161,6 @@ void chooseDevice(AgoraDeviceDetecting *service, const ChoiceKind &kind, const Q
     if (!pick(devices, index, &choice))
         return;
     (service->*kind.apply)(choice.id);
-    *applied = choice.name;
     service->writeDeviceConfig(kind.type, choice.name, choice.id);
     qDebug() << kind.chosen << choice.name;
 }
@@ -175,17 +169,17 @@ void chooseDevice(AgoraDeviceDetecting *service, const ChoiceKind &kind, const Q
 
 void DeviceSettingInClassWidget::slot_AiBoxPlayerCurrentIndexChanged(int index)
 {
-    chooseDevice(m_pDeviceDetecting, kSpeakerChoice, m_playoutDevices, index, &m_appliedPlayout);
+    chooseDevice(m_pDeviceDetecting, kSpeakerChoice, m_playoutDevices, index);
 }
 
 void DeviceSettingInClassWidget::slot_AiBoxSpeakerCurrentIndexChanged(int index)
 {
-    chooseDevice(m_pDeviceDetecting, kMicrophoneChoice, m_recordingDevices, index, &m_appliedRecording);
+    chooseDevice(m_pDeviceDetecting, kMicrophoneChoice, m_recordingDevices, index);
 }
 
 void DeviceSettingInClassWidget::slot_AiBoxVideoCurrentIndexChanged(int index)
 {
-    chooseDevice(m_pDeviceDetecting, kCameraChoice, m_videoDevices, index, &m_appliedVideo);
+    chooseDevice(m_pDeviceDetecting, kCameraChoice, m_videoDevices, index);
 }
 
 void DeviceSettingInClassWidget::slot_AudioDeviceStateChanged(const char *, int, int)

@@ -38,6 +38,7 @@ private slots:
     void init();
 
     void listsShowTheDevicesInUse();
+    void listsKeepADeviceSetJustBefore();
     void edgesDoNotResize_data();
     void edgesDoNotResize();
     void choosingAppliesAndRemembers_data();
@@ -99,6 +100,38 @@ void TestDeviceSettingInClassWidget::listsShowTheDevicesInUse()
     QCOMPARE(window.findChild<QComboBox *>("AiBoxPlayer")->currentText(), QStringLiteral("Speakers"));
     QCOMPARE(window.findChild<QComboBox *>("AiBoxMicro")->currentText(), QStringLiteral("Built-in Mic"));
     QCOMPARE(window.findChild<QComboBox *>("AiBoxCamera")->currentText(), QStringLiteral("Front Camera"));
+}
+
+void TestDeviceSettingInClassWidget::listsKeepADeviceSetJustBefore()
+{
+    // The classroom sets the saved devices as it opens and makes this window
+    // at once, before the service's current-device job has read them back:
+    // the window must show and keep those, not set the older ones again.
+    m_service->setPlayoutDevice("spk-2");
+    m_service->setRecordingDevice("mic-2");
+    m_service->setVideoDevice("cam-2");
+    QSignalSpy listed(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    DeviceSettingInClassWidget window;
+    auto *player = window.findChild<QComboBox *>("AiBoxPlayer");
+    auto *micro = window.findChild<QComboBox *>("AiBoxMicro");
+    auto *camera = window.findChild<QComboBox *>("AiBoxCamera");
+    QCOMPARE(player->currentText(), QStringLiteral("Headset"));
+    QCOMPARE(micro->currentText(), QStringLiteral("USB Mic"));
+    QCOMPARE(camera->currentText(), QStringLiteral("USB Camera"));
+    // The window's own enumeration refills the lists; then the job confirms.
+    QTRY_VERIFY_WITH_TIMEOUT(listed.count() >= 1, 5000);
+    QCoreApplication::processEvents();
+    QCOMPARE(player->currentText(), QStringLiteral("Headset"));
+    QSignalSpy again(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    m_service->startEnumDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(again.count() >= 1, 5000);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_service->getAgoraPlaybackDeviceId(), QStringLiteral("spk-2"));
+    QCOMPARE(m_service->getAgoraRecordingDeviceId(), QStringLiteral("mic-2"));
+    QCOMPARE(m_service->getAgoraVideoDeviceId(), QStringLiteral("cam-2"));
+    QCOMPARE(player->currentText(), QStringLiteral("Headset"));
+    QCOMPARE(micro->currentText(), QStringLiteral("USB Mic"));
+    QCOMPARE(camera->currentText(), QStringLiteral("USB Camera"));
 }
 
 void TestDeviceSettingInClassWidget::edgesDoNotResize_data()

@@ -206,10 +206,14 @@ void TestAgoraDeviceDetecting::currentDevicesAreReadAndRecorded()
         { "config_current_mircrophone", "{name:USB Mic, id:mic-2}" },
         { "config_current_camera", "{name:USB Camera, id:cam-2}" },
     };
+    // The names are known at once; the current-device job records them
+    // when it has read them back from the engine.
     for (const auto &kind : kinds) {
-        const QVector<ActionLogReader::Record> records = actions.named(QLatin1String(kind.record));
-        QVERIFY2(!records.isEmpty(), kind.record);
-        QCOMPARE(records.last().info, QLatin1String(kind.info));
+        const auto lastRecorded = [&actions, &kind] {
+            const QVector<ActionLogReader::Record> records = actions.named(QLatin1String(kind.record));
+            return records.isEmpty() ? QString() : records.last().info;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lastRecorded(), QString::fromLatin1(kind.info), 5000);
     }
     ActionLog::instance()->close();
 }

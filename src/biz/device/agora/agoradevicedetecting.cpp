@@ -300,6 +300,8 @@ int AgoraDeviceDetecting::setPlayoutDevice(const QString &guid)
     if (guid.isEmpty() || !manager)
         return -1;
     const int ret = manager->setPlaybackDevice(guid.toUtf8().constData());
+    if (ret == 0)
+        noteCurrentDevice(AGORA_DEVICE_SPEAKER, guid);
     startJob(CurrentJob);
     return ret;
 }
@@ -311,6 +313,8 @@ int AgoraDeviceDetecting::setRecordingDevice(const QString &guid)
     if (guid.isEmpty() || !manager)
         return -1;
     const int ret = manager->setRecordingDevice(guid.toUtf8().constData());
+    if (ret == 0)
+        noteCurrentDevice(AGORA_DEVICE_MICROPHONE, guid);
     startJob(CurrentJob);
     return ret;
 }
@@ -322,8 +326,33 @@ int AgoraDeviceDetecting::setVideoDevice(const QString &guid)
     if (guid.isEmpty() || !manager)
         return -1;
     const int ret = manager->setDevice(guid.toUtf8().constData());
+    if (ret == 0)
+        noteCurrentDevice(AGORA_DEVICE_CAMERA, guid);
     startJob(CurrentJob);
     return ret;
+}
+
+void AgoraDeviceDetecting::noteCurrentDevice(AGORA_DEVICE_TYPE type, const QString &guid)
+{
+    // The current-device job confirms this half a second later; until then
+    // whoever asks for the device in use (the classroom's device window
+    // refilling its lists, say) must get this one and not the one before,
+    // or it would set the older device again.
+    QMutexLocker lock(&m_dataMutex);
+    switch (type) {
+    case AGORA_DEVICE_MICROPHONE:
+        m_recordingDeviceId = guid;
+        m_recordingDeviceName = nameOfId(m_recordingDeviceMap, guid);
+        break;
+    case AGORA_DEVICE_SPEAKER:
+        m_playbackDeviceId = guid;
+        m_playbackDeviceName = nameOfId(m_playoutDeviceMap, guid);
+        break;
+    case AGORA_DEVICE_CAMERA:
+        m_videoDeviceId = guid;
+        m_videoDeviceName = nameOfId(m_videoDeviceMap, guid);
+        break;
+    }
 }
 
 QString AgoraDeviceDetecting::readDeviceNameConfig(AGORA_DEVICE_TYPE type)

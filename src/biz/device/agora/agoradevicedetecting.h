@@ -109,6 +109,7 @@ private:
     QString getCurrentPlaybackDeviceName(QString &id);
     QString getCurrentRecordingDeviceName(QString &id);
     QString getCurrentVideoDeviceName(QString &id);
+    void noteCurrentDevice(AGORA_DEVICE_TYPE type, const QString &guid);
     void startJob(Job job);
     void jobFinished(Job job);
     void waitForJobs();
