@@ -59,7 +59,7 @@ finish() {
             fi
         fi
     done
-    wire_record_stop
+    wire_record_stop || status=1
     sound_stop
     xd_stop_display
     exit "$status"
@@ -76,7 +76,7 @@ if ((walk)); then
 fi
 [[ -n "${DISPLAY:-}" ]] || xd_fail "no display (run with --walk)"
 xd_note "lesson of class $class_id on display $DISPLAY"
-wire_record_start "$broker" "$out/wire.txt"
+wire_record_start "$broker" "$out/wire.txt" "$bin"
 
 for role in teacher student; do
     client_new_profile "$role" "$out/$role/profile"

@@ -44,7 +44,7 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
 fi
 
 bash scripts/install-deps.sh
-bash scripts/build.sh lessonry-student lessonry-teacher lessonry-lesson-service
+bash scripts/build.sh lessonry-student lessonry-teacher lessonry-lesson-service lessonry-mqttsub
 BUILD_DIR=${BUILD_DIR:-build}
 bin="$BUILD_DIR/bin"
 out="$PWD/out"

@@ -1,13 +1,14 @@
 # The back end's side of a lesson, from outside the clients: classroom
 # messages published on the broker as another participant would send them,
 # and a record of everything the classroom carries on the broker.
-# Needs mosquitto_pub and mosquitto_sub (mosquitto-clients).
+# Needs mosquitto_pub (mosquitto-clients) and the build's lessonry-mqttsub.
 
 # The participant id the back end's messages come from.
 BACKEND_SENDER=90001
 BACKEND_SEQUENCE=0
 WIRE_PID=""
 WIRE_FILE=""
+WIRE_RECORDER=""
 
 # Publishes one classroom message of <type> with the JSON object <data> to
 # the class's channel, or to one participant's peer topic when <peer uid>
@@ -26,10 +27,12 @@ backend_publish() {
 }
 
 # Records every classroom message on the broker, one "topic payload" line
-# each, in <file> until wire_record_stop.
+# each, in <file> until wire_record_stop, with the lessonry-mqttsub of the
+# build's <bin> folder.
 wire_record_start() {
-    local broker=$1 file=$2
+    local broker=$1 file=$2 bin=$3
     WIRE_FILE=$file
+    WIRE_RECORDER="$bin/lessonry-mqttsub"
     : >"$WIRE_FILE"
     wire_record_resume "$broker"
 }
@@ -38,17 +41,19 @@ wire_record_start() {
 # recorder ends with the broker it listened to).
 wire_record_resume() {
     local broker=$1
-    wire_record_stop
-    mosquitto_sub -h 127.0.0.1 -p "$broker" -q 1 -v -t 'tp/velmo/signal/#' >>"$WIRE_FILE" 2>/dev/null &
+    wire_record_stop || return 1
+    "$WIRE_RECORDER" -p "$broker" -q 1 -t 'tp/velmo/signal/#' >>"$WIRE_FILE" 2>/dev/null &
     WIRE_PID=$!
 }
 
+# Returns 1 (and says so) unless the recorder ended with status 0, by
+# SIGTERM or when its broker went.
 wire_record_stop() {
-    if [[ -n "$WIRE_PID" ]]; then
-        kill "$WIRE_PID" 2>/dev/null || true
-        wait "$WIRE_PID" 2>/dev/null || true
-        WIRE_PID=""
-    fi
+    local pid=$WIRE_PID
+    WIRE_PID=""
+    [[ -n "$pid" ]] || return 0
+    kill "$pid" 2>/dev/null || true
+    helper_status "$pid" "the broker traffic recorder"
 }
 
 # Prints how many recorded lines match every one of the extended regular

@@ -463,7 +463,7 @@ walk_broker_away() {
     xd_note "broker: both clients tried to log in again every 2000 ms"
 
     broker_restart "$BROKER_DIR" || xd_fail "broker: the broker did not start again"
-    wire_record_resume "$broker"
+    wire_record_resume "$broker" || xd_fail "broker: the traffic recorder of the first broker did not end well"
     xd_note "broker: started again"
     for role in teacher student; do
         closing_wait_log "$role" action "mqtt_joinchannel_success,.*/channel/$class_id/message" $((joined[$role] + 1)) 30 ||

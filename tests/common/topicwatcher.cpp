@@ -25,15 +25,14 @@ bool TopicWatcher::start(quint16 port, const QString &filter)
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_process.data(), &QProcess::readyReadStandardOutput, this, &TopicWatcher::readLines);
     const QString readyTopic = QStringLiteral("tp/velmo/watcher-ready");
-    m_process->start(QStringLiteral("mosquitto_sub"),
-                     { QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
-                       QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-v"), QStringLiteral("-t"), filter,
-                       QStringLiteral("-t"), readyTopic });
+    m_process->start(QStringLiteral(LESSONRY_BIN_DIR "/lessonry-mqttsub"),
+                     { QStringLiteral("-p"), QString::number(port), QStringLiteral("-q"), QStringLiteral("1"),
+                       QStringLiteral("-t"), filter, QStringLiteral("-t"), readyTopic });
     if (!m_process->waitForStarted(5000)) {
-        qWarning("cannot start mosquitto_sub");
+        qWarning("cannot start lessonry-mqttsub");
         return false;
     }
-    // mosquitto_sub says nothing when its subscription is in force: send
+    // The subscriber says nothing when its subscription is in force: send
     // markers until one comes back.
     const QString marker = QUuid::createUuid().toString();
     QDeadlineTimer deadline(10000);
@@ -44,7 +43,7 @@ bool TopicWatcher::start(quint16 port, const QString &filter)
             return true;
         }
     }
-    qWarning("mosquitto_sub did not get ready");
+    qWarning("lessonry-mqttsub did not get ready");
     return false;
 }
 
@@ -53,7 +52,7 @@ void TopicWatcher::stop()
     if (!m_process)
         return;
     m_process->disconnect(this);
-    TestUtil::stopHelper(*m_process, QStringLiteral("mosquitto_sub"));
+    TestUtil::stopHelper(*m_process, QStringLiteral("lessonry-mqttsub"));
     m_process.reset();
 }
 

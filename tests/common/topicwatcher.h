@@ -10,9 +10,10 @@
 
 #include <functional>
 
-// Watches topics of a test broker with the broker's own command-line
-// subscriber (mosquitto_sub), so a test sees exactly what went over the
-// wire; publish() puts a message there with mosquitto_pub.
+// Watches topics of a test broker with a subscriber of its own process
+// (lessonry-mqttsub, which ends cleanly on SIGTERM where mosquitto_sub may
+// hang), so a test sees exactly what went over the wire; publish() puts a
+// message there with mosquitto_pub.
 class TopicWatcher : public QObject
 {
     Q_OBJECT
