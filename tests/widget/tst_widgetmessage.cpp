@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +17,7 @@
 #include <QTimer>
 
 #include "biz/login/studentlogindataentity.h"
+#include "guithreadstall.h"
 #include "lessonservice.h"
 #include "messagecatcher.h"
 #include "mgr/http/httpmgr.h"
@@ -438,28 +438,19 @@ void TestWidgetMessage::floodIsBuiltInShortTurns()
         panel.slot_receiveTextMsg(from(QLatin1String(kTeacherUid)), text);
     }
     QCOMPARE(list(panel)->count(), 0);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    int ticks = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    connect(&tick, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.elapsed();
-        longestGap = qMax(longestGap, now - last);
-        last = now;
-        ++ticks;
-    });
-    tick.start();
+    GuiThreadStall stall;
+    stall.start();
     QTRY_COMPARE_WITH_TIMEOUT(list(panel)->count(), WidgetMessage::kMaxBubbles, 60000);
     TestUtil::drainEvents();
-    tick.stop();
+    stall.stop();
     QCOMPARE(list(panel)->count(), WidgetMessage::kMaxBubbles);
-    // Many turns, each short (generous for a loaded machine: one turn
-    // builds for at most a few milliseconds, one bubble at a time).
-    QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
-    QVERIFY2(longestGap < 200, qPrintable(QStringLiteral("longest gap %1 ms").arg(longestGap)));
+    // Many turns, each short: one turn builds for at most a few
+    // milliseconds. Judged by the GUI thread's work within a turn, not by
+    // the wall clock, which on a loaded machine also counts the waits for
+    // a core.
+    qInfo("longest gap %.1f ms, most GUI-thread CPU in one gap %.1f ms", stall.longestGapMs(), stall.longestCpuMs());
+    QVERIFY2(stall.ticks() > 10, qPrintable(QString::number(stall.ticks())));
+    QVERIFY2(stall.longestCpuMs() < 50, qPrintable(QStringLiteral("%1 ms of work in one turn").arg(stall.longestCpuMs())));
     const auto textAt = [&](int row) {
         return bubbleAt<WidgetMessageItemLeft>(panel, row)->findChild<QLabel *>(QStringLiteral("labelMessage"))->text();
     };

@@ -1,0 +1,45 @@
+#ifndef GUITHREADSTALL_H
+#define GUITHREADSTALL_H
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <vector>
+
+// How long the thread it lives on (the GUI thread) goes without turning its
+// event loop, as a short repeating timer sees it: the longest gap between
+// two turns, and the most CPU time the thread spent within one gap. On a
+// machine busy with other work a gap can be the thread waiting for a core;
+// the CPU time within it is the work the thread did, so checks that must
+// hold under load judge that.
+class GuiThreadStall : public QObject
+{
+public:
+    explicit GuiThreadStall(int intervalMs = 1, QObject *parent = nullptr);
+
+    // Starts measuring afresh (also when running).
+    void start();
+    void stop();
+
+    double longestGapMs() const { return m_longestGapMs; }
+    double p99GapMs() const;
+    double longestCpuMs() const { return m_longestCpuMs; }
+    int ticks() const { return int(m_gapsMs.size()); }
+
+    // CPU time of the calling thread so far.
+    static double threadCpuMs();
+
+private:
+    void tick();
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastNs = 0;
+    double m_lastCpuMs = 0;
+    double m_longestGapMs = 0;
+    double m_longestCpuMs = 0;
+    std::vector<double> m_gapsMs;
+};
+
+#endif // GUITHREADSTALL_H
