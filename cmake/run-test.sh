@@ -3,7 +3,19 @@
 # folders, a fixed time zone, no display and a silent audio sink.
 set -u
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/lessonry-test.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT INT TERM
+pid=""
+# Ends what the test left running (a helper of a test that crashed, say),
+# which would otherwise hold CTest's output pipe open until its time-out.
+finish() {
+    if [ -n "$pid" ] && kill -s 0 -- "-$pid" 2>/dev/null; then
+        echo "run-test.sh: processes the test started were still running; ended" >&2
+        kill -s KILL -- "-$pid" 2>/dev/null
+    fi
+    rm -rf "$tmp"
+}
+trap finish EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/runtime" "$tmp/tmp"
 chmod 700 "$tmp/runtime"
 export HOME="$tmp/home"
@@ -23,4 +35,7 @@ export LANG=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
 export QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakeaudiosink
 unset LESSONRY_SERVERS_INI
-"$@"
+# The test leads a process group of its own, with everything it starts.
+setsid "$@" &
+pid=$!
+wait "$pid"

@@ -55,6 +55,26 @@ void releaseImage(gpointer image)
     delete static_cast<QImage *>(image);
 }
 
+// The ICE agent looks for a UPnP router by default: it multicasts its
+// search on every interface and opens a port of its own on each. The media
+// server is reached directly, so none of that is wanted.
+void turnOffUpnp(GstElement *webrtc)
+{
+    GObject *ice = nullptr;
+    g_object_get(webrtc, "ice-agent", &ice, nullptr);
+    if (!ice)
+        return;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent")) {
+        GObject *agent = nullptr;
+        g_object_get(ice, "agent", &agent, nullptr);
+        if (agent && g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp"))
+            g_object_set(agent, "upnp", FALSE, nullptr);
+        if (agent)
+            g_object_unref(agent);
+    }
+    g_object_unref(ice);
+}
+
 } // namespace
 
 bool RtcWebrtcPeer::pulseDeviceUsable(const char *factory, const QByteArray &device)
@@ -227,6 +247,7 @@ bool RtcWebrtcPeer::start(const QByteArray &description, QString *error)
         gst_object_unref(only);
     }
     m_webrtc = gst_bin_get_by_name(GST_BIN(m_pipeline), "webrtc");
+    turnOffUpnp(m_webrtc);
     g_signal_connect(m_webrtc, "notify::ice-gathering-state", G_CALLBACK(&RtcWebrtcPeer::onGatheringState), this);
     watchBus();
     return true;

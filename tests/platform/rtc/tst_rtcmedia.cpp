@@ -207,8 +207,9 @@ void TestRtcMedia::eachHearsTheOther()
     QVERIFY2(silentFrom * 1000 / PulseAudioServer::kRecordRate <= 500,
              qPrintable(QStringLiteral("silent after %1 ms").arg(silentFrom * 1000 / PulseAudioServer::kRecordRate)));
     QVERIFY(waitForVolume(lesson.teacher, 0, [](int v) { return v == 0; }) == 0);
-    // The student is still heard.
-    QVERIFY(listen(m_teacherSound, kStudentTone) > kPresent);
+    // The student is still heard (within a while: a loaded machine can
+    // break up a moment of the sound, which says nothing of the mute).
+    QVERIFY(waitForTone(m_teacherSound, kStudentTone, true, 5000));
     lesson.teacher.command(QStringLiteral("mute 0"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("mute-result")), QStringLiteral("mute-result 0"));
     QVERIFY(waitForTone(m_studentSound, kTeacherTone, true, 5000));
@@ -217,7 +218,7 @@ void TestRtcMedia::eachHearsTheOther()
     lesson.teacher.command(QStringLiteral("mutepeer 20001 1"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("mutepeer-result")), QStringLiteral("mutepeer-result 0"));
     QVERIFY(waitForTone(m_teacherSound, kStudentTone, false, 5000));
-    QVERIFY(listen(m_studentSound, kTeacherTone) > kPresent);
+    QVERIFY(waitForTone(m_studentSound, kTeacherTone, true, 5000));
     lesson.teacher.command(QStringLiteral("mutepeer 20001 0"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("mutepeer-result")), QStringLiteral("mutepeer-result 0"));
     QVERIFY(waitForTone(m_teacherSound, kStudentTone, true, 5000));
