@@ -12,6 +12,7 @@
 #include "utility/appdirs.h"
 #include "utility/durations.h"
 #include "utility/serverconfig.h"
+#include "utility/stringutility.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -268,7 +269,7 @@ int VideoSDK::sendStreamMessage(const QString &message)
         const QByteArray bytes = message.toUtf8();
         ret = m_pRtcEngine->sendStreamMessage(streamId, bytes.constData(), size_t(bytes.size()));
     }
-    const QString line = QStringLiteral("sendStreamMessage error: errCode:%1, streaId:%2 sendMsg:%3").arg(ret).arg(streamId).arg(message);
+    const QString line = QStringLiteral("sendStreamMessage error: errCode:%1, streaId:%2 sendMsg:%3").arg(ret).arg(streamId).arg(StringUtility::cutForLog(message));
     if (ret != 0) {
         qCritical().noquote() << line;
         ActionLog::instance()->ErrorInfo(QStringLiteral("rtc_message_send_failure"),
