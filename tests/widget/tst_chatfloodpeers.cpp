@@ -59,17 +59,22 @@ private slots:
     void cleanupTestCase();
 
     void hugePictureLeavesTheReceiverAnswering();
+    void floodLeavesTheReceiverAnswering_data();
     void floodLeavesTheReceiverAnswering();
 
 private:
     // The newest bubble's picture source on the teacher's side.
     QString lastSource();
+    // "last " and the beginning of the teacher's newest bubble.
+    QString lastBubble();
 
     LessonService m_service;
     MosquittoBroker m_broker;
     ClassroomPeerProcess m_student;
     ClassroomPeerProcess m_teacher;
     QTemporaryDir m_files;
+    // Texts the student has flooded the class with so far.
+    int m_flooded = 0;
 };
 
 void TestChatFloodPeers::initTestCase()
@@ -103,6 +108,19 @@ QString TestChatFloodPeers::lastSource()
     return source;
 }
 
+QString TestChatFloodPeers::lastBubble()
+{
+    const int from = m_teacher.lineCount();
+    m_teacher.command(QStringLiteral("chat last"));
+    if (!m_teacher.waitForLine([](const QString &line) { return line.startsWith(QLatin1String("last ")); }, 20000, from))
+        return QString();
+    for (const QString &line : m_teacher.lines().mid(from)) {
+        if (line.startsWith(QLatin1String("last ")))
+            return line;
+    }
+    return QString();
+}
+
 // A picture of 25 million pixels in a small PNG: fetched, decoded at the
 // size shown and cut off the GUI thread; the receiver shows it in the end.
 void TestChatFloodPeers::hugePictureLeavesTheReceiverAnswering()
@@ -134,26 +152,38 @@ void TestChatFloodPeers::hugePictureLeavesTheReceiverAnswering()
     QVERIFY2(stall >= 0 && stall < kMaxStallMs, qPrintable(QString::number(stall)));
 }
 
-// 2500 texts sent at once: the receiver keeps its newest 2000 and answers
-// its events all along.
+// Texts sent at once: every one arrives, the receiver shows its newest
+// (at most the panel's 2000) and answers its events all along. Long texts
+// are read off its GUI thread.
+void TestChatFloodPeers::floodLeavesTheReceiverAnswering_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("characters");
+    QTest::newRow("2500 short texts") << 2500 << 40;
+    QTest::newRow("400 texts of 261000 characters") << 400 << 261000;
+}
+
 void TestChatFloodPeers::floodLeavesTheReceiverAnswering()
 {
-    const int sent = 2500;
-    const qint64 before = ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count "));
-    QVERIFY(before >= 0);
+    QFETCH(int, sent);
+    QFETCH(int, characters);
+    QCOMPARE(ask(m_teacher, QStringLiteral("chat clear"), QStringLiteral("cleared")), 0);
     QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
-    m_student.command(QStringLiteral("flood %1 40").arg(sent));
+    m_student.command(QStringLiteral("flood %1 %2").arg(sent).arg(characters));
     QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 60000));
-    // Every text arrived, and the panel is full.
-    QVERIFY(m_teacher.waitForLine(QStringLiteral("recv texts %1").arg(sent), 60000));
+    m_flooded += sent;
+    // Every text arrived (the count is the receiver's since it started),
+    // and the panel shows the newest, after the ones before it.
+    QVERIFY(m_teacher.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 120000));
+    const QString newest = QStringLiteral("last flood %1 ").arg(sent - 1);
     QElapsedTimer clock;
     clock.start();
-    qint64 shown = 0;
-    while (clock.elapsed() < 60000 && (shown = ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count "))) < 2000)
+    while (clock.elapsed() < 60000 && !lastBubble().startsWith(newest))
         QTest::qWait(50);
-    QCOMPARE(shown, qint64(2000));
+    QVERIFY(lastBubble().startsWith(newest));
+    QCOMPARE(ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count ")), qint64(qMin(sent, 2000)));
     const qint64 stall = ask(m_teacher, QStringLiteral("stall"), QStringLiteral("stall "));
-    qInfo("receiver's longest stall with %d texts: %lld ms", sent, stall);
+    qInfo("receiver's longest stall with %d texts of %d characters: %lld ms", sent, characters, stall);
     QVERIFY2(stall >= 0 && stall < kMaxStallMs, qPrintable(QString::number(stall)));
 }
 

@@ -206,8 +206,8 @@ FuzzTarget::FuzzTarget()
     VideoSDK::instance()->init();
     MqttImSdk::instance()->init(QString::fromLatin1(student ? kStudentId : kTeacherId));
     // The data stream reaches the message layer once a channel is joined.
-    QObject::connect(VideoSDK::instance(), &VideoSDK::signal_receiveDataStreamMsg, SendAndReceiveMsg::instance(),
-                     &SendAndReceiveMsg::slot_receiveDataStreamMsg, Qt::UniqueConnection);
+    QObject::connect(VideoSDK::instance(), &VideoSDK::signal_receiveDataStreamEnvelope, SendAndReceiveMsg::instance(),
+                     &SendAndReceiveMsg::slot_receiveReadEnvelope, Qt::UniqueConnection);
     QObject::connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveVideoControl,
                      [](ImMsgInfo, ProtocolVideoControl protocol) {
                          VideoControlProtocol::isAcceptable(protocol);

@@ -9,9 +9,9 @@
 
 // One received classroom message, read once where it arrives: the text as
 // it came (for the logs), its header and its whole JSON object. The
-// transport reads it and drops the user's own messages; the message layer
-// and the typed signal take their fields from here without parsing the
-// text again.
+// transport reads it (on its own receiving thread where it has one) and
+// drops the user's own messages; the message layer and the typed signal
+// take their fields from here without parsing the text again.
 class ReceivedEnvelope
 {
 public:
@@ -26,8 +26,18 @@ public:
         Own,
     };
 
-    // Reads text into envelope (left as it was unless Read).
+    // Reads text into envelope (left as it was unless Read). GUI thread:
+    // it asks who is signed in.
     static Reading read(const QString &text, ReceivedEnvelope &envelope);
+    // The same without telling the user's own messages apart (never Own):
+    // bounded and parsed touching nothing shared, so any thread may call
+    // it; isOwn() tells the rest on the GUI thread.
+    static Reading parse(const QString &text, ReceivedEnvelope &envelope);
+    // parse(), with one too long logged as dropped (a parse error is
+    // logged by the parse): true when read.
+    static bool parseLogged(const QString &text, ReceivedEnvelope &envelope);
+    // Sent by the signed-in user. GUI thread.
+    bool isOwn() const;
 
     const QString &text() const { return m_text; }
     const BaseMessageEntity &header() const { return m_header; }

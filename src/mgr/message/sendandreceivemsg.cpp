@@ -109,10 +109,9 @@ SendAndReceiveMsg::SendAndReceiveMsg(QObject *parent)
     connect(m_msgMgr, SIGNAL(signal_onMessageSendError(QString, int)), this,
             SLOT(slot_onMessageSendError(QString, int)));
     connect(m_msgMgr, SIGNAL(signal_onMessageSendSuccess(QString)), this, SLOT(slot_onMessageSendSuccess(QString)));
-    connect(m_msgMgr, SIGNAL(signal_onMessageChannelReceive(QString, QString, QString)), this,
-            SLOT(slot_onMessageChannelReceive(QString, QString, QString)));
-    connect(m_msgMgr, &AgoraMsgMgr::signal_onMessagePeerReceive, this, &SendAndReceiveMsg::slot_onMessagePeerReceive);
     qRegisterMetaType<ReceivedEnvelope>("ReceivedEnvelope");
+    // The signalling library's texts come read, as the MQTT client's do.
+    connect(m_msgMgr, &AgoraMsgMgr::signal_onEnvelopeReceive, this, &SendAndReceiveMsg::slot_receiveReadEnvelope);
     connect(mqtt, &MqttImSdk::signal_envelopeArrived, this, &SendAndReceiveMsg::slot_receiveMqttEnvelope);
     connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
     connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &SendAndReceiveMsg::slot_mqtt_sendMsgSuccess);
@@ -225,22 +224,11 @@ int SendAndReceiveMsg::sendTextToMqttServer(IMMsgType type, const QString &text)
 
 void SendAndReceiveMsg::receiveMsg(const QString &text)
 {
+    // A text that is no envelope has no trustworthy sender, type or uuid:
+    // it is dropped, after the reader's own log line.
     ReceivedEnvelope envelope;
-    switch (ReceivedEnvelope::read(text, envelope)) {
-    case ReceivedEnvelope::TooLong:
-        qCritical("drop msg: it has %d characters", int(text.size()));
-        return;
-    case ReceivedEnvelope::Unreadable:
-        // A text that is no envelope has no trustworthy sender, type or
-        // uuid: it is dropped here, after the reader's own log line.
-        return;
-    case ReceivedEnvelope::Own:
-        qInfo("The msg that received is from current user.");
-        return;
-    case ReceivedEnvelope::Read:
-        break;
-    }
-    receiveEnvelope(envelope);
+    if (ReceivedEnvelope::parseLogged(text, envelope))
+        slot_receiveReadEnvelope(envelope);
 }
 
 void SendAndReceiveMsg::receiveEnvelope(const ReceivedEnvelope &envelope)
@@ -424,5 +412,14 @@ void SendAndReceiveMsg::slot_receiveMqttMsg(QString strMsg)
 
 void SendAndReceiveMsg::slot_receiveMqttEnvelope(const ReceivedEnvelope &envelope)
 {
+    receiveEnvelope(envelope);
+}
+
+void SendAndReceiveMsg::slot_receiveReadEnvelope(const ReceivedEnvelope &envelope)
+{
+    if (envelope.isOwn()) {
+        qInfo("The msg that received is from current user.");
+        return;
+    }
     receiveEnvelope(envelope);
 }

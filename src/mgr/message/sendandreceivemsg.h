@@ -19,11 +19,12 @@ class AgoraMsgMgr;
 // The classroom message layer. A send wraps the payload in the envelope and
 // puts the same text on the three transports in turn (signalling, the RTC
 // data stream, MQTT). Every copy received on any of them is read once
-// (ReceivedEnvelope), where it arrives: the MQTT client reads its copies
-// itself and hands them on read, the other transports' texts are read by
-// receiveMsg(). The user's own messages are dropped there; every uuid
-// already seen is dropped here, and one signal per message type is
-// emitted with the payload taken from the envelope read. GUI thread only.
+// (ReceivedEnvelope), where it arrives: each transport reads its copies on
+// its own receiving thread and hands them on read (receiveMsg() reads a
+// text handed in as such). The user's own messages are dropped there;
+// every uuid already seen is dropped here, and one signal per message type
+// is emitted with the payload taken from the envelope read. GUI thread
+// only.
 class SendAndReceiveMsg : public SingletonMgrBase
 {
     Q_OBJECT
@@ -146,6 +147,9 @@ public slots:
     void slot_receiveDataStreamMsg(QString uid, QString strMsg);
     void slot_receiveMqttMsg(QString strMsg);
     void slot_receiveMqttEnvelope(const ReceivedEnvelope &envelope);
+    // A copy read where it arrived (on the signalling library's or the RTC
+    // engine's thread); the user's own is dropped here.
+    void slot_receiveReadEnvelope(const ReceivedEnvelope &envelope);
 
 private:
     void fillHeader(BaseMessageEntity &header, IMMsgType type, const QString &sender);

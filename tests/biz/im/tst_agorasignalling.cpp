@@ -6,6 +6,7 @@
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/agora/agoraloginmgr.h"
 #include "biz/im/agora/agoramsgmgr.h"
+#include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mosquittobroker.h"
 #include "platform/signalling/signaltesthooks.h"
@@ -86,6 +87,7 @@ private slots:
     void textsAreReadUpToTheirLength_data();
     void textsAreReadUpToTheirLength();
     void queuedTextsAreCopies();
+    void textsAreReadOnTheLibraryThread();
     void destructionStopsAndJoinsTheNetworkThread();
 
     // AgoraLoginMgr
@@ -286,6 +288,33 @@ void TestAgoraSignalling::queuedTextsAreCopies()
     library.join();
     QVERIFY(received.wait(kWaitMs));
     QCOMPARE(received.at(0), (QVariantList { kClass, kTeacher, QStringLiteral("{\"type\":300}") }));
+}
+
+// Each received text is read on the thread the library calls back on:
+// one too long and one that is no JSON are dropped there, before the GUI
+// thread has handled any event; the envelope reaches the message layer
+// read.
+void TestAgoraSignalling::textsAreReadOnTheLibraryThread()
+{
+    clearLog();
+    QSignalSpy read(AgoraMsgMgr::instance(), &AgoraMsgMgr::signal_onEnvelopeReceive);
+    const QByteArray tooLong = "{\"pad\":\"" + QByteArray(SendAndReceiveMsg::kMaxMessageChars, ' ') + "\"}";
+    const QByteArray envelope = "{\"sender\":\"30001\",\"type\":300,\"uuid\":\"read-on-library-thread\"}";
+    std::thread library([&tooLong, &envelope]() {
+        for (const QByteArray &text : { QByteArray("not json"), tooLong, envelope })
+            AgoraIMSdk::instance()->onMessageChannelReceive("10001", 5, "30001", 5, 30001, text.constData(), size_t(text.size()));
+    });
+    library.join();
+    const QStringList lines = logLines();
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^parse json error:"))).size(), 1);
+    QVERIFY(lines.contains(QStringLiteral("drop msg: it has %1 characters").arg(tooLong.size())));
+    QCOMPARE(read.count(), 0);
+    QVERIFY(read.wait(kWaitMs));
+    QCOMPARE(read.count(), 1);
+    const ReceivedEnvelope got = read.at(0).at(0).value<ReceivedEnvelope>();
+    QCOMPARE(got.header().sender, kTeacher);
+    QCOMPARE(got.header().type, 300);
+    QCOMPARE(got.text(), QString::fromUtf8(envelope));
 }
 
 void TestAgoraSignalling::destructionStopsAndJoinsTheNetworkThread()

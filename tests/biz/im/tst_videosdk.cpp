@@ -36,6 +36,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 using EngineCall = std::function<void(agora::rtc::IRtcEngineEventHandler &)>;
 Q_DECLARE_METATYPE(EngineCall)
@@ -81,7 +82,7 @@ int loggedStartingWith(const QString &prefix)
 class ProbedVideoSDK : public VideoSDK
 {
 public:
-    int dataStreamReceivers() const { return receivers(SIGNAL(signal_receiveDataStreamMsg(QString, QString))); }
+    int dataStreamReceivers() const { return receivers(SIGNAL(signal_receiveDataStreamEnvelope(ReceivedEnvelope))); }
 };
 
 // Receives the device-state signal queued and reads the id only then, as
@@ -147,6 +148,7 @@ private slots:
     void joinRefusesAnEmptyChannelAndJoinsAudioOnlyWithoutView();
     void classWithAnotherParticipant();
     void rejoinKeepsOneDataStreamConnection();
+    void streamTextsAreReadOnTheEngineThread();
     void participantThatCrashesGoesOffline();
     void callbacksWriteTheirRecords_data();
     void callbacksWriteTheirRecords();
@@ -379,8 +381,8 @@ void TestVideoSDK::rejoinKeepsOneDataStreamConnection()
             QTRY_COMPARE_WITH_TIMEOUT(engine.count(QStringLiteral("left")), round + 1, 10000);
         }
     }
-    QCOMPARE(QObject::disconnect(sdk.get(), &VideoSDK::signal_receiveDataStreamMsg, SendAndReceiveMsg::instance(),
-                                 &SendAndReceiveMsg::slot_receiveDataStreamMsg), true);
+    QCOMPARE(QObject::disconnect(sdk.get(), &VideoSDK::signal_receiveDataStreamEnvelope, SendAndReceiveMsg::instance(),
+                                 &SendAndReceiveMsg::slot_receiveReadEnvelope), true);
     QCOMPARE(sdk->dataStreamReceivers(), listeners);
 
     // A second join without a leave is refused by the engine and said.
@@ -388,6 +390,29 @@ void TestVideoSDK::rejoinKeepsOneDataStreamConnection()
     QVERIFY(logged(QStringLiteral("C joinChannel failed")));
     QCOMPARE(recordsNamed(QStringLiteral("rtc_joinchannel_failure")),
              QStringList { QStringLiteral("error rtc_joinchannel_failure {channelId:class-10,code:-17}") });
+}
+
+// A data-stream text is read on the thread the engine calls back on: one
+// that is no JSON is dropped there before the GUI thread has handled any
+// event, and the envelope reaches the message layer read.
+void TestVideoSDK::streamTextsAreReadOnTheEngineThread()
+{
+    VideoSDK sdk;
+    // Taken on this thread, as the message layer takes them.
+    QList<ReceivedEnvelope> read;
+    connect(&sdk, &VideoSDK::signal_receiveDataStreamEnvelope, this, [&read](const ReceivedEnvelope &envelope) { read << envelope; });
+    const int errorsBefore = loggedStartingWith(QStringLiteral("C parse json error:"));
+    const QByteArray envelope = "{\"sender\":\"30001\",\"type\":300,\"uuid\":\"read-on-engine-thread\"}";
+    std::thread engine([&sdk, &envelope]() {
+        sdk.onStreamMessage(30001, 1, "not json", 8);
+        sdk.onStreamMessage(30001, 1, envelope.constData(), size_t(envelope.size()));
+    });
+    engine.join();
+    QCOMPARE(loggedStartingWith(QStringLiteral("C parse json error:")), errorsBefore + 1);
+    QCOMPARE(read.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(read.size(), 1, 10000);
+    QCOMPARE(read.first().header().sender, QStringLiteral("30001"));
+    QCOMPARE(read.first().text(), QString::fromUtf8(envelope));
 }
 
 void TestVideoSDK::participantThatCrashesGoesOffline()

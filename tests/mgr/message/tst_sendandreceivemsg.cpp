@@ -559,6 +559,11 @@ void TestSendAndReceiveMsg::envelopeIsReadOnce()
     ReceivedEnvelope read;
     QCOMPARE(int(ReceivedEnvelope::read(text, read)), reading);
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("parse json error:")), reading == ReceivedEnvelope::Unreadable);
+    // What a transport's own thread does tells the same apart, but the
+    // user's own: that is read, and told by isOwn() on the GUI thread.
+    ReceivedEnvelope parsed;
+    QCOMPARE(int(ReceivedEnvelope::parse(text, parsed)), reading == ReceivedEnvelope::Own ? int(ReceivedEnvelope::Read) : reading);
+    QCOMPARE(parsed.isOwn(), reading == ReceivedEnvelope::Own);
     if (reading != ReceivedEnvelope::Read) {
         QVERIFY(read.text().isEmpty());
         return;

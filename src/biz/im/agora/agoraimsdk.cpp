@@ -5,6 +5,7 @@
 #include "biz/im/agora/agoramsgmgr.h"
 #include "mgr/singleton.h"
 #include "utility/serverconfig.h"
+#include "utility/stringutility.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -46,6 +47,7 @@ AgoraIMSdk::AgoraIMSdk(QObject *parent)
 {
     // Signals with uint32_t arguments are queued from the library's thread.
     qRegisterMetaType<uint32_t>("uint32_t");
+    qRegisterMetaType<ReceivedEnvelope>("ReceivedEnvelope");
 }
 
 AgoraIMSdk::~AgoraIMSdk()
@@ -218,8 +220,9 @@ void AgoraIMSdk::onMessageInstantReceive(const char *account, size_t accountSize
         return;
     const QString peer = libraryText(account, accountSize);
     const QString text = libraryText(msg, msgSize);
-    qInfo("onMessageInstantReceive uid:%s, msg:%s", qUtf8Printable(peer), qUtf8Printable(text));
+    qInfo("onMessageInstantReceive uid:%s, msg:%s", qUtf8Printable(peer), qUtf8Printable(StringUtility::cutForLog(text)));
     emit signal_onMessageInstantReceive(peer, text);
+    readEnvelope(text);
 }
 
 void AgoraIMSdk::onMessageChannelReceive(const char *channelId, size_t channelIdSize,
@@ -232,8 +235,18 @@ void AgoraIMSdk::onMessageChannelReceive(const char *channelId, size_t channelId
     const QString sender = libraryText(account, accountSize);
     const QString text = libraryText(msg, msgSize);
     qInfo("onMessageChannelReceive channelID:%s, uid:%s, msg:%s", qUtf8Printable(channel),
-          qUtf8Printable(sender), qUtf8Printable(text));
+          qUtf8Printable(sender), qUtf8Printable(StringUtility::cutForLog(text)));
     emit signal_onMessageChannelReceive(channel, sender, text);
+    readEnvelope(text);
+}
+
+void AgoraIMSdk::readEnvelope(const QString &text)
+{
+    // Read here, once, off the GUI thread: what a classmate sends may be a
+    // quarter of a megabyte of JSON, and many at once.
+    ReceivedEnvelope envelope;
+    if (ReceivedEnvelope::parseLogged(text, envelope))
+        emit signal_onEnvelopeReceive(envelope);
 }
 
 void AgoraIMSdk::onLog(const char *txt, size_t txtSize)

@@ -1,6 +1,7 @@
 #ifndef AGORAIMSDK_H
 #define AGORAIMSDK_H
 
+#include "mgr/message/receivedenvelope.h"
 #include "mgr/singletonmgrbase.h"
 #include "platform/signalling/signalapi.h"
 
@@ -89,8 +90,14 @@ signals:
     void signal_onMessageSendSuccess(QString msgId);
     void signal_onMessageChannelReceive(QString channelId, QString uid, QString msg);
     void signal_onMessageInstantReceive(QString peerId, QString msg);
+    // Each text of the two above, read on the library's thread (one too
+    // long or no JSON is dropped there with a log line); the user's own
+    // are still among them.
+    void signal_onEnvelopeReceive(ReceivedEnvelope envelope);
 
 private:
+    void readEnvelope(const QString &text);
+
     agora_sdk_win::SignalApi *m_agoraAPI = nullptr;
     AgoraNetworkThread m_networkThread;
 };

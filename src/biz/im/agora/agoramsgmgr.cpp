@@ -4,6 +4,7 @@
 #include "biz/im/agora/agoraimsdk.h"
 #include "mgr/singleton.h"
 #include "platform/signalling/signalapi.h"
+#include "utility/stringutility.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -37,6 +38,7 @@ void AgoraMsgMgr::init()
     connect(sdk, &AgoraIMSdk::signal_onMessageChannelReceive, this, &AgoraMsgMgr::slot_onMessageChannelReceive,
             type);
     connect(sdk, &AgoraIMSdk::signal_onMessageInstantReceive, this, &AgoraMsgMgr::slot_onMessagePeerReceive, type);
+    connect(sdk, &AgoraIMSdk::signal_onEnvelopeReceive, this, &AgoraMsgMgr::signal_onEnvelopeReceive, type);
 }
 
 AgoraMsgRecord AgoraMsgMgr::newRecord(const QString &peerId, const QString &msg)
@@ -137,6 +139,6 @@ void AgoraMsgMgr::slot_onMessageChannelReceive(QString channelId, QString uid, Q
 
 void AgoraMsgMgr::slot_onMessagePeerReceive(QString peerId, QString msg)
 {
-    qInfo("slot_onMessagePeerReceive, peerId:%s, msg:%s", qUtf8Printable(peerId), qUtf8Printable(msg));
+    qInfo("slot_onMessagePeerReceive, peerId:%s, msg:%s", qUtf8Printable(peerId), qUtf8Printable(StringUtility::cutForLog(msg)));
     emit signal_onMessagePeerReceive(peerId, msg);
 }

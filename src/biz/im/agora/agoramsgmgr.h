@@ -1,6 +1,7 @@
 #ifndef AGORAMSGMGR_H
 #define AGORAMSGMGR_H
 
+#include "mgr/message/receivedenvelope.h"
 #include "mgr/singletonmgrbase.h"
 
 #include <QMap>
@@ -48,6 +49,8 @@ signals:
     void signal_onMessageSendSuccess(QString msgId);
     void signal_onMessageChannelReceive(QString channelId, QString uid, QString msg);
     void signal_onMessagePeerReceive(QString peerId, QString msg);
+    // Each received text of the two above, read where it arrived.
+    void signal_onEnvelopeReceive(ReceivedEnvelope envelope);
 
 public slots:
     void slot_onMessageSendError(QString msgId, int ecode);

@@ -12,6 +12,7 @@
 #include "utility/appdirs.h"
 #include "utility/durations.h"
 #include "utility/serverconfig.h"
+#include "utility/stringutility.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -45,6 +46,7 @@ VideoSDK::VideoSDK(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<uint32_t>("uint32_t");
+    qRegisterMetaType<ReceivedEnvelope>("ReceivedEnvelope");
     // The volume reports need the own uid on the engine threads; they
     // read this copy, never the current-user records of the GUI thread.
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok, this, &VideoSDK::rememberOwnUid);
@@ -157,8 +159,8 @@ bool VideoSDK::joinChannel(QString channel, void *view, uint uid, QString channe
         return false;
     // Once, however often the class is joined: a second connection would
     // hand every received message to the message layer twice.
-    connect(this, &VideoSDK::signal_receiveDataStreamMsg, SendAndReceiveMsg::instance(),
-            &SendAndReceiveMsg::slot_receiveDataStreamMsg, Qt::UniqueConnection);
+    connect(this, &VideoSDK::signal_receiveDataStreamEnvelope, SendAndReceiveMsg::instance(),
+            &SendAndReceiveMsg::slot_receiveReadEnvelope, Qt::UniqueConnection);
     qInfo("joinChannel OK");
     return true;
 }
@@ -268,7 +270,7 @@ int VideoSDK::sendStreamMessage(const QString &message)
         const QByteArray bytes = message.toUtf8();
         ret = m_pRtcEngine->sendStreamMessage(streamId, bytes.constData(), size_t(bytes.size()));
     }
-    const QString line = QStringLiteral("sendStreamMessage error: errCode:%1, streaId:%2 sendMsg:%3").arg(ret).arg(streamId).arg(message);
+    const QString line = QStringLiteral("sendStreamMessage error: errCode:%1, streaId:%2 sendMsg:%3").arg(ret).arg(streamId).arg(StringUtility::cutForLog(message));
     if (ret != 0) {
         qCritical().noquote() << line;
         ActionLog::instance()->ErrorInfo(QStringLiteral("rtc_message_send_failure"),
@@ -641,7 +643,12 @@ void VideoSDK::onRefreshRecordingServiceStatus(int status)
 void VideoSDK::onStreamMessage(agora::rtc::uid_t uid, int streamId, const char *data, size_t length)
 {
     qInfo("onStreamMessage streamId:%s", qPrintable(QString::number(streamId)));
-    emit signal_receiveDataStreamMsg(QString::number(uid), QString::fromUtf8(data, int(length)));
+    const QString text = QString::fromUtf8(data, int(length));
+    emit signal_receiveDataStreamMsg(QString::number(uid), text);
+    // Read here, off the GUI thread, as the other transports read theirs.
+    ReceivedEnvelope envelope;
+    if (ReceivedEnvelope::parseLogged(text, envelope))
+        emit signal_receiveDataStreamEnvelope(envelope);
 }
 
 void VideoSDK::onStreamMessageError(agora::rtc::uid_t uid, int streamId, int code, int missed, int cached)

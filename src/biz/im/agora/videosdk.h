@@ -1,6 +1,7 @@
 #ifndef VIDEOSDK_H
 #define VIDEOSDK_H
 
+#include "mgr/message/receivedenvelope.h"
 #include "platform/rtc/mediaengine.h"
 #include "platform/rtc/rtcengine.h"
 
@@ -127,6 +128,10 @@ signals:
     void signal_VideoDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void signal_onReuqestChannelKey();
     void signal_receiveDataStreamMsg(QString uid, QString strMsg);
+    // Each text of the one above, read on the engine's thread (one that is
+    // no JSON is dropped there with a log line); the user's own are still
+    // among them.
+    void signal_receiveDataStreamEnvelope(ReceivedEnvelope envelope);
 
 private:
     int setParameters(const QString &json);

@@ -12,6 +12,7 @@
 
 #include <QAtomicInt>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTimer>
@@ -119,28 +120,68 @@ void MqttImSdk::postToSession(Session *session, std::function<void(MqttImSdk *)>
 {
     MqttImSdk *sdk = session->sdk;
     const quint64 id = session->id;
-    QMetaObject::invokeMethod(
-        sdk,
-        [sdk, id, call]() {
-            if (id != sdk->m_sessionId) {
-                logInfo(QStringLiteral("dropped a callback of a replaced MQTT client"));
-                return;
-            }
-            call(sdk);
-        },
-        Qt::QueuedConnection);
+    sdk->deliver([sdk, id, call]() {
+        if (id != sdk->m_sessionId) {
+            logInfo(QStringLiteral("dropped a callback of a replaced MQTT client"));
+            return;
+        }
+        call(sdk);
+    });
 }
 
 void MqttImSdk::later(std::function<void()> call)
 {
     const quint64 id = m_sessionId;
-    QMetaObject::invokeMethod(
-        this,
-        [this, id, call]() {
-            if (id == m_sessionId)
-                call();
-        },
-        Qt::QueuedConnection);
+    deliver([this, id, call]() {
+        if (id == m_sessionId)
+            call();
+    });
+}
+
+void MqttImSdk::deliver(std::function<void()> call)
+{
+    bool wake = false;
+    {
+        QMutexLocker lock(&m_mailboxMutex);
+        m_mailbox.push_back(std::move(call));
+        wake = !m_drainQueued;
+        m_drainQueued = true;
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, &MqttImSdk::drainMailbox, Qt::QueuedConnection);
+}
+
+void MqttImSdk::drainMailbox()
+{
+    {
+        // What comes from now on wakes a drain of its own: one handled
+        // here may start a nested event loop.
+        QMutexLocker lock(&m_mailboxMutex);
+        m_drainQueued = false;
+    }
+    QElapsedTimer spent;
+    spent.start();
+    for (int taken = 0;; ++taken) {
+        std::function<void()> call;
+        {
+            QMutexLocker lock(&m_mailboxMutex);
+            if (m_mailbox.empty())
+                return;
+            if (taken >= kDeliveryBatch || spent.elapsed() >= kDeliveryBudgetMs) {
+                // The rest in a later turn, after whatever else waits for
+                // the thread (a drain posted now runs in the next one).
+                if (!m_drainQueued) {
+                    m_drainQueued = true;
+                    lock.unlock();
+                    QMetaObject::invokeMethod(this, &MqttImSdk::drainMailbox, Qt::QueuedConnection);
+                }
+                return;
+            }
+            call = std::move(m_mailbox.front());
+            m_mailbox.pop_front();
+        }
+        call();
+    }
 }
 
 MqttImSdk::TopicRequest *MqttImSdk::takeRequest(void *context)
@@ -395,20 +436,26 @@ void MqttImSdk::slot_messageDelivered(int token)
 
 void MqttImSdk::slot_messageArrived(QString strMsg)
 {
-    // Read once, here: the message layer and the typed signal take the
-    // envelope as it is read.
     ReceivedEnvelope envelope;
-    switch (ReceivedEnvelope::read(strMsg, envelope)) {
+    const ReceivedEnvelope::Reading reading = ReceivedEnvelope::parse(strMsg, envelope);
+    takeEnvelope(reading, envelope, int(strMsg.size()));
+}
+
+void MqttImSdk::takeEnvelope(ReceivedEnvelope::Reading reading, const ReceivedEnvelope &envelope, int chars)
+{
+    switch (reading) {
     case ReceivedEnvelope::TooLong:
-        logCritical(QStringLiteral("drop mqtt msg: it has %1 characters").arg(strMsg.size()));
+        logCritical(QStringLiteral("drop mqtt msg: it has %1 characters").arg(chars));
         return;
     case ReceivedEnvelope::Unreadable:
         return;
     case ReceivedEnvelope::Own:
-        logInfo(QStringLiteral("The msg that received is from current user."));
-        return;
     case ReceivedEnvelope::Read:
         break;
+    }
+    if (reading == ReceivedEnvelope::Own || envelope.isOwn()) {
+        logInfo(QStringLiteral("The msg that received is from current user."));
+        return;
     }
     const BaseMessageEntity &header = envelope.header();
     if (!isTopicLevel(header.sender)) {
@@ -879,7 +926,13 @@ int MqttImSdk::messageArrived(void *context, char *topicName, int topicLen, MQTT
     const QString topic = topicLen > 0 ? QString::fromUtf8(topicName, topicLen) : QString::fromUtf8(topicName);
     logInfo(QStringLiteral("receive mqtt msg, from topic:%1").arg(topic));
     const QString text = QString::fromUtf8(static_cast<const char *>(message->payload), message->payloadlen);
-    postToSession(static_cast<Session *>(context), [text](MqttImSdk *sdk) { emit sdk->signalMessageArrived(text); });
+    // Read here, once, off the GUI thread: what a classmate sends may be a
+    // quarter of a megabyte of JSON, and many at once.
+    ReceivedEnvelope envelope;
+    const ReceivedEnvelope::Reading reading = ReceivedEnvelope::parse(text, envelope);
+    const int chars = int(text.size());
+    postToSession(static_cast<Session *>(context),
+                  [reading, envelope, chars](MqttImSdk *sdk) { sdk->takeEnvelope(reading, envelope, chars); });
     MQTTAsync_freeMessage(&message);
     MQTTAsync_free(topicName);
     return 1;

@@ -4,10 +4,12 @@
 #include "mgr/message/receivedenvelope.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,10 +20,11 @@
 // The classroom's MQTT transport over the Paho asynchronous client. One
 // library client per signed-in user (init/destory); the classroom logs in,
 // joins the class topics and leaves them again. Library callbacks run on
-// the library's threads and only hand their result to the GUI thread, where
-// it is emitted as an internal signal reaching the matching slot, unless
-// the client it came from has been replaced meanwhile; all members are
-// touched on the GUI thread only.
+// the library's threads and only hand their result to the GUI thread (a
+// received message read there already), where it is emitted as an internal
+// signal reaching the matching slot, unless the client it came from has
+// been replaced meanwhile; all members but the mailbox of those results
+// are touched on the GUI thread only.
 class QTimer;
 
 class MqttImSdk : public QObject
@@ -63,6 +66,12 @@ public:
     // not come yet (for tests: none stay once their client is gone).
     static int pendingTopicRequests();
 
+    // What the library's threads hand over is taken in order, in turns of
+    // the event loop of at most this many calls and about this long each,
+    // so a flood of messages never holds the GUI thread.
+    static constexpr int kDeliveryBatch = 64;
+    static constexpr int kDeliveryBudgetMs = 4;
+
 signals:
     // Internal: emitted by the library callbacks on library threads.
     void signalLoginSuccess();
@@ -75,6 +84,8 @@ signals:
     void signalLeaveChannelFailure(QString topic, int errCode, QString errMsg);
     void signalSendMsgSuccess(int token);
     void signalSendMsgFailure(int token, int errCode, QString errMsg);
+    // A text to read on the GUI thread (the library's callback reads its
+    // messages on its own thread and hands them over read).
     void signalMessageArrived(QString strMsg);
     void signalMessageDelivered(int token);
     void signalConnectionLost(QString lostCause);
@@ -138,10 +149,18 @@ private:
     // The same for what this object itself reports later from the event
     // loop (a request the library refused at once).
     void later(std::function<void()> call);
+    // Queues call for the GUI thread behind everything handed over before;
+    // any thread.
+    void deliver(std::function<void()> call);
+    void drainMailbox();
     // A topic request's record back from the library: taken out of its
     // session; null when the session no longer holds it.
     static TopicRequest *takeRequest(void *context);
 
+    // A received message, read: dropped with a log line unless it is
+    // somebody else's envelope, answered when it is a presence notice,
+    // and handed on (chars: the text's length, for the log).
+    void takeEnvelope(ReceivedEnvelope::Reading reading, const ReceivedEnvelope &envelope, int chars);
     void loginImpl();
     void setTopicSubscribed(const QString &topic, bool value);
     QString getServerUrl() const;
@@ -186,6 +205,11 @@ private:
     QSet<QString> m_requestsInFlight;
     bool m_logoutAfterRequests = false;
     QTimer *m_requestsWait = nullptr;
+    // Calls from the library's threads (and later()'s) waiting for the GUI
+    // thread, oldest first; a drain is queued while m_drainQueued.
+    QMutex m_mailboxMutex;
+    std::deque<std::function<void()>> m_mailbox;
+    bool m_drainQueued = false;
 };
 
 #endif // MQTTIMSDK_H

@@ -106,6 +106,7 @@ private slots:
     void senderThatIsNoTopicLevelIsDropped();
     void namesThatAreNoTopicLevelAreRefused();
     void oversizedMessageIsDroppedUnparsed();
+    void floodIsReadOffTheGuiThreadAndHandedOverInTurns();
     void refusedSendIsReported();
     void tcpNoDelayAfterEveryConnect();
     void logoutNeverSendsTheWill_data();
@@ -631,6 +632,42 @@ void TestMqttImSdk::oversizedMessageIsDroppedUnparsed()
     QCOMPARE(joined.first().at(0).toString(), kPeerUid);
     QCOMPARE(arrived.count(), 1);
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("drop mqtt msg: it has %1 characters").arg(huge.size())), 1);
+}
+
+// Messages are read on the library's thread: with the GUI thread held,
+// the parse error of a text that is no JSON is logged all the same and
+// nothing is handed on. Let go, the envelopes arrive all and in order, in
+// turns of the event loop with its other events between them.
+void TestMqttImSdk::floodIsReadOffTheGuiThreadAndHandedOverInTurns()
+{
+    QVERIFY(loginAndJoin(m_classId));
+    MessageCatcher log;
+    QSignalSpy arrived(sdk(), &MqttImSdk::signal_envelopeArrived);
+    const int count = 3 * MqttImSdk::kDeliveryBatch;
+    const int firstType = 1000;
+    QStringList payloads { QStringLiteral("plain text") };
+    for (int i = 0; i < count; ++i)
+        payloads << otherEnvelope(firstType + i, kPeerUid, m_classId);
+    // On the own peer topic, where nothing else comes meanwhile.
+    const QString topic = peerTopic(kOwnUid, m_classId);
+    QVERIFY(TopicWatcher::publishAll(m_broker.port(), topic, payloads));
+    // Held: no event is handled until all have come in on the library's
+    // thread (each is logged there before it is read).
+    const QString received = QStringLiteral("receive mqtt msg, from topic:") + topic;
+    QDeadlineTimer patience(kPatienceMs);
+    while (log.count(QtInfoMsg, received) < payloads.size() && !patience.hasExpired())
+        QThread::yieldCurrentThread();
+    QCOMPARE(log.count(QtInfoMsg, received), int(payloads.size()));
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("parse json error:")), 1);
+    QCOMPARE(arrived.count(), 0);
+
+    // Posted behind the first turn of deliveries.
+    int deliveredBefore = -1;
+    QMetaObject::invokeMethod(this, [&arrived, &deliveredBefore] { deliveredBefore = arrived.count(); }, Qt::QueuedConnection);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), count, kPatienceMs);
+    QVERIFY2(deliveredBefore > 0 && deliveredBefore <= MqttImSdk::kDeliveryBatch, qPrintable(QString::number(deliveredBefore)));
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(arrived.at(i).at(0).value<ReceivedEnvelope>().header().type, firstType + i);
 }
 
 void TestMqttImSdk::namesThatAreNoTopicLevelAreRefused()

@@ -112,6 +112,10 @@ void ChatDriver::run(const QString &line)
             pictures += left && !left->pictureSource().isEmpty() && !left->pictureSource().startsWith(QLatin1String("http"));
         }
         m_emitLine(QStringLiteral("count %1 %2").arg(list->count()).arg(pictures));
+    } else if (command == QLatin1String("last")) {
+        QWidget *newest = m_list->count() > 0 ? m_list->bubbleAt(m_list->count() - 1) : nullptr;
+        auto *label = newest ? newest->findChild<QLabel *>(QStringLiteral("labelMessage")) : nullptr;
+        m_emitLine(QStringLiteral("last ") + (label ? label->text().left(64) : QString()));
     } else {
         m_emitLine(QStringLiteral("error unknown chat command: ") + line);
     }

@@ -25,6 +25,9 @@ class WidgetMessage;
 //   click <row>          a click on the send state of that row's bubble
 //   stamp                the wall-clock time in microseconds typed and sent
 //   state                "bubble <JSON>" for every row, then "bubbles <count>"
+//   clear                every bubble taken away, then "cleared"
+//   count                "count <bubbles> <pictures shown from their file>"
+//   last                 "last <the newest bubble's first 64 characters>"
 class ChatDriver : public QObject
 {
 public:

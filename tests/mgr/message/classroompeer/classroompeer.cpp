@@ -237,8 +237,8 @@ public:
             emitLine(QStringLiteral("error rtc join refused"));
         // After the join, which connects the message layer: each copy is
         // handled there before it is reported here, as on the other two.
-        connect(VideoSDK::instance(), &VideoSDK::signal_receiveDataStreamMsg, this,
-                [](QString, QString text) { reportCopy("rtc", text); });
+        connect(VideoSDK::instance(), &VideoSDK::signal_receiveDataStreamEnvelope, this,
+                [](const ReceivedEnvelope &envelope) { reportCopy("rtc", envelope.text()); });
     }
 
     void enableChat()
@@ -291,9 +291,10 @@ private:
         connect(channel, &AgoraIMChannelMgr::signal_onChannelUserJoined, this, [](QString who) { emitLine("sig joined " + who); });
         connect(channel, &AgoraIMChannelMgr::signal_onChannelUserLeaved, this, [](QString who) { emitLine("sig left " + who); });
         AgoraMsgMgr *messages = AgoraMsgMgr::instance();
-        connect(messages, &AgoraMsgMgr::signal_onMessageChannelReceive, this,
-                [](QString, QString, QString text) { reportCopy("sig", text); });
-        connect(messages, &AgoraMsgMgr::signal_onMessagePeerReceive, this, [](QString, QString text) { reportCopy("sig", text); });
+        // The copies as read, after the message layer (connected first) has
+        // taken them.
+        connect(messages, &AgoraMsgMgr::signal_onEnvelopeReceive, this,
+                [](const ReceivedEnvelope &envelope) { reportCopy("sig", envelope.text()); });
         connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_onMessageSendError, this,
                 [](QString, int code) { emitLine(QStringLiteral("send failed %1").arg(code)); });
     }
