@@ -24,28 +24,51 @@ const QString kTeacher = QStringLiteral("30001");
 const QString kStudent = QStringLiteral("20001");
 const QString kClassId = QStringLiteral("10001");
 
-// The longest the receiver's GUI thread may be away from its events. The
-// goal is 50 ms; this allows for a machine busy with other tests, and is
-// still far below the seconds a picture or a flood took on that thread.
-const qint64 kMaxStallMs = 300;
+// The most work the receiver's GUI thread may do between two turns of its
+// event loop: the goal for its longest stall. Judged by the thread's CPU
+// time, as the time it was away from its events also counts its waits for
+// a core on a machine busy with other tests; that is logged beside it.
+const qint64 kMaxWorkMs = 50;
 
 QString peerProgram(const char *role)
 {
     return QDir(TestUtil::binDir()).filePath(QStringLiteral("lessonry-classroom-peer-%1").arg(QLatin1String(role)));
 }
 
-// The number after prefix in the peer's next answer to command.
-qint64 ask(ClassroomPeerProcess &peer, const QString &command, const QString &prefix)
+// The words after prefix in the peer's next answer to command (none
+// without an answer).
+QStringList askWords(ClassroomPeerProcess &peer, const QString &command, const QString &prefix)
 {
     const int from = peer.lineCount();
     peer.command(command);
     if (!peer.waitForLine([&](const QString &line) { return line.startsWith(prefix); }, 20000, from))
-        return -1;
+        return {};
     for (const QString &line : peer.lines().mid(from)) {
         if (line.startsWith(prefix))
-            return line.mid(prefix.size()).section(QLatin1Char(' '), 0, 0).toLongLong();
+            return line.mid(prefix.size()).split(QLatin1Char(' '));
     }
-    return -1;
+    return {};
+}
+
+// The number after prefix in the peer's next answer to command, -1
+// without an answer.
+qint64 ask(ClassroomPeerProcess &peer, const QString &command, const QString &prefix)
+{
+    const QStringList words = askWords(peer, command, prefix);
+    return words.isEmpty() ? -1 : words.first().toLongLong();
+}
+
+// The receiver's most GUI-thread work in one turn since the last reset
+// (the stall line's fourth number, -1 without one), its longest stall
+// logged beside it.
+qint64 mostWorkInOneTurn(ClassroomPeerProcess &peer, const QString &what)
+{
+    const QStringList words = askWords(peer, QStringLiteral("stall"), QStringLiteral("stall "));
+    bool ok = false;
+    const qint64 work = words.value(3).toLongLong(&ok);
+    qInfo("receiver with %s: longest stall %s ms, most GUI-thread work in one turn %s ms", qPrintable(what),
+          qPrintable(words.value(0)), qPrintable(words.value(3)));
+    return ok ? work : -1;
 }
 
 } // namespace
@@ -147,9 +170,8 @@ void TestChatFloodPeers::hugePictureLeavesTheReceiverAnswering()
         QTest::qWait(50);
     }
     QVERIFY2(QFileInfo(source).isFile(), qPrintable(source));
-    const qint64 stall = ask(m_teacher, QStringLiteral("stall"), QStringLiteral("stall "));
-    qInfo("receiver's longest stall with a 5000 x 5000 picture: %lld ms", stall);
-    QVERIFY2(stall >= 0 && stall < kMaxStallMs, qPrintable(QString::number(stall)));
+    const qint64 work = mostWorkInOneTurn(m_teacher, QStringLiteral("a 5000 x 5000 picture"));
+    QVERIFY2(work >= 0 && work < kMaxWorkMs, qPrintable(QString::number(work)));
 }
 
 // Texts sent at once: every one arrives, the receiver shows its newest
@@ -182,9 +204,8 @@ void TestChatFloodPeers::floodLeavesTheReceiverAnswering()
         QTest::qWait(50);
     QVERIFY(lastBubble().startsWith(newest));
     QCOMPARE(ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count ")), qint64(qMin(sent, 2000)));
-    const qint64 stall = ask(m_teacher, QStringLiteral("stall"), QStringLiteral("stall "));
-    qInfo("receiver's longest stall with %d texts of %d characters: %lld ms", sent, characters, stall);
-    QVERIFY2(stall >= 0 && stall < kMaxStallMs, qPrintable(QString::number(stall)));
+    const qint64 work = mostWorkInOneTurn(m_teacher, QStringLiteral("%1 texts of %2 characters").arg(sent).arg(characters));
+    QVERIFY2(work >= 0 && work < kMaxWorkMs, qPrintable(QString::number(work)));
 }
 
 QTEST_MAIN(TestChatFloodPeers)

@@ -46,13 +46,15 @@
 //   sig|mqtt|rtc joined <uid> | ... left <uid> presence on that transport
 //   inchannel                                  all three are in (again)
 //   sent <type> <uuid>                         the envelope just sent
-//   stall <ms>                                 the longest time the GUI thread
-//                                              handled nothing else
+//   stall <ms> <p99 ms> <ticks> <cpu ms>       the longest time the GUI thread
+//                                              handled nothing else, and the most
+//                                              CPU it spent in one such gap
 //   memory <rss> <in use> <free> <mapped>      kB: resident, the allocator's blocks
 //                                              in use and free in its arenas, and
 //                                              its blocks mapped on their own
 
 #include "chatdriver.h"
+#include "guithreadstall.h"
 #include "peercommandline.h"
 #include "peercommandloop.h"
 
@@ -94,6 +96,8 @@
 namespace {
 
 const auto emitLine = &PeerCommandLoop::writeLine;
+// The stall timer's interval.
+const int kStallTickMs = 10;
 
 // What the allocator holds: live blocks growing is something kept; free
 // blocks growing beside a flat live figure is fragmentation.
@@ -413,12 +417,21 @@ private:
         m_commands.addWithArguments(QStringLiteral("video"), [space](const QString &state) {
             VideoSDK::instance()->muteLocalVideo(state.section(space, 0, 0) != QLatin1String("on"));
         });
-        // "stall <longest ms> <p99 ms> <ticks>" since the start or the last reset.
+        // "stall <longest ms> <p99 ms> <ticks> <most CPU ms in one turn>"
+        // since the start or the last reset: how late the timer came, and
+        // the most work the GUI thread did between two of its turns (a
+        // late turn on a loaded machine may be a wait for a core).
+        m_stalls.start();
         m_commands.add(QStringLiteral("stall"), [this] {
-            emitLine(QStringLiteral("stall %1 %2 %3").arg(m_stalls.longestMs()).arg(m_stalls.p99Ms()).arg(m_stalls.ticks()));
+            const auto late = [](double gapMs) { return qMax<qint64>(0, qRound64(gapMs) - kStallTickMs); };
+            emitLine(QStringLiteral("stall %1 %2 %3 %4")
+                         .arg(late(m_stalls.longestGapMs()))
+                         .arg(late(m_stalls.p99GapMs()))
+                         .arg(m_stalls.ticks())
+                         .arg(qRound64(m_stalls.longestCpuMs())));
         });
         m_commands.add(QStringLiteral("stall reset"), [this] {
-            m_stalls.reset();
+            m_stalls.start();
             emitLine(QStringLiteral("stall reset"));
         });
         // "flood <count> <length>": count chat texts of length characters
@@ -466,50 +479,11 @@ private:
         }
     }
 
-    // How late a short repeating timer fires: the longest time the GUI
-    // thread was busy with something else.
-    class StallWatch
-    {
-    public:
-        StallWatch()
-        {
-            m_timer.setInterval(kTickMs);
-            QObject::connect(&m_timer, &QTimer::timeout, [this] {
-                const qint64 late = qMax<qint64>(0, m_clock.restart() - kTickMs);
-                m_longestMs = qMax(m_longestMs, late);
-                m_late.push_back(late);
-            });
-            m_clock.start();
-            m_timer.start();
-        }
-        qint64 longestMs() const { return m_longestMs; }
-        qint64 p99Ms() const
-        {
-            if (m_late.empty())
-                return 0;
-            std::vector<qint64> sorted = m_late;
-            std::sort(sorted.begin(), sorted.end());
-            return sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
-        }
-        int ticks() const { return int(m_late.size()); }
-        void reset()
-        {
-            m_longestMs = 0;
-            m_late.clear();
-            m_clock.restart();
-        }
-
-    private:
-        static constexpr int kTickMs = 10;
-        QTimer m_timer;
-        QElapsedTimer m_clock;
-        qint64 m_longestMs = 0;
-        std::vector<qint64> m_late;
-    };
-
     QString m_classId;
     QString m_uid;
-    StallWatch m_stalls;
+    // A 10 ms timer's lateness on the GUI thread, and the thread's work
+    // within one late turn.
+    GuiThreadStall m_stalls{ kStallTickMs };
     ClassWidget m_page;
     QHash<QString, bool> m_in;
     int m_mqttTopics = 0;
