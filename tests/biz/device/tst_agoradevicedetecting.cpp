@@ -50,6 +50,7 @@ private slots:
     void twoDevicesOfTheSavedNameTakeTheLater();
     void currentDevicesAreReadAndRecorded();
     void kindWithoutDevicesHasNoCurrentOne();
+    void currentNameFollowsListsMadeAfterItsRead();
     void deviceListNeedsListsOfOneLength();
     void emptyIdIsRefused();
     void pluggedDeviceIsListedAfterTheReport();
@@ -229,6 +230,31 @@ void TestAgoraDeviceDetecting::kindWithoutDevicesHasNoCurrentOne()
     QTRY_VERIFY_WITH_TIMEOUT(catcher.contains(QStringLiteral("video Device is empty")), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(m_service->getAgoraVideoDeviceName(), QString(), 5000);
     QCOMPARE(m_service->getAgoraPlaybackDeviceName(), QStringLiteral("Speakers"));
+}
+
+// A device in use whose current-device read ran before the lists had it
+// gets its name once the lists are made (the classroom's device window
+// reads it right after the enumeration).
+void TestAgoraDeviceDetecting::currentNameFollowsListsMadeAfterItsRead()
+{
+    RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, {});
+    {
+        // Every enumeration is followed by a read of the devices in use.
+        MessageCatcher catcher;
+        enumerate();
+        QTRY_VERIFY_WITH_TIMEOUT(catcher.contains(QStringLiteral("video Device is empty")), 5000);
+    }
+    // In the engine, not yet in the lists: no report of the change.
+    RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, kCameras);
+    MessageCatcher catcher;
+    QCOMPARE(m_service->setVideoDevice("cam-2"), 0);
+    // The current-device job has read it, without a list to name it from.
+    QTRY_VERIFY_WITH_TIMEOUT(catcher.contains(QStringLiteral("video Device is empty")), 5000);
+    QCOMPARE(m_service->getAgoraVideoDeviceName(), QString());
+
+    enumerate();
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->getAgoraVideoDeviceName(), QStringLiteral("USB Camera"), 5000);
+    QCOMPARE(m_service->getAgoraVideoDeviceId(), QStringLiteral("cam-2"));
 }
 
 void TestAgoraDeviceDetecting::deviceListNeedsListsOfOneLength()

@@ -230,6 +230,10 @@ void AgoraDeviceDetecting::jobFinished(Job job)
     busy = false;
     if (pending)
         startJob(job);
+    else if (job == EnumJob)
+        // The names of the devices in use are looked up in the lists: a
+        // read that ran before these lists were made may have found none.
+        startJob(CurrentJob);
 }
 
 void AgoraDeviceDetecting::startEnumDevices()
