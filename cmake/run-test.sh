@@ -23,4 +23,14 @@ export LANG=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
 export QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakeaudiosink
 unset LESSONRY_SERVERS_INI
-"$@"
+# The test runs in a process group of its own, and what it leaves behind
+# goes with it: a broker or peer it started would otherwise outlive a test
+# that ended at once (a checker's finding, a crash) and hold CTest's output
+# pipe open until the time limit.
+set -m
+"$@" &
+test_pid=$!
+wait "$test_pid"
+status=$?
+kill -TERM -- "-$test_pid" 2>/dev/null
+exit "$status"
