@@ -2,6 +2,7 @@
 #include "messagecatcher.h"
 #include "scopedtimescale.h"
 #include "scripteddeviceprovider.h"
+#include "testutil.h"
 
 #include "biz/device/agora/agoradevicedetecting.h"
 #include "biz/im/agora/videosdk.h"
@@ -305,15 +306,7 @@ void TestAgoraDeviceDetecting::exitWhileTheJobsRunIsClean()
     // still in its pause) and leaves this object to process exit: the jobs
     // must be over before the toolkit's globals go, or the exit crashes.
     QProcess helper;
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QStringLiteral(LESSONRY_BIN_DIR "/helper_devicejobsatexit"), {});
-    QVERIFY(helper.waitForStarted());
-    const bool ended = helper.waitForFinished(60000);
-    if (!ended) {
-        helper.kill();
-        helper.waitForFinished();
-    }
-    QVERIFY2(ended, "the exit hung");
+    QVERIFY2(TestUtil::runToEnd(helper, QStringLiteral("helper_devicejobsatexit")), "the exit hung");
     QVERIFY(helper.readAllStandardOutput().contains("started"));
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 0);
