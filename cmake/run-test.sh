@@ -3,7 +3,10 @@
 # folders, a fixed time zone, no display and a silent audio sink.
 set -u
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/lessonry-test.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT INT TERM
+trap 'rm -rf "$tmp"' EXIT
+# Stopped from outside (CTest's time limit), the test's group goes too.
+test_pid=
+trap '[ -n "$test_pid" ] && /bin/kill -s TERM -- "-$test_pid" 2>/dev/null; exit 143' INT TERM
 mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/runtime" "$tmp/tmp"
 chmod 700 "$tmp/runtime"
 export HOME="$tmp/home"
@@ -27,10 +30,9 @@ unset LESSONRY_SERVERS_INI
 # goes with it: a broker or peer it started would otherwise outlive a test
 # that ended at once (a checker's finding, a crash) and hold CTest's output
 # pipe open until the time limit.
-set -m
-"$@" &
+setsid "$@" &
 test_pid=$!
 wait "$test_pid"
 status=$?
-kill -TERM -- "-$test_pid" 2>/dev/null
+/bin/kill -s TERM -- "-$test_pid" 2>/dev/null
 exit "$status"
