@@ -343,7 +343,13 @@ bool MuPdfDocument::renderPage(int page, PdfRenderRecord *record, float scale)
         device = fz_new_draw_device(m_ctx, fz_identity, pixmap);
         fz_run_page(m_ctx, fzPage, device, ctm, &cookie);
         fz_close_device(m_ctx, device);
-        if (cookie.abort)
+        // abortRender sets the flag from another thread, under the lock.
+        bool aborted = false;
+        {
+            std::lock_guard<std::mutex> hold(m_abortLock);
+            aborted = cookie.abort != 0;
+        }
+        if (aborted)
             fz_throw(m_ctx, FZ_ERROR_ABORT, "aborted");
     }
     fz_always(m_ctx) {
