@@ -60,6 +60,7 @@ private slots:
 
 private:
     void enumerate();
+    void enumerateCameras(QList<QVariantMap> &video);
     AgoraDeviceDetecting *m_service = nullptr;
     agora::rtc::IRtcEngine *m_engine = nullptr;
     ScopedTimeScale m_fast { 0.05 };
@@ -82,11 +83,21 @@ void TestAgoraDeviceDetecting::init()
     enumerate();
 }
 
+// The camera collections the enumeration thread sends, taken on this thread
+// (a QSignalSpy would append to its list on the sender's).
+void TestAgoraDeviceDetecting::enumerateCameras(QList<QVariantMap> &video)
+{
+    const QMetaObject::Connection taken = connect(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection,
+                                                  this, [&video](const QVariantMap &cameras) { video << cameras; });
+    m_service->startEnumDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(!video.isEmpty(), 5000);
+    disconnect(taken);
+}
+
 void TestAgoraDeviceDetecting::enumerate()
 {
-    QSignalSpy video(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
-    m_service->startEnumDevices();
-    QTRY_VERIFY_WITH_TIMEOUT(video.count() > 0, 5000); // emitted on the enumeration thread
+    QList<QVariantMap> video;
+    enumerateCameras(video);
 }
 
 void TestAgoraDeviceDetecting::enumerationListsEveryKindInOrder()
@@ -115,10 +126,10 @@ void TestAgoraDeviceDetecting::enumerationListsEveryKindInOrder()
 void TestAgoraDeviceDetecting::noCameraGivesAnEmptyCollection()
 {
     RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, {});
-    QSignalSpy video(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
-    m_service->startEnumDevices();
-    QTRY_VERIFY_WITH_TIMEOUT(video.count() > 0, 5000); // emitted on the enumeration thread
-    QVERIFY(video.first().first().toMap().isEmpty());
+    QList<QVariantMap> video;
+    enumerateCameras(video);
+    QVERIFY(!video.isEmpty());
+    QVERIFY(video.first().isEmpty());
     QVERIFY(m_service->getVideoDeviceCollection().isEmpty());
 }
 
