@@ -34,6 +34,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -482,7 +483,7 @@ void TestVideoSDK::callbacksWriteTheirRecords()
 
     QVERIFY(RtcTestHooks::runOnCallbackThread(sdk->getRtcEngine(), call));
     // A marker after it shows the callback has run.
-    bool done = false;
+    std::atomic<bool> done { false }; // set on the callback thread
     RtcTestHooks::runOnCallbackThread(sdk->getRtcEngine(), [&done](auto &) { done = true; });
     QTRY_VERIFY(done);
     QCoreApplication::processEvents();
@@ -542,7 +543,7 @@ void TestVideoSDK::statisticsAreLoggedAtMostOnceAnInterval()
     };
     // Both reports have run once a marker queued after them has.
     const auto drain = [&] {
-        bool done = false;
+        std::atomic<bool> done { false }; // set on the callback thread
         RtcTestHooks::runOnCallbackThread(sdk->getRtcEngine(), [&done](auto &) { done = true; });
         QTRY_VERIFY(done);
     };
