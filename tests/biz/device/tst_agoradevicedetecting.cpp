@@ -3,6 +3,7 @@
 #include "scopedtimescale.h"
 #include "scripteddeviceprovider.h"
 #include "testutil.h"
+#include "threadsignalspy.h"
 
 #include "biz/device/agora/agoradevicedetecting.h"
 #include "biz/im/agora/videosdk.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -283,7 +283,7 @@ void TestAgoraDeviceDetecting::machineDevicesThatComeAndGoAreListed()
     enumerate();
     QCOMPARE(names(m_service->getRecordingDeviceCollection()), QStringList({ "Built-in Mic", "Lessonry Test Microphone" }));
 
-    QSignalSpy reports(VideoSDK::instance(), &VideoSDK::signal_AudioDeviceStateChanged);
+    ThreadSignalSpy reports(VideoSDK::instance(), &VideoSDK::signal_AudioDeviceStateChanged);
     QVERIFY(machine->send({ DeviceScript::added(kind, { "pulsesrc:usb", "USB Headset", "pulsesrc", { { "device", "usb" } } }) }));
     QTRY_COMPARE_WITH_TIMEOUT(names(m_service->getRecordingDeviceCollection()),
                               QStringList({ "Built-in Mic", "USB Headset", "Lessonry Test Microphone" }), 5000);
