@@ -739,7 +739,9 @@ void TestVideoSDK::destructionStopsTheEngineFirst()
     const int teacherStream = teacher.joinWithStream(QStringLiteral("class-13"));
     QVERIFY(teacherStream > 0);
 
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    // A VideoSDK itself: a subclass's part would go before the engine stops.
+    auto sdk = std::make_unique<VideoSDK>();
+    sdk->init();
     auto engine = std::make_unique<EngineSignals>(sdk.get());
     QVERIFY(sdk->joinChannel(QStringLiteral("class-13"), nullptr, 20001, QString()));
     QVERIFY(!teacher.take(QStringLiteral("user-joined 20001")).isEmpty());
