@@ -23,6 +23,12 @@ if(LESSONRY_SANITIZE_FLAGS)
     # code compiles in half the time of -O2 and still runs fast enough.
     add_compile_options(${LESSONRY_SANITIZE_FLAGS} -fno-omit-frame-pointer -O1 -g1)
     add_link_options(${LESSONRY_SANITIZE_FLAGS})
+    # The compiler drops its default --as-needed when a checker is on: each
+    # library would then need every library it was linked with, also those
+    # it never calls, and the layers' needs (tst_layercheck) would differ
+    # from the plain build's. Programs keep linking everything, so the
+    # library below stays loaded first.
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,--as-needed")
 endif()
 
 if(LESSONRY_SANITIZE STREQUAL "thread")

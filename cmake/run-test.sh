@@ -3,19 +3,10 @@
 # folders, a fixed time zone, no display and a silent audio sink.
 set -u
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/lessonry-test.XXXXXX") || exit 1
-pid=""
-# Ends what the test left running (a helper of a test that crashed, say),
-# which would otherwise hold CTest's output pipe open until its time-out.
-finish() {
-    if [ -n "$pid" ] && kill -s 0 -- "-$pid" 2>/dev/null; then
-        echo "run-test.sh: processes the test started were still running; ended" >&2
-        kill -s KILL -- "-$pid" 2>/dev/null
-    fi
-    rm -rf "$tmp"
-}
-trap finish EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
+trap 'rm -rf "$tmp"' EXIT
+# Stopped from outside (CTest's time limit), the test's group goes too.
+test_pid=
+trap '[ -n "$test_pid" ] && /bin/kill -s TERM -- "-$test_pid" 2>/dev/null; exit 143' INT TERM
 mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/runtime" "$tmp/tmp"
 chmod 700 "$tmp/runtime"
 export HOME="$tmp/home"
@@ -35,7 +26,13 @@ export LANG=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
 export QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakeaudiosink
 unset LESSONRY_SERVERS_INI
-# The test leads a process group of its own, with everything it starts.
+# The test runs in a process group of its own, and what it leaves behind
+# goes with it: a broker or peer it started would otherwise outlive a test
+# that ended at once (a checker's finding, a crash) and hold CTest's output
+# pipe open until the time limit.
 setsid "$@" &
-pid=$!
-wait "$pid"
+test_pid=$!
+wait "$test_pid"
+status=$?
+/bin/kill -s TERM -- "-$test_pid" 2>/dev/null
+exit "$status"

@@ -657,10 +657,6 @@ void ClassWidget::requestChannelKey(const QString &classId)
     connect(reply, &EntityNetworkReplyHolder::signal_onFinish, this, &ClassWidget::slot_onFinish_updateSdkSig);
     connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this, &ClassWidget::slot_onSuccess_updateSdkSig);
     connect(reply, &EntityNetworkReplyHolder::signal_onFailure, this, &ClassWidget::slot_onFailure_updateSdkSig);
-    connect(reply, &QObject::destroyed, this, [this, reply]() {
-        if (updateSdkSigReply == reply)
-            updateSdkSigReply = nullptr;
-    });
 }
 
 void ClassWidget::slot_onStart_updateSdkSig()

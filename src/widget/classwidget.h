@@ -8,6 +8,7 @@
 #include "utility/userinfo.h"
 #include "widget/widgetclassmode.h"
 
+#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -193,7 +194,9 @@ protected:
     bool isMessageWidgetVisible = false;
     NetworkDisconnect *networkDisconnect = nullptr;
     EntityNetworkReplyHolder *postEncourageReply = nullptr;
-    EntityNetworkReplyHolder *updateSdkSigReply = nullptr;
+    // Cleared by the reply's end, also when the reply is one of the
+    // children QWidget deletes after this class's members are gone.
+    QPointer<EntityNetworkReplyHolder> updateSdkSigReply;
     bool isShowingPraise = false;
     QString enterMsgId;
     bool isPlayingVideo = false;

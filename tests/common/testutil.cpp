@@ -197,4 +197,17 @@ void expectHelperEndedWell(QProcess &process, const QString &name, bool killedOn
         failHelperCheck("helper ended well", name + QStringLiteral(" ended ") + howItEnded(process), __FILE__, __LINE__);
 }
 
+bool runToEnd(QProcess &process, const QString &program, int timeoutMs)
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(binDir() + QLatin1Char('/') + program, {});
+    if (!process.waitForStarted())
+        return false;
+    if (process.waitForFinished(timeoutMs))
+        return true;
+    process.kill();
+    process.waitForFinished();
+    return false;
+}
+
 } // namespace TestUtil

@@ -73,6 +73,11 @@ bool useServersIni(const QString &path, const ServerAddresses &addresses);
 // is then the expected end. Called by the helpers' wrappers as they go.
 void expectHelperEndedWell(QProcess &process, const QString &name, bool killedOnPurpose);
 
+// Runs a program of the bin folder to its end, its errors shown with the
+// test's; false (the program killed) when it does not start or does not
+// end within timeoutMs.
+bool runToEnd(QProcess &process, const QString &program, int timeoutMs = 60000);
+
 } // namespace TestUtil
 
 #endif // TESTUTIL_H

@@ -36,12 +36,12 @@ private slots:
 void TestLanguageInternationalization::studentInstallsCatalogue()
 {
     LanguageChangeCounter counter;
-    qApp->installEventFilter(&counter);
+    QCoreApplication::instance()->installEventFilter(&counter);
     LanguageInternationalization language;
     QVERIFY(!language.translator());
 
     language.init();
-    qApp->removeEventFilter(&counter);
+    QCoreApplication::instance()->removeEventFilter(&counter);
 
     QVERIFY(language.translator());
     QCOMPARE(language.translator()->parent(), &language);
@@ -63,9 +63,9 @@ void TestLanguageInternationalization::initAgainReplacesTranslator()
     QVERIFY(first);
 
     LanguageChangeCounter counter;
-    qApp->installEventFilter(&counter);
+    QCoreApplication::instance()->installEventFilter(&counter);
     language.init();
-    qApp->removeEventFilter(&counter);
+    QCoreApplication::instance()->removeEventFilter(&counter);
 
     // The old ones were removed and deleted, new ones installed: one of
     // each for both catalogues.
@@ -80,9 +80,9 @@ void TestLanguageInternationalization::destructionRemovesTranslator()
     {
         LanguageInternationalization language;
         language.init();
-        qApp->installEventFilter(&counter);
+        QCoreApplication::instance()->installEventFilter(&counter);
     }
-    qApp->removeEventFilter(&counter);
+    QCoreApplication::instance()->removeEventFilter(&counter);
     QCOMPARE(counter.count, 2);
 }
 

@@ -6,13 +6,28 @@
 // calls the toolkit's own and tells ThreadSanitizer what it means (an
 // acquire after taking, a release before giving back). The toolkit's calls
 // inside its own core library do not come here and stay unseen.
+//
+// Events posted to another thread (queued signals, invokeMethod) and a
+// QThread's end are ordered by the toolkit's hidden locks too. What can be
+// seen of them are its calls into GLib, whose main loop runs every thread's
+// events: posting wakes the receiver's context (a release), the receiver
+// takes its events after its poll returns (an acquire); a QThread ends by
+// popping its context, which its waiters then acquire.
 
 #include <sanitizer/tsan_interface.h>
 
 #include <dlfcn.h>
 
+// ThreadSanitizer's annotations for ignoring this thread's accesses.
+extern "C" void AnnotateIgnoreReadsBegin(const char *file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char *file, int line);
+extern "C" void AnnotateIgnoreWritesBegin(const char *file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char *file, int line);
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -33,6 +48,55 @@ Function real(const char *symbol)
     return reinterpret_cast<Function>(next(symbol));
 }
 
+// GLib's definition that this library hides (GLib has no symbol versions).
+template<typename Function>
+Function realGlib(const char *symbol)
+{
+    void *function = dlsym(RTLD_NEXT, symbol);
+    if (!function) {
+        std::fprintf(stderr, "qtsync: %s not found\n", symbol);
+        std::abort();
+    }
+    return reinterpret_cast<Function>(function);
+}
+
+struct GPollFD;
+using PollFunction = int (*)(GPollFD *, unsigned, int);
+
+// Stands for every QThread's end, which nothing of ours is told of.
+char threadEnds;
+// The context whose poll this thread is in.
+thread_local void *pollingContext = nullptr;
+
+void *defaultContext()
+{
+    static const auto function = realGlib<void *(*)()>("g_main_context_default");
+    return function();
+}
+
+PollFunction glibPoll()
+{
+    static const auto function = realGlib<PollFunction>("g_poll");
+    return function;
+}
+
+// The poll function the program set on the default context (the freeze
+// watchdog's), called from ours; null for GLib's.
+std::atomic<PollFunction> defaultContextPoll { nullptr };
+
+int pollAndTakeEvents(GPollFD *fds, unsigned count, int timeout)
+{
+    PollFunction poll = glibPoll();
+    if (pollingContext == defaultContext()) {
+        if (const PollFunction set = defaultContextPoll.load(std::memory_order_relaxed))
+            poll = set;
+    }
+    const int result = poll(fds, count, timeout);
+    if (pollingContext)
+        __tsan_acquire(pollingContext);
+    return result;
+}
+
 using Void = void (*)(void *);
 using VoidInt = void (*)(void *, int);
 using Bool = bool (*)(void *);
@@ -47,6 +111,17 @@ struct Deadline
     int type;
 };
 using BoolWaitDeadline = bool (*)(void *, void *, Deadline);
+using BoolDeadline = bool (*)(void *, Deadline);
+using BoolLong = bool (*)(void *, unsigned long);
+
+// What a wait returns: when it says the other side is done, what that side
+// released is acquired.
+bool acquiredIf(bool done, void *sync)
+{
+    if (done)
+        __tsan_acquire(sync);
+    return done;
+}
 
 } // namespace
 
@@ -233,6 +308,172 @@ __attribute__((visibility("default"))) void _ZN14QWaitCondition7wakeAllEv(void *
     LESSONRY_REAL(Void, _ZN14QWaitCondition7wakeAllEv);
     __tsan_release(condition);
     function(condition);
+}
+
+// QThread: a thread's end is a release (below) its waiters acquire.
+__attribute__((visibility("default"))) bool _ZN7QThread4waitE14QDeadlineTimer(void *thread, Deadline deadline)
+{
+    LESSONRY_REAL(BoolDeadline, _ZN7QThread4waitE14QDeadlineTimer);
+    return acquiredIf(function(thread, deadline), &threadEnds);
+}
+
+__attribute__((visibility("default"))) bool _ZN7QThread4waitEm(void *thread, unsigned long time)
+{
+    LESSONRY_REAL(BoolLong, _ZN7QThread4waitEm);
+    return acquiredIf(function(thread, time), &threadEnds);
+}
+
+__attribute__((visibility("default"))) bool _ZNK7QThread10isFinishedEv(void *thread)
+{
+    LESSONRY_REAL(Bool, _ZNK7QThread10isFinishedEv);
+    return acquiredIf(function(thread), &threadEnds);
+}
+
+// QCoreApplication: events taken without the main loop.
+__attribute__((visibility("default"))) void _ZN16QCoreApplication16sendPostedEventsEP7QObjecti(void *receiver,
+                                                                                             int type)
+{
+    LESSONRY_REAL(VoidInt, _ZN16QCoreApplication16sendPostedEventsEP7QObjecti);
+    static const auto threadContext = realGlib<void *(*)()>("g_main_context_get_thread_default");
+    void *context = threadContext();
+    __tsan_acquire(context ? context : defaultContext());
+    function(receiver, type);
+}
+
+// QThreadPool: a job handed over is a release its worker acquires; a job's
+// end one that waiting for the pool acquires. (A std::function argument is
+// passed as the address of the caller's copy.)
+char poolJobStarts;
+char poolJobEnds;
+
+__attribute__((visibility("default"))) void _ZN11QThreadPool5startESt8functionIFvvEEi(
+    void *pool, std::function<void()> *work, int priority)
+{
+    using Start = void (*)(void *, std::function<void()> *, int);
+    LESSONRY_REAL(Start, _ZN11QThreadPool5startESt8functionIFvvEEi);
+    // What the worker acquires is found without reading the job first.
+    std::function<void()> seen = [job = std::move(*work)] {
+        __tsan_acquire(&poolJobStarts);
+        job();
+        __tsan_release(&poolJobEnds);
+    };
+    __tsan_release(&poolJobStarts);
+    // The copies the pool makes of the job are written by its hidden code
+    // (the job's own copy constructor, seen) after the release above.
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    function(pool, &seen, priority);
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+}
+
+__attribute__((visibility("default"))) bool _ZN11QThreadPool11waitForDoneEi(void *pool, int timeout)
+{
+    LESSONRY_REAL(BoolInt, _ZN11QThreadPool11waitForDoneEi);
+    return acquiredIf(function(pool, timeout), &poolJobEnds);
+}
+
+// QMetaObject::invokeMethod with a functor: the toolkit hands the functor
+// to the receiver's thread and drops it where its hidden reference count
+// says (the caller waits for a blocking call on a hidden semaphore). The
+// functor is called through a stand-in: handing it over and calling it are
+// releases, every use of it an acquire.
+struct SlotObject
+{
+    std::atomic<int> ref;
+    void (*impl)(int which, SlotObject *self, void *receiver, void **arguments, bool *result);
+};
+
+struct CallStandIn : SlotObject
+{
+    SlotObject *slot;
+};
+
+void callStandIn(int which, SlotObject *self, void *receiver, void **arguments, bool *result)
+{
+    enum { Destroy, Call };
+    auto *standIn = static_cast<CallStandIn *>(self);
+    __tsan_acquire(standIn);
+    if (which == Destroy) {
+        standIn->slot->impl(Destroy, standIn->slot, receiver, arguments, result);
+        delete standIn;
+        return;
+    }
+    standIn->slot->impl(which, standIn->slot, receiver, arguments, result);
+    if (which == Call)
+        __tsan_release(standIn);
+}
+
+__attribute__((visibility("default"))) bool
+_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
+    void *object, SlotObject *slot, int type, void *result)
+{
+    using Invoke = bool (*)(void *, SlotObject *, int, void *);
+    LESSONRY_REAL(Invoke, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv);
+    auto *standIn = new CallStandIn;
+    standIn->ref.store(1);
+    standIn->impl = &callStandIn;
+    standIn->slot = slot;
+    __tsan_release(standIn);
+    return function(object, standIn, type, result);
+}
+
+// GLib's main loop, as the toolkit's event dispatcher drives it.
+__attribute__((visibility("default"))) void g_main_context_wakeup(void *context)
+{
+    static const auto function = realGlib<void (*)(void *)>("g_main_context_wakeup");
+    __tsan_release(context ? context : defaultContext());
+    function(context);
+}
+
+__attribute__((visibility("default"))) int g_main_context_iteration(void *context, int mayBlock)
+{
+    static const auto function = realGlib<int (*)(void *, int)>("g_main_context_iteration");
+    static const auto getPoll = realGlib<PollFunction (*)(void *)>("g_main_context_get_poll_func");
+    static const auto setPoll = realGlib<void (*)(void *, PollFunction)>("g_main_context_set_poll_func");
+    void *const own = context ? context : defaultContext();
+    const PollFunction current = getPoll(own);
+    if (current == glibPoll())
+        setPoll(own, &pollAndTakeEvents);
+    void *const outer = pollingContext;
+    pollingContext = own;
+    __tsan_acquire(own);
+    const int dispatched = function(context, mayBlock);
+    pollingContext = outer;
+    return dispatched;
+}
+
+// The program sees the poll function it set (or GLib's), never ours; on
+// the default context ours calls the one it set.
+__attribute__((visibility("default"))) PollFunction g_main_context_get_poll_func(void *context)
+{
+    static const auto function = realGlib<PollFunction (*)(void *)>("g_main_context_get_poll_func");
+    const PollFunction current = function(context);
+    if (current != &pollAndTakeEvents)
+        return current;
+    if (!context || context == defaultContext()) {
+        if (const PollFunction set = defaultContextPoll.load(std::memory_order_relaxed))
+            return set;
+    }
+    return glibPoll();
+}
+
+__attribute__((visibility("default"))) void g_main_context_set_poll_func(void *context, PollFunction poll)
+{
+    static const auto function = realGlib<void (*)(void *, PollFunction)>("g_main_context_set_poll_func");
+    if (context && context != defaultContext()) {
+        function(context, poll);
+        return;
+    }
+    defaultContextPoll.store(!poll || poll == glibPoll() ? nullptr : poll, std::memory_order_relaxed);
+    function(context, &pollAndTakeEvents);
+}
+
+__attribute__((visibility("default"))) void g_main_context_pop_thread_default(void *context)
+{
+    static const auto function = realGlib<void (*)(void *)>("g_main_context_pop_thread_default");
+    __tsan_release(&threadEnds);
+    function(context);
 }
 
 } // extern "C"

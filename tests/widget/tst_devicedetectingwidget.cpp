@@ -1,4 +1,5 @@
 #include "scopedtimescale.h"
+#include "threadsignalspy.h"
 
 #include "biz/device/agora/agoradevicedetecting.h"
 #include "biz/im/agora/videosdk.h"
@@ -55,7 +56,7 @@ void TestDeviceDetectingWidget::init()
     RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "cam-1", "Front Camera" } });
     QFile::remove(getDeviceConfigFilePath());
     AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
-    QSignalSpy done(service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    ThreadSignalSpy done(service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
     service->startEnumDevices();
     QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 5000); // emitted on the enumeration thread
 }
@@ -152,7 +153,7 @@ void TestDeviceDetectingWidget::emptyMicrophoneListSavesNoDeviceAsMicrophone()
 {
     RtcTestHooks::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, {});
     AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
-    QSignalSpy done(service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    ThreadSignalSpy done(service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
     service->startEnumDevices();
     QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 5000); // emitted on the enumeration thread
 

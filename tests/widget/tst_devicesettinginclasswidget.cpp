@@ -1,4 +1,5 @@
 #include "scopedtimescale.h"
+#include "threadsignalspy.h"
 
 #include "biz/device/agora/agoradevicedetecting.h"
 #include "biz/im/agora/videosdk.h"
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -75,7 +75,7 @@ void TestDeviceSettingInClassWidget::init()
     m_service->setPlayoutDevice("spk-1");
     m_service->setRecordingDevice("mic-1");
     m_service->setVideoDevice("cam-1");
-    QSignalSpy done(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    ThreadSignalSpy done(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
     m_service->startEnumDevices();
     QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 5000); // emitted on the enumeration thread
     QTRY_COMPARE(m_service->getAgoraVideoDeviceName(), QStringLiteral("Front Camera"));
@@ -110,7 +110,7 @@ void TestDeviceSettingInClassWidget::listsKeepADeviceSetJustBefore()
     m_service->setPlayoutDevice("spk-2");
     m_service->setRecordingDevice("mic-2");
     m_service->setVideoDevice("cam-2");
-    QSignalSpy listed(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    ThreadSignalSpy listed(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
     DeviceSettingInClassWidget window;
     auto *player = window.findChild<QComboBox *>("AiBoxPlayer");
     auto *micro = window.findChild<QComboBox *>("AiBoxMicro");
@@ -122,7 +122,7 @@ void TestDeviceSettingInClassWidget::listsKeepADeviceSetJustBefore()
     QTRY_VERIFY_WITH_TIMEOUT(listed.count() >= 1, 5000);
     QCoreApplication::processEvents();
     QCOMPARE(player->currentText(), QStringLiteral("Headset"));
-    QSignalSpy again(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    ThreadSignalSpy again(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
     m_service->startEnumDevices();
     QTRY_VERIFY_WITH_TIMEOUT(again.count() >= 1, 5000);
     QCoreApplication::processEvents();
@@ -183,7 +183,7 @@ void TestDeviceSettingInClassWidget::choosingAppliesAndRemembers()
     QFETCH(QString, name);
     QFETCH(QString, key);
     QFETCH(QString, guid);
-    QSignalSpy listed(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    ThreadSignalSpy listed(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
     DeviceSettingInClassWidget window;
     // The window asks for a fresh enumeration; its refill comes first.
     QTRY_VERIFY_WITH_TIMEOUT(listed.count() >= 1, 5000);
@@ -204,7 +204,7 @@ void TestDeviceSettingInClassWidget::choosingAppliesAndRemembers()
 
 void TestDeviceSettingInClassWidget::remoteSwitchIsAppliedByNameAfterItsDelay()
 {
-    QSignalSpy listed(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    ThreadSignalSpy listed(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
     DeviceSettingInClassWidget window;
     QTRY_VERIFY_WITH_TIMEOUT(listed.count() >= 1, 5000);
     QCoreApplication::processEvents();
@@ -257,7 +257,7 @@ void TestDeviceSettingInClassWidget::emptyCollectionKeepsTheList()
     QCOMPARE(window.findChild<QComboBox *>("AiBoxCamera")->count(), 2);
     // A refill whose device in use is gone selects and sets the first one.
     RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "cam-9", "Other Camera" }, { "cam-2", "USB Camera" } });
-    QSignalSpy done(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    ThreadSignalSpy done(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
     m_service->startEnumDevices();
     QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 5000); // emitted on the enumeration thread
     QTRY_COMPARE(window.findChild<QComboBox *>("AiBoxCamera")->currentText(), QStringLiteral("Other Camera"));
@@ -332,7 +332,7 @@ void TestDeviceSettingInClassWidget::barTellsOfEveryPlugAndUnplug()
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     QToolTip::hideText();
     agora::rtc::IRtcEngine *engine = VideoSDK::instance()->getRtcEngine();
-    QSignalSpy reported(VideoSDK::instance(), kind == agora::rtc::VIDEO_CAPTURE_DEVICE
+    ThreadSignalSpy reported(VideoSDK::instance(), kind == agora::rtc::VIDEO_CAPTURE_DEVICE
                                                   ? &VideoSDK::signal_VideoDeviceStateChanged
                                                   : &VideoSDK::signal_AudioDeviceStateChanged);
     QVERIFY(plug ? RtcTestHooks::plugDevice(engine, kind, { id, "New Device" })

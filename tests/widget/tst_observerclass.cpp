@@ -9,6 +9,7 @@
 #include "coursedialogsrecorder.h"
 #include "mosquittobroker.h"
 #include "testutil.h"
+#include "threadsignalspy.h"
 
 #include "biz/im/agora/agoraimchannelmgr.h"
 #include "biz/im/agora/agoraimsdk.h"
@@ -23,7 +24,6 @@
 
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,8 +60,8 @@ void TestObserverClass::initTestCase()
     VideoSDK::instance()->init();
     MqttImSdk::instance()->init(QString::fromLatin1(kStudentId));
 
-    QSignalSpy mqttIn(MqttImSdk::instance(), &MqttImSdk::signal_joinChannelSuccess);
-    QSignalSpy rtcIn(VideoSDK::instance(), &VideoSDK::signal_joinVideoChannelSuccess);
+    ThreadSignalSpy mqttIn(MqttImSdk::instance(), &MqttImSdk::signal_joinChannelSuccess);
+    ThreadSignalSpy rtcIn(VideoSDK::instance(), &VideoSDK::signal_joinVideoChannelSuccess);
     m_room = new WidgetClassRoom;
     QVERIFY(qobject_cast<SupervisionClassWidget *>(m_room->classWidget()));
     m_room->startClass(classInfo());
@@ -92,9 +92,9 @@ QString TestObserverClass::whatTheObserverCan() const
 void TestObserverClass::neverDrawsNorSpeaks()
 {
     QCOMPARE(whatTheObserverCan(), QString());
-    QSignalSpy joined(VideoSDK::instance(), &VideoSDK::signal_UserJoined);
-    QSignalSpy left(VideoSDK::instance(), &VideoSDK::signal_UserOffline);
-    QSignalSpy ordered(ClassOrderGate::instance(), &ClassOrderGate::signal_receiveFunctionControl);
+    ThreadSignalSpy joined(VideoSDK::instance(), &VideoSDK::signal_UserJoined);
+    ThreadSignalSpy left(VideoSDK::instance(), &VideoSDK::signal_UserOffline);
+    ThreadSignalSpy ordered(ClassOrderGate::instance(), &ClassOrderGate::signal_receiveFunctionControl);
     const QString teacher = QString::fromLatin1(kTeacherId);
     const QString me = QString::fromLatin1(kStudentId);
 

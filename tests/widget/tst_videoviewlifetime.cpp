@@ -5,6 +5,7 @@
 
 #include "biz/im/agora/videosdk.h"
 #include "platform/rtc/rtctesthooks.h"
+#include "testutil.h"
 #include "widget/widgetvideo.h"
 #include "xvfbdisplay.h"
 
@@ -79,15 +80,7 @@ void TestVideoViewLifetime::engineReleasedAfterTheApplicationWithAViewStillBound
     // The program's end in another process: the application goes first,
     // then the engine, while a view it forgot still shows the preview.
     QProcess helper;
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QStringLiteral(LESSONRY_BIN_DIR "/helper_videoviewexit"), {});
-    QVERIFY(helper.waitForStarted());
-    const bool ended = helper.waitForFinished(60000);
-    if (!ended) {
-        helper.kill();
-        helper.waitForFinished();
-    }
-    QVERIFY2(ended, "the engine's release hung");
+    QVERIFY2(TestUtil::runToEnd(helper, QStringLiteral("helper_videoviewexit")), "the engine's release hung");
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 0);
     QVERIFY(helper.readAllStandardOutput().contains("bound"));

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #include "biz/im/agora/agoramsgmgr.h"
 #include "lessonservice.h"
 #include "mgr/http/httpmgr.h"
@@ -123,11 +125,12 @@ QString TestWidgetMessageItem::upload(const QByteArray &data, const QString &nam
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
         return QString();
     file.close();
-    NetWorkReplyHolder *reply = Singleton<HttpMgr>::instance()->upload(
-        m_service.baseUrl() + QStringLiteral("/QXV1/Public/chatPic"), QStringLiteral("chatPic"), path, {});
+    // The caller owns what HttpMgr hands out.
+    const std::unique_ptr<NetWorkReplyHolder> reply(Singleton<HttpMgr>::instance()->upload(
+        m_service.baseUrl() + QStringLiteral("/QXV1/Public/chatPic"), QStringLiteral("chatPic"), path, {}));
     if (!reply)
         return QString();
-    QSignalSpy success(reply, &NetWorkReplyHolder::signal_onSuccess);
+    QSignalSpy success(reply.get(), &NetWorkReplyHolder::signal_onSuccess);
     if (!success.wait(10000))
         return QString();
     const QJsonObject answer = QJsonDocument::fromJson(success.first().at(0).toString().toUtf8()).object();

@@ -304,14 +304,16 @@ void TestWidgetVideo::releasedRenderLeavesNothingToPaint()
     QCOMPARE(callback.width.load(), 0);
 
     // A new render for the same view draws again.
+    VideoRender *again = nullptr;
     QVERIFY(onEngineThread([&] {
-        auto *render = new VideoRender(context);
-        render->deliverFrame(frame, 0, false);
+        again = new VideoRender(context);
+        again->deliverFrame(frame, 0, false);
     }));
     QCOMPARE(view.grab().toImage().pixel(20, 20), kRed);
     view.resize(70, 50);
     QCOMPARE(callback.width.load(), 70);
     QCOMPARE(callback.height.load(), 50);
+    QVERIFY(onEngineThread([&] { again->release(); }));
 }
 
 void TestWidgetVideo::destroyedWidgetTellsTheEngine()

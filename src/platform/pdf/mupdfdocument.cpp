@@ -59,6 +59,18 @@ bool pixelBox(const fz_rect &bounds, float scale, fz_irect *box, char *why, size
     return true;
 }
 
+// MuPDF 1.21 hands a page object out as a new reference when the page tree
+// is mapped (it loads the object by its number), as a borrowed one when not.
+bool lookupGivesNewReference(bool pageTreeMapped)
+{
+#if FZ_VERSION_MAJOR == 1 && FZ_VERSION_MINOR == 21
+    return pageTreeMapped;
+#else
+    Q_UNUSED(pageTreeMapped)
+    return false;
+#endif
+}
+
 // The pixel box of a page at scale; throws when it is not a usable image.
 fz_irect renderBox(fz_context *ctx, fz_page *page, float scale, fz_matrix *ctm)
 {
@@ -252,13 +264,19 @@ void MuPdfDocument::pageBounds(int page, float *bounds)
     // What fz_bound_page gives for a PDF page, from its dictionary alone:
     // loading the page would also read its annotations and links.
     fz_rect area = fz_empty_rect;
+    pdf_obj *pageObject = nullptr;
     fz_var(area);
+    fz_var(pageObject);
     fz_try(m_ctx) {
-        pdf_obj *pageObject = pdf_lookup_page_obj(m_ctx, pdf_document_from_fz_document(m_ctx, m_doc), page);
+        pageObject = pdf_lookup_page_obj(m_ctx, pdf_document_from_fz_document(m_ctx, m_doc), page);
         fz_rect mediaBox;
         fz_matrix ctm;
         pdf_page_obj_transform(m_ctx, pageObject, &mediaBox, &ctm);
         area = fz_transform_rect(mediaBox, ctm);
+    }
+    fz_always(m_ctx) {
+        if (lookupGivesNewReference(m_pageTreeMapped))
+            pdf_drop_obj(m_ctx, pageObject);
     }
     fz_catch(m_ctx) {
         fail(std::string("cannot read page: ") + fz_caught_message(m_ctx));
@@ -307,6 +325,11 @@ bool MuPdfDocument::renderPage(int page, PdfRenderRecord *record, float scale)
     fz_var(height);
     fz_try(m_ctx) {
         fzPage = fz_load_page(m_ctx, m_doc, page);
+        // The page keeps its object itself; the reference its lookup was
+        // given (see lookupGivesNewReference) would never be dropped. The
+        // page is a fresh one: no other page of ours lives beside it.
+        if (lookupGivesNewReference(m_pageTreeMapped))
+            pdf_drop_obj(m_ctx, pdf_page_from_fz_page(m_ctx, fzPage)->obj);
         fz_matrix ctm;
         const fz_irect box = renderBox(m_ctx, fzPage, scale, &ctm);
         width = box.x1 - box.x0;
@@ -320,7 +343,13 @@ bool MuPdfDocument::renderPage(int page, PdfRenderRecord *record, float scale)
         device = fz_new_draw_device(m_ctx, fz_identity, pixmap);
         fz_run_page(m_ctx, fzPage, device, ctm, &cookie);
         fz_close_device(m_ctx, device);
-        if (cookie.abort)
+        // abortRender sets the flag from another thread, under the lock.
+        bool aborted = false;
+        {
+            std::lock_guard<std::mutex> hold(m_abortLock);
+            aborted = cookie.abort != 0;
+        }
+        if (aborted)
             fz_throw(m_ctx, FZ_ERROR_ABORT, "aborted");
     }
     fz_always(m_ctx) {

@@ -221,6 +221,14 @@ void stopAtExit()
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
+    // A start in flight is loading the system's device plugins: left
+    // running, it would load them while the exit unloads the libraries
+    // they use. It gets the time a caller would give it.
+    const QDeadlineTimer deadline(s.startWaitMs);
+    while (s.phase == State::Starting) {
+        if (!s.started.wait(&s.mutex, deadline))
+            break;
+    }
     ++s.generation;
     std::unique_ptr<RtcDeviceProvider> provider = std::move(s.provider);
     std::thread starter = std::move(s.starter);

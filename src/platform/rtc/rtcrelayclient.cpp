@@ -4,6 +4,7 @@
 
 #include <MQTTAsync.h>
 
+#include <QAtomicInt>
 #include <QMutexLocker>
 #include <QSemaphore>
 
@@ -34,6 +35,37 @@ void releaseSemaphore(void *context, MQTTAsync_successData *)
 void releaseSemaphoreOnFailure(void *context, MQTTAsync_failureData *)
 {
     static_cast<QSemaphore *>(context)->release();
+}
+
+// A publish the caller waits for, shared with the library's answer, which
+// may come after the caller gave up: the last of the two lets it go.
+struct PublishWait
+{
+    QSemaphore answered;
+    QAtomicInt holders { 2 };
+};
+
+void letGo(PublishWait *wait)
+{
+    if (!wait->holders.deref())
+        delete wait;
+}
+
+void answerPublishWait(void *context)
+{
+    auto *wait = static_cast<PublishWait *>(context);
+    wait->answered.release();
+    letGo(wait);
+}
+
+void publishConfirmed(void *context, MQTTAsync_successData *)
+{
+    answerPublishWait(context);
+}
+
+void publishFailed(void *context, MQTTAsync_failureData *)
+{
+    answerPublishWait(context);
 }
 
 } // namespace
@@ -148,20 +180,17 @@ bool RtcRelayClient::publishAndWait(const QByteArray &topic, const QByteArray &p
 {
     if (!m_handle)
         return false;
-    // Shared with the library's callback, which may come after we gave up.
-    auto confirmed = new QSemaphore;
+    auto *wait = new PublishWait;
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    options.onSuccess = &releaseSemaphore;
-    options.onFailure = &releaseSemaphoreOnFailure;
-    options.context = confirmed;
+    options.onSuccess = &publishConfirmed;
+    options.onFailure = &publishFailed;
+    options.context = wait;
     if (send(topic, payload, retained, &options) != MQTTASYNC_SUCCESS) {
-        delete confirmed;
+        delete wait;
         return false;
     }
-    const bool done = confirmed->tryAcquire(1, timeoutMs);
-    if (done)
-        delete confirmed;
-    // Otherwise it stays: a late answer still finds it.
+    const bool done = wait->answered.tryAcquire(1, timeoutMs);
+    letGo(wait);
     return done;
 }
 

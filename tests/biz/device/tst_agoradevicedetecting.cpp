@@ -2,6 +2,8 @@
 #include "messagecatcher.h"
 #include "scopedtimescale.h"
 #include "scripteddeviceprovider.h"
+#include "testutil.h"
+#include "threadsignalspy.h"
 
 #include "biz/device/agora/agoradevicedetecting.h"
 #include "biz/im/agora/videosdk.h"
@@ -14,7 +16,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +61,7 @@ private slots:
 
 private:
     void enumerate();
+    void enumerateCameras(QList<QVariantMap> &video);
     AgoraDeviceDetecting *m_service = nullptr;
     agora::rtc::IRtcEngine *m_engine = nullptr;
     ScopedTimeScale m_fast { 0.05 };
@@ -82,11 +84,21 @@ void TestAgoraDeviceDetecting::init()
     enumerate();
 }
 
+// The camera collections the enumeration thread sends, taken on this thread
+// (a QSignalSpy would append to its list on the sender's).
+void TestAgoraDeviceDetecting::enumerateCameras(QList<QVariantMap> &video)
+{
+    const QMetaObject::Connection taken = connect(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection,
+                                                  this, [&video](const QVariantMap &cameras) { video << cameras; });
+    m_service->startEnumDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(!video.isEmpty(), 5000);
+    disconnect(taken);
+}
+
 void TestAgoraDeviceDetecting::enumerate()
 {
-    QSignalSpy video(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
-    m_service->startEnumDevices();
-    QTRY_VERIFY_WITH_TIMEOUT(video.count() > 0, 5000); // emitted on the enumeration thread
+    QList<QVariantMap> video;
+    enumerateCameras(video);
 }
 
 void TestAgoraDeviceDetecting::enumerationListsEveryKindInOrder()
@@ -115,10 +127,10 @@ void TestAgoraDeviceDetecting::enumerationListsEveryKindInOrder()
 void TestAgoraDeviceDetecting::noCameraGivesAnEmptyCollection()
 {
     RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, {});
-    QSignalSpy video(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
-    m_service->startEnumDevices();
-    QTRY_VERIFY_WITH_TIMEOUT(video.count() > 0, 5000); // emitted on the enumeration thread
-    QVERIFY(video.first().first().toMap().isEmpty());
+    QList<QVariantMap> video;
+    enumerateCameras(video);
+    QVERIFY(!video.isEmpty());
+    QVERIFY(video.first().isEmpty());
     QVERIFY(m_service->getVideoDeviceCollection().isEmpty());
 }
 
@@ -297,7 +309,7 @@ void TestAgoraDeviceDetecting::machineDevicesThatComeAndGoAreListed()
     enumerate();
     QCOMPARE(names(m_service->getRecordingDeviceCollection()), QStringList({ "Built-in Mic", "Lessonry Test Microphone" }));
 
-    QSignalSpy reports(VideoSDK::instance(), &VideoSDK::signal_AudioDeviceStateChanged);
+    ThreadSignalSpy reports(VideoSDK::instance(), &VideoSDK::signal_AudioDeviceStateChanged);
     QVERIFY(machine->send({ DeviceScript::added(kind, { "pulsesrc:usb", "USB Headset", "pulsesrc", { { "device", "usb" } } }) }));
     QTRY_COMPARE_WITH_TIMEOUT(names(m_service->getRecordingDeviceCollection()),
                               QStringList({ "Built-in Mic", "USB Headset", "Lessonry Test Microphone" }), 5000);
@@ -331,15 +343,7 @@ void TestAgoraDeviceDetecting::exitWhileTheJobsRunIsClean()
     // still in its pause) and leaves this object to process exit: the jobs
     // must be over before the toolkit's globals go, or the exit crashes.
     QProcess helper;
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QStringLiteral(LESSONRY_BIN_DIR "/helper_devicejobsatexit"), {});
-    QVERIFY(helper.waitForStarted());
-    const bool ended = helper.waitForFinished(60000);
-    if (!ended) {
-        helper.kill();
-        helper.waitForFinished();
-    }
-    QVERIFY2(ended, "the exit hung");
+    QVERIFY2(TestUtil::runToEnd(helper, QStringLiteral("helper_devicejobsatexit")), "the exit hung");
     QVERIFY(helper.readAllStandardOutput().contains("started"));
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 0);

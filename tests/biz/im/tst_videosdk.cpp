@@ -34,6 +34,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -507,7 +508,7 @@ void TestVideoSDK::callbacksWriteTheirRecords()
 
     QVERIFY(RtcTestHooks::runOnCallbackThread(sdk->getRtcEngine(), call));
     // A marker after it shows the callback has run.
-    bool done = false;
+    std::atomic<bool> done { false }; // set on the callback thread
     RtcTestHooks::runOnCallbackThread(sdk->getRtcEngine(), [&done](auto &) { done = true; });
     QTRY_VERIFY(done);
     QCoreApplication::processEvents();
@@ -567,7 +568,7 @@ void TestVideoSDK::statisticsAreLoggedAtMostOnceAnInterval()
     };
     // Both reports have run once a marker queued after them has.
     const auto drain = [&] {
-        bool done = false;
+        std::atomic<bool> done { false }; // set on the callback thread
         RtcTestHooks::runOnCallbackThread(sdk->getRtcEngine(), [&done](auto &) { done = true; });
         QTRY_VERIFY(done);
     };
@@ -763,7 +764,9 @@ void TestVideoSDK::destructionStopsTheEngineFirst()
     const int teacherStream = teacher.joinWithStream(QStringLiteral("class-13"));
     QVERIFY(teacherStream > 0);
 
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    // A VideoSDK itself: a subclass's part would go before the engine stops.
+    auto sdk = std::make_unique<VideoSDK>();
+    sdk->init();
     auto engine = std::make_unique<EngineSignals>(sdk.get());
     QVERIFY(sdk->joinChannel(QStringLiteral("class-13"), nullptr, 20001, QString()));
     QVERIFY(!teacher.take(QStringLiteral("user-joined 20001")).isEmpty());

@@ -25,7 +25,9 @@ namespace {
 const int kLinesBeforeCrash = 2000;
 
 // Kept out of line and named, so the tests can find them in the dump's stack.
-__attribute__((noinline)) void crashByNullWrite()
+// The null write is the crash asked for: UndefinedBehaviorSanitizer must let
+// it reach the crash handler instead of ending the program first.
+__attribute__((noinline, no_sanitize("null"))) void crashByNullWrite()
 {
     volatile int *nowhere = nullptr;
     *nowhere = 42;

@@ -65,6 +65,8 @@
 #include <QThread>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -274,7 +276,10 @@ int main(int argc, char *argv[])
     // Outlives the engine even when the engine is left to the library to
     // stop at exit.
     static PeerHandler handler;
-    agora::rtc::IRtcEngine *engine = createAgoraRtcEngine();
+    // Held as a program's global would hold it: an engine left running at
+    // "exit" is the library's to stop, not a lost object.
+    static agora::rtc::IRtcEngine *engine = nullptr;
+    engine = createAgoraRtcEngine();
     const agora::rtc::RtcEngineContext context { &handler, appId.constData() };
     if (engine->initialize(context) != 0) {
         say(QStringLiteral("initialize failed"));
@@ -305,9 +310,11 @@ int main(int argc, char *argv[])
         agora::util::AutoPtr<agora::media::IMediaEngine> media(static_cast<agora::media::IMediaEngine *>(inter));
         media->registerVideoRenderFactory(&factory);
     }
-    static QHash<agora::rtc::uid_t, agora::rtc::uid_t *> views;
+    // A view's identity is its address, so each lives on its own; freed
+    // with the program's statics, after the library stopped the engine.
+    static std::map<agora::rtc::uid_t, std::unique_ptr<agora::rtc::uid_t>> views;
     std::unique_ptr<ColourWindow> colourWindow;
-    const auto setParameters = [&engine](const QByteArray &json) {
+    const auto setParameters = [](const QByteArray &json) {
         void *inter = nullptr;
         engine->queryInterface(agora::rtc::AGORA_IID_RTC_ENGINE_PARAMETER, &inter);
         agora::util::AutoPtr<agora::rtc::IRtcEngineParameter> parameters(static_cast<agora::rtc::IRtcEngineParameter *>(inter));
@@ -386,9 +393,10 @@ int main(int argc, char *argv[])
                 colourWindow->show();
             } else if (command == QLatin1String("bind")) {
                 const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();
-                if (!views.contains(remote))
-                    views.insert(remote, new agora::rtc::uid_t(remote));
-                const agora::rtc::VideoCanvas canvas { views.value(remote), agora::rtc::RENDER_MODE_HIDDEN, remote, nullptr };
+                std::unique_ptr<agora::rtc::uid_t> &view = views[remote];
+                if (!view)
+                    view.reset(new agora::rtc::uid_t(remote));
+                const agora::rtc::VideoCanvas canvas { view.get(), agora::rtc::RENDER_MODE_HIDDEN, remote, nullptr };
                 say(QStringLiteral("bind-result %1").arg(engine->setupRemoteVideo(canvas)));
             } else if (command == QLatin1String("frames")) {
                 const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();

@@ -4,6 +4,7 @@
 
 #include "pulseaudioserver.h"
 #include "scripteddeviceprovider.h"
+#include "testutil.h"
 
 #include "platform/rtc/rtcdevice.h"
 #include "platform/rtc/rtcdevicelist.h"
@@ -13,6 +14,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
@@ -168,6 +170,7 @@ private slots:
     void whatTheProviderSaysIsBounded();
     void tooManyDevicesAreCut();
     void slowProviderDoesNotHoldTheCaller();
+    void exitWaitsForAStartInFlight();
     void pulseAudioDevicesAreListed();
     void pulseAudioPlugAndUnplugAreReported();
 
@@ -410,6 +413,17 @@ void TestRtcDevices::slowProviderDoesNotHoldTheCaller()
     QTRY_COMPARE(m_handler->events().size(), 3);
     QVERIFY(m_handler->events().contains(stateLine(kRecording, "pulsesrc:mic", kActive)));
     QCOMPARE(ids(kRecording), QByteArrayList({ "pulsesrc:mic", RtcDeviceList::kSyntheticMicrophoneId }));
+}
+
+void TestRtcDevices::exitWaitsForAStartInFlight()
+{
+    // Left running, the start would load GStreamer's device plugins while
+    // the exit unloads the libraries they use (GObject aborts on that).
+    QProcess helper;
+    QVERIFY2(TestUtil::runToEnd(helper, QStringLiteral("helper_devicestartatexit")), "the exit hung");
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    QCOMPARE(helper.readAllStandardOutput(), QByteArray("stopped\n"));
 }
 
 void TestRtcDevices::pulseAudioDevicesAreListed()
