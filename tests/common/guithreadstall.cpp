@@ -43,6 +43,13 @@ double GuiThreadStall::threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+double GuiThreadStall::workBoundMs(double ms)
+{
+    bool ok = false;
+    const double scale = qEnvironmentVariable("LESSONRY_WORK_SCALE").toDouble(&ok);
+    return ok && scale > 1 ? ms * scale : ms;
+}
+
 void GuiThreadStall::tick()
 {
     const qint64 now = m_clock.nsecsElapsed();

@@ -29,6 +29,10 @@ public:
 
     // CPU time of the calling thread so far.
     static double threadCpuMs();
+    // A bound on the thread's work, ms as the plain build runs it: larger by
+    // LESSONRY_WORK_SCALE under a runtime checker, whose code runs that
+    // many times slower (set by CTest in such a build).
+    static double workBoundMs(double ms);
 
 private:
     void tick();

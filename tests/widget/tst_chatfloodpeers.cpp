@@ -5,6 +5,7 @@
 // process measures, on its own GUI thread, how late a 10 ms timer fires
 // while it receives, decodes and shows them all.
 #include "classroompeerprocess.h"
+#include "guithreadstall.h"
 #include "lessonservice.h"
 #include "mosquittobroker.h"
 #include "testutil.h"
@@ -171,7 +172,7 @@ void TestChatFloodPeers::hugePictureLeavesTheReceiverAnswering()
     }
     QVERIFY2(QFileInfo(source).isFile(), qPrintable(source));
     const qint64 work = mostWorkInOneTurn(m_teacher, QStringLiteral("a 5000 x 5000 picture"));
-    QVERIFY2(work >= 0 && work < kMaxWorkMs, qPrintable(QString::number(work)));
+    QVERIFY2(work >= 0 && work < GuiThreadStall::workBoundMs(kMaxWorkMs), qPrintable(QString::number(work)));
 }
 
 // Texts sent at once: every one arrives, the receiver shows its newest
@@ -205,7 +206,7 @@ void TestChatFloodPeers::floodLeavesTheReceiverAnswering()
     QVERIFY(lastBubble().startsWith(newest));
     QCOMPARE(ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count ")), qint64(qMin(sent, 2000)));
     const qint64 work = mostWorkInOneTurn(m_teacher, QStringLiteral("%1 texts of %2 characters").arg(sent).arg(characters));
-    QVERIFY2(work >= 0 && work < kMaxWorkMs, qPrintable(QString::number(work)));
+    QVERIFY2(work >= 0 && work < GuiThreadStall::workBoundMs(kMaxWorkMs), qPrintable(QString::number(work)));
 }
 
 QTEST_MAIN(TestChatFloodPeers)

@@ -450,7 +450,8 @@ void TestWidgetMessage::floodIsBuiltInShortTurns()
     // a core.
     qInfo("longest gap %.1f ms, most GUI-thread CPU in one gap %.1f ms", stall.longestGapMs(), stall.longestCpuMs());
     QVERIFY2(stall.ticks() > 10, qPrintable(QString::number(stall.ticks())));
-    QVERIFY2(stall.longestCpuMs() < 50, qPrintable(QStringLiteral("%1 ms of work in one turn").arg(stall.longestCpuMs())));
+    QVERIFY2(stall.longestCpuMs() < GuiThreadStall::workBoundMs(50),
+             qPrintable(QStringLiteral("%1 ms of work in one turn").arg(stall.longestCpuMs())));
     const auto textAt = [&](int row) {
         return bubbleAt<WidgetMessageItemLeft>(panel, row)->findChild<QLabel *>(QStringLiteral("labelMessage"))->text();
     };
