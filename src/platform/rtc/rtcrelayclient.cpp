@@ -27,45 +27,36 @@ QString failureText(MQTTAsync_failureData *response)
                              : QStringLiteral("%1 (code %2)").arg(message).arg(response->code);
 }
 
-void releaseSemaphore(void *context, MQTTAsync_successData *)
-{
-    static_cast<QSemaphore *>(context)->release();
-}
-
-void releaseSemaphoreOnFailure(void *context, MQTTAsync_failureData *)
-{
-    static_cast<QSemaphore *>(context)->release();
-}
-
-// A publish the caller waits for, shared with the library's answer, which
-// may come after the caller gave up: the last of the two lets it go.
-struct PublishWait
+// A request the caller waits for (a publish, the disconnect), shared with
+// the library's answer, which may come after the caller gave up: the last
+// of the two lets it go.
+struct AnswerWait
 {
     QSemaphore answered;
     QAtomicInt holders { 2 };
 };
 
-void letGo(PublishWait *wait)
+void letGo(AnswerWait *wait)
 {
     if (!wait->holders.deref())
         delete wait;
 }
 
-void answerPublishWait(void *context)
+void answerWait(void *context)
 {
-    auto *wait = static_cast<PublishWait *>(context);
+    auto *wait = static_cast<AnswerWait *>(context);
     wait->answered.release();
     letGo(wait);
 }
 
-void publishConfirmed(void *context, MQTTAsync_successData *)
+void requestDone(void *context, MQTTAsync_successData *)
 {
-    answerPublishWait(context);
+    answerWait(context);
 }
 
-void publishFailed(void *context, MQTTAsync_failureData *)
+void requestFailed(void *context, MQTTAsync_failureData *)
 {
-    answerPublishWait(context);
+    answerWait(context);
 }
 
 } // namespace
@@ -180,10 +171,10 @@ bool RtcRelayClient::publishAndWait(const QByteArray &topic, const QByteArray &p
 {
     if (!m_handle)
         return false;
-    auto *wait = new PublishWait;
+    auto *wait = new AnswerWait;
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    options.onSuccess = &publishConfirmed;
-    options.onFailure = &publishFailed;
+    options.onSuccess = &requestDone;
+    options.onFailure = &requestFailed;
     options.context = wait;
     if (send(topic, payload, retained, &options) != MQTTASYNC_SUCCESS) {
         delete wait;
@@ -215,14 +206,18 @@ void RtcRelayClient::disconnect(int timeoutMs)
     }
     if (!m_handle)
         return;
-    QSemaphore done;
+    auto *wait = new AnswerWait;
     MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
     options.timeout = timeoutMs;
-    options.onSuccess = &releaseSemaphore;
-    options.onFailure = &releaseSemaphoreOnFailure;
-    options.context = &done;
-    if (MQTTAsync_disconnect(m_handle, &options) == MQTTASYNC_SUCCESS)
-        done.tryAcquire(1, timeoutMs + 1000);
+    options.onSuccess = &requestDone;
+    options.onFailure = &requestFailed;
+    options.context = wait;
+    if (MQTTAsync_disconnect(m_handle, &options) != MQTTASYNC_SUCCESS) {
+        delete wait;
+        return;
+    }
+    wait->answered.tryAcquire(1, timeoutMs + 1000);
+    letGo(wait);
 }
 
 bool RtcRelayClient::isConnected() const
