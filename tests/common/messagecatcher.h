@@ -23,7 +23,11 @@ public:
         entries().clear();
         previous() = qInstallMessageHandler(collect);
     }
-    ~MessageCatcher() { qInstallMessageHandler(previous()); }
+    ~MessageCatcher()
+    {
+        QMutexLocker locker(&mutex());
+        qInstallMessageHandler(previous());
+    }
 
     MessageCatcher(const MessageCatcher &) = delete;
     MessageCatcher &operator=(const MessageCatcher &) = delete;
@@ -76,12 +80,16 @@ private:
 
     static void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
+        QtMessageHandler next = nullptr;
         {
+            // The handler is read under the lock a new catcher sets it with
+            // (a library thread may still log when the next test starts).
             QMutexLocker locker(&mutex());
             entries().append({ type, message });
+            next = previous();
         }
-        if (previous())
-            previous()(type, context, message);
+        if (next)
+            next(type, context, message);
     }
 };
 
