@@ -347,8 +347,11 @@ void TestRtcMedia::mediaServerAwayAndBack()
     QVERIFY(waitForTone(m_studentSound, kTeacherTone, true));
 
     m_janus.stop();
-    QVERIFY2(!lesson.teacher.take(QStringLiteral("interrupted"), 15000).isEmpty(), lesson.logs().constData());
-    QVERIFY2(!lesson.student.take(QStringLiteral("interrupted"), 15000).isEmpty(), lesson.logs().constData());
+    // Told at once when the server's going closes the long poll; a poll
+    // caught on a connection the stopping server accepted but never served
+    // (seen once in about forty runs under load) ends at its own 40 s bound.
+    QVERIFY2(!lesson.teacher.take(QStringLiteral("interrupted"), 45000).isEmpty(), lesson.logs().constData());
+    QVERIFY2(!lesson.student.take(QStringLiteral("interrupted"), 45000).isEmpty(), lesson.logs().constData());
     QVERIFY(waitForTone(m_studentSound, kTeacherTone, false, 5000));
 
     QVERIFY(m_janus.start());
