@@ -42,16 +42,18 @@ xd_set_shot_dir "$out/screenshots"
 XD_REPORT="$out/screenshots/lesson-result.txt"
 : >"$XD_REPORT"
 
-declare -A pid
+# The clients' pids, named apart from the helpers' own `pid` locals: the
+# exit trap runs inside whichever helper ended the walk, and sees its locals.
+declare -A client_pid
 # Ends both clients the normal way (SIGTERM quits as the program's own
 # quit does); a client that ends with another status than 0 fails the run.
 finish() {
     local status=$? role code
     for role in teacher student; do
-        if [[ -n "${pid[$role]:-}" ]]; then
-            kill "${pid[$role]}" 2>/dev/null || true
+        if [[ -n "${client_pid[$role]:-}" ]]; then
+            kill "${client_pid[$role]}" 2>/dev/null || true
             code=0
-            wait "${pid[$role]}" 2>/dev/null || code=$?
+            wait "${client_pid[$role]}" 2>/dev/null || code=$?
             if ((code != 0)); then
                 echo "demo: FAILED: the $role's client ended with status $code" >&2
                 echo "result: failed: the $role's client ended with status $code" >>"$XD_REPORT"
@@ -86,15 +88,15 @@ for role in teacher student; do
         CLIENT_ENV=(PULSE_SERVER="$SOUND_SERVER" LESSONRY_TONE_HZ="${LESSON_TONE[$role]}")
     fi
     client_start "$role" "$bin" "$out/$role/profile" "$servers" "$out/$role/client-output.txt"
-    pid[$role]=$CLIENT_PID
+    client_pid[$role]=$CLIENT_PID
     xd_note "$role client: pid $CLIENT_PID, log folder $out/$role/profile/data/lessonry-$role/log"
 done
 
 if ((!walk)); then
     echo "lesson.sh: sign in as teacher@example.com / teacher123 and 13800000001 / student123, then enter class $class_id"
     for role in teacher student; do
-        wait "${pid[$role]}" || true
-        pid[$role]=""
+        wait "${client_pid[$role]}" || true
+        client_pid[$role]=""
     done
     exit 0
 fi
@@ -103,14 +105,14 @@ fi
 # other: each is moved to its own half before either is used.
 declare -A left=([teacher]=0 [student]=$width)
 for role in teacher student; do
-    xd_wait_window "$CLIENT_LOGIN_TITLE" 30 "${pid[$role]}"
+    xd_wait_window "$CLIENT_LOGIN_TITLE" 30 "${client_pid[$role]}"
     client_place "$XD_WINDOW" "${left[$role]}" 0
 done
 declare -A classroom
 for role in teacher student; do
     CLIENT_SHOT_PREFIX="$role-"
-    client_sign_in "$role" "${pid[$role]}" "${left[$role]}"
-    client_enter_first_lesson "$role" "${pid[$role]}" "$CLIENT_COURSE_WINDOW"
+    client_sign_in "$role" "${client_pid[$role]}" "${left[$role]}"
+    client_enter_first_lesson "$role" "${client_pid[$role]}" "$CLIENT_COURSE_WINDOW"
     classroom[$role]=$CLIENT_CLASSROOM_WINDOW
     # The student's classroom opens maximised: each keeps its half here.
     xdotool windowsize --sync "${classroom[$role]}" "$width" "$height" >/dev/null 2>&1 || true
@@ -158,7 +160,7 @@ xd_note "both in class $class_id"
 walk_click() {
     local role=$1
     shift
-    xd_click_named "${classroom[$role]}" "${pid[$role]}" "$CLIENT_CLASSROOM_TITLE" "$@"
+    xd_click_named "${classroom[$role]}" "${client_pid[$role]}" "$CLIENT_CLASSROOM_TITLE" "$@"
 }
 
 # The lesson itself, in the order two people go through it: what happens

@@ -125,7 +125,7 @@ closing_shot() {
 # and classroom: dialogs and the review window.
 closing_other_windows() {
     local role=$1 id name
-    for id in $(xdotool search --all --onlyvisible --pid "${pid[$role]}" --name '.*' 2>/dev/null); do
+    for id in $(xdotool search --all --onlyvisible --pid "${client_pid[$role]}" --name '.*' 2>/dev/null); do
         [[ "$id" == "${classroom[$role]}" ]] && continue
         name=$(xd_window_title "$id")
         [[ "$name" =~ ^($CLIENT_COURSE_TITLE|$CLIENT_CLASSROOM_TITLE)$ ]] && continue
@@ -239,7 +239,7 @@ closing_picture_playing_video() {
     raw="$out/student-player.ppm"
     CLOSING_FRAMES=""
     while ((SECONDS < deadline)); do
-        id=$(xdotool search --all --onlyvisible --pid "${pid[student]}" --name "^(${CLOSING_STUDENT_PLAYER_TITLE})\$" 2>/dev/null | head -n 1 || true)
+        id=$(xdotool search --all --onlyvisible --pid "${client_pid[student]}" --name "^(${CLOSING_STUDENT_PLAYER_TITLE})\$" 2>/dev/null | head -n 1 || true)
         if [[ -n "$id" ]] && xd_grab "$id" >"$raw" 2>/dev/null &&
             number=$(python3 "$CLOSING_VIDEOFRAME" "$raw" 2>/dev/null); then
             if [[ -z "$first" ]]; then
@@ -265,7 +265,7 @@ closing_picture_playing_video() {
 # Prints 1 when the role shows no window with the title, else 0.
 closing_no_window() {
     local role=$1 title=$2
-    if xdotool search --all --onlyvisible --pid "${pid[$role]}" --name "^(${title})\$" >/dev/null 2>&1; then
+    if xdotool search --all --onlyvisible --pid "${client_pid[$role]}" --name "^(${title})\$" >/dev/null 2>&1; then
         echo 0
     else
         echo 1
@@ -407,7 +407,7 @@ walk_server_orders() {
     closing_wait_log student message "<reEnterClassroom> logout mqtt success\\." 1 20 ||
         xd_fail "orders: the student's client did not log out of MQTT for the re-entry"
     xd_wait_window_gone "$old" 20
-    xd_wait_window "$CLIENT_CLASSROOM_TITLE" 30 "${pid[student]}"
+    xd_wait_window "$CLIENT_CLASSROOM_TITLE" 30 "${client_pid[student]}"
     classroom[student]=$XD_WINDOW
     xdotool windowsize --sync "${classroom[student]}" "$width" "$height" >/dev/null 2>&1 || true
     client_place "${classroom[student]}" "${left[student]}" 0
@@ -571,7 +571,7 @@ walk_leaving() {
     closing_confirm_leave student leave
     closing_wait_log student message "<ClassReview> create WidgetReview" 1 20 ||
         xd_fail "leave: the student was not asked for a review after 1200 s of lesson"
-    xd_wait_window "$CLOSING_REVIEW_TITLE" 20 "${pid[student]}"
+    xd_wait_window "$CLOSING_REVIEW_TITLE" 20 "${client_pid[student]}"
     local review=$XD_WINDOW
     # It opens in the screen's corner: over the student's classroom here.
     client_place "$review" $((left[student] + (width - 416) / 2)) 190
@@ -580,8 +580,8 @@ walk_leaving() {
     ((before[0] == $(closing_exits student))) || xd_fail "leave: the student's classroom closed before the review"
     local comments
     comments=$(closing_service_count "$(closing_call /QXV1/PcClass/saveComment)")
-    xd_click_named "$review" "${pid[student]}" "$CLOSING_REVIEW_TITLE" 'Star 5|5星' "${CLOSING_REVIEW_STAR5[@]}"
-    xd_click_named "$review" "${pid[student]}" "$CLOSING_REVIEW_TITLE" 'Submit|提交' "${CLOSING_REVIEW_SUBMIT[@]}"
+    xd_click_named "$review" "${client_pid[student]}" "$CLOSING_REVIEW_TITLE" 'Star 5|5星' "${CLOSING_REVIEW_STAR5[@]}"
+    xd_click_named "$review" "${client_pid[student]}" "$CLOSING_REVIEW_TITLE" 'Submit|提交' "${CLOSING_REVIEW_SUBMIT[@]}"
     closing_wait_service "$(closing_call /QXV1/PcClass/saveComment)" $((comments + 1)) 20 ||
         xd_fail "leave: the student's review was not sent"
     closing_left student "${before[@]}"
@@ -595,7 +595,7 @@ walk_leaving() {
     xd_wait_window_gone "${classroom[teacher]}" 20
     (($(closing_log_count teacher message "<ClassReview> create WidgetReview") == 0)) ||
         xd_fail "leave: the teacher was asked for a review"
-    xd_find_window "$CLIENT_COURSE_TITLE" 10 "${pid[teacher]}" || xd_fail "leave: the teacher's course window did not come back"
+    xd_find_window "$CLIENT_COURSE_TITLE" 10 "${client_pid[teacher]}" || xd_fail "leave: the teacher's course window did not come back"
     xd_screenshot "$XD_WINDOW" teacher-course-after-lesson
     xd_note "leave: the teacher left without a review (104, \"class/exit\", logs uploaded)"
     closing_no_duplicates leave

@@ -243,7 +243,7 @@ inclass_step_helpdesk() {
         read -r _ _ dark < <(xd_region_colours "$file" 1 1 $((w - 2)) $((h - 2)) 70 68 68)
         ((white >= 50 && dark == 0)) ||
             xd_fail "help desk: the $role's report is not white inside ($white % white, $dark pixels of the board's grey)"
-        xd_click_named "$CLOSING_WINDOW" "${pid[$role]}" "${INCLASS_HELPDESK_TITLE[$role]}" 'Close|关闭' $((w - 23)) 17
+        xd_click_named "$CLOSING_WINDOW" "${client_pid[$role]}" "${INCLASS_HELPDESK_TITLE[$role]}" 'Close|关闭' $((w - 23)) 17
         xd_wait_window_gone "$CLOSING_WINDOW" 10 || xd_fail "help desk: the $role's report did not close"
     done
     xd_note "help desk: both reports pictured, white inside, and closed"
@@ -260,7 +260,7 @@ inclass_tile_button() {
 
 # How many windows the teacher's client shows.
 inclass_teacher_windows() {
-    xdotool search --all --onlyvisible --pid "${pid[teacher]}" 2>/dev/null | wc -l
+    xdotool search --all --onlyvisible --pid "${client_pid[teacher]}" 2>/dev/null | wc -l
 }
 
 # Prints <n> once the teacher's client shows no more than <n> windows, 0

@@ -1,6 +1,7 @@
 #include "appmainloop.h"
 
 #include "biz/device/agora/agoradevicedetecting.h"
+#include "biz/im/agora/videosdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/apprestart.h"
 #include "mgr/baseapplication.h"
@@ -273,6 +274,9 @@ void AppMainLoop::closeRemainingWindows()
 void AppMainLoop::shutdown(int exitCode)
 {
     Singleton<AgoraDeviceDetecting>::instance()->uninitDevice();
+    // The media session ends while the application still runs: its
+    // network requests and threads are wound up by their own event loops.
+    VideoSDK::stopEngine();
     MqttImSdk::instance()->destory();
     Singleton<FrozenDetectorMgr>::instance()->end();
     ActionLog::instance()->NormalInfo(QStringLiteral("app_close"), QStringLiteral("{code:%1}").arg(exitCode));

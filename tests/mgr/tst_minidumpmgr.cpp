@@ -164,8 +164,10 @@ void forgetPossibleId()
 // Blocks the calling thread until released; kept out of line so a freeze
 // dump can be checked for it.
 std::atomic<bool> s_release{ false };
+std::atomic<bool> s_blocked{ false };
 __attribute__((noinline)) void blockedInFrozenFunction()
 {
+    s_blocked = true;
     while (!s_release.load())
         usleep(1000);
     asm volatile("" ::: "memory");
@@ -372,12 +374,17 @@ void TestMiniDumpMgr::frozenDumpShowsGuiThreadStack()
     // This thread is the watched one (MiniDumpMgr::init ran on it); a
     // second thread writes the dump while this one is stuck.
     s_release = false;
+    s_blocked = false;
     // A starved machine may not run the stuck thread within the client's
     // second: the stack is waited for longer here, not shorter.
     ScopedTimeScale patient(20);
     QString path;
     long writerTid = 0;
     std::thread watchdog([&] {
+        // The stack is asked for once this thread is stuck, not while it
+        // still starts the watchdog.
+        while (!s_blocked.load())
+            usleep(1000);
         LockWaitLimit::setForCurrentThread(500);
         writerTid = CrashDumpWriter::currentThreadId();
         path = MiniDumpMgr::DumpMiniDump(nullptr, MiniDumpMgr::frozen);

@@ -13,6 +13,16 @@
 // events: posting wakes the receiver's context (a release), the receiver
 // takes its events after its poll returns (an acquire); a QThread ends by
 // popping its context, which its waiters then acquire.
+//
+// Signals are ordered by the toolkit's connection locks: an emission
+// (moc's call into QMetaObject::activate) is a release the receiver's
+// queued call acquires, keyed by the sender; a receiver's destruction tells
+// each sender (disconnectNotify) under the receiver's lock, which the
+// sender's own destruction waits for.
+//
+// GStreamer hands buffers, messages and tasks between its threads under
+// GLib's mutexes and conditions (futexes, not seen either); its calls into
+// GLib come here too.
 
 #include <sanitizer/tsan_interface.h>
 
@@ -24,6 +34,7 @@ extern "C" void AnnotateIgnoreReadsEnd(const char *file, int line);
 extern "C" void AnnotateIgnoreWritesBegin(const char *file, int line);
 extern "C" void AnnotateIgnoreWritesEnd(const char *file, int line);
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +124,7 @@ struct Deadline
 using BoolWaitDeadline = bool (*)(void *, void *, Deadline);
 using BoolDeadline = bool (*)(void *, Deadline);
 using BoolLong = bool (*)(void *, unsigned long);
+using BoolPointer = bool (*)(void *, void *);
 
 // What a wait returns: when it says the other side is done, what that side
 // released is acquired.
@@ -121,6 +133,89 @@ bool acquiredIf(bool done, void *sync)
     if (done)
         __tsan_acquire(sync);
     return done;
+}
+
+// The toolkit's event type of a queued call, and where such an event keeps
+// its sender (after QEvent's 20 bytes and the signal's index), its
+// arguments and their count (QMetaCallEvent of Qt 5.15).
+constexpr unsigned short kMetaCallEvent = 43;
+constexpr unsigned kMetaCallSenderOffset = 0x18;
+constexpr unsigned kMetaCallArgumentsOffset = 0x30;
+constexpr unsigned kMetaCallArgumentCountOffset = 0x40;
+
+// Where a QMetaCallEvent's virtual table points (past the two words before
+// its functions).
+void *metaCallEventTable()
+{
+    void *table = dlvsym(RTLD_NEXT, "_ZTV14QMetaCallEvent", "Qt_5_PRIVATE_API");
+    if (!table) {
+        std::fprintf(stderr, "qtsync: _ZTV14QMetaCallEvent not found\n");
+        std::abort();
+    }
+    return static_cast<char *>(table) + 2 * sizeof(void *);
+}
+
+template<typename T>
+T fieldOf(const void *object, unsigned offset)
+{
+    return *reinterpret_cast<const T *>(static_cast<const char *>(object) + offset);
+}
+
+// A queued call's arguments are copied by the toolkit with the copy
+// constructor the type registered (ours, seen), posted by its hidden lock
+// and destroyed with the event, wherever that goes. Each registered type's
+// constructor and destructor are called through stand-ins: a copy made is
+// a release, the call's receiver and the destructor acquire it.
+using Constructor = void *(*)(void *where, const void *copy);
+using Destructor = void (*)(void *where);
+constexpr int kTypeSlots = 1024;
+std::atomic<Constructor> constructors[kTypeSlots];
+std::atomic<Destructor> destructors[kTypeSlots];
+std::atomic<int> typeSlotsUsed { 0 };
+
+template<int Slot>
+void *constructAndRelease(void *where, const void *copy)
+{
+    void *made = constructors[Slot].load(std::memory_order_acquire)(where, copy);
+    if (made)
+        __tsan_release(made);
+    return made;
+}
+
+template<int Slot>
+void acquireAndDestruct(void *where)
+{
+    __tsan_acquire(where);
+    destructors[Slot].load(std::memory_order_acquire)(where);
+}
+
+struct TypeStandIns
+{
+    Constructor constructor;
+    Destructor destructor;
+};
+
+template<int... Slots>
+constexpr std::array<TypeStandIns, sizeof...(Slots)> makeTypeStandIns(std::integer_sequence<int, Slots...>)
+{
+    return { TypeStandIns { &constructAndRelease<Slots>, &acquireAndDestruct<Slots> }... };
+}
+
+const std::array<TypeStandIns, kTypeSlots> typeStandIns =
+    makeTypeStandIns(std::make_integer_sequence<int, kTypeSlots>());
+
+// The stand-ins of one registered type; its own functions when they are
+// missing or the slots are used up (then not seen).
+TypeStandIns standInsFor(Destructor destructor, Constructor constructor)
+{
+    if (!constructor || !destructor)
+        return { constructor, destructor };
+    const int slot = typeSlotsUsed.fetch_add(1);
+    if (slot >= kTypeSlots)
+        return { constructor, destructor };
+    constructors[slot].store(constructor, std::memory_order_release);
+    destructors[slot].store(destructor, std::memory_order_release);
+    return typeStandIns[size_t(slot)];
 }
 
 } // namespace
@@ -384,24 +479,40 @@ struct SlotObject
     void (*impl)(int which, SlotObject *self, void *receiver, void **arguments, bool *result);
 };
 
-struct CallStandIn : SlotObject
+// The stand-in a slot or functor is called through: using it acquires what
+// handing it over released; a call releases for the next use and first
+// acquires what the signal's sender released (when there is one).
+struct SlotStandIn : SlotObject
 {
     SlotObject *slot;
+    void *sender;
 };
 
-void callStandIn(int which, SlotObject *self, void *receiver, void **arguments, bool *result)
+void slotStandIn(int which, SlotObject *self, void *receiver, void **arguments, bool *result)
 {
     enum { Destroy, Call };
-    auto *standIn = static_cast<CallStandIn *>(self);
+    auto *standIn = static_cast<SlotStandIn *>(self);
     __tsan_acquire(standIn);
     if (which == Destroy) {
         standIn->slot->impl(Destroy, standIn->slot, receiver, arguments, result);
         delete standIn;
         return;
     }
+    if (which == Call && standIn->sender)
+        __tsan_acquire(standIn->sender);
     standIn->slot->impl(which, standIn->slot, receiver, arguments, result);
-    if (which == Call)
-        __tsan_release(standIn);
+    __tsan_release(standIn);
+}
+
+SlotObject *standInFor(SlotObject *slot, void *sender)
+{
+    auto *standIn = new SlotStandIn;
+    standIn->ref.store(1);
+    standIn->impl = &slotStandIn;
+    standIn->slot = slot;
+    standIn->sender = sender;
+    __tsan_release(standIn);
+    return standIn;
 }
 
 __attribute__((visibility("default"))) bool
@@ -410,12 +521,7 @@ _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14
 {
     using Invoke = bool (*)(void *, SlotObject *, int, void *);
     LESSONRY_REAL(Invoke, _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv);
-    auto *standIn = new CallStandIn;
-    standIn->ref.store(1);
-    standIn->impl = &callStandIn;
-    standIn->slot = slot;
-    __tsan_release(standIn);
-    return function(object, standIn, type, result);
+    return function(object, standInFor(slot, nullptr), type, result);
 }
 
 // GLib's main loop, as the toolkit's event dispatcher drives it.
@@ -440,6 +546,9 @@ __attribute__((visibility("default"))) int g_main_context_iteration(void *contex
     __tsan_acquire(own);
     const int dispatched = function(context, mayBlock);
     pollingContext = outer;
+    // The loop reads its exit flag after each turn: a quit told while the
+    // turn ran is seen then, without a poll.
+    __tsan_acquire(own);
     return dispatched;
 }
 
@@ -467,6 +576,218 @@ __attribute__((visibility("default"))) void g_main_context_set_poll_func(void *c
     }
     defaultContextPoll.store(!poll || poll == glibPoll() ? nullptr : poll, std::memory_order_relaxed);
     function(context, &pollAndTakeEvents);
+}
+
+// Signals: an emission of one of our signals reads the sender's
+// connections (made under its lock) and posts queued calls (a release the
+// receiver acquires, below).
+using Activate = void (*)(void *, const void *, int, void **);
+
+__attribute__((visibility("default"))) void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(void *sender,
+                                                                                      const void *metaObject,
+                                                                                      int index, void **arguments)
+{
+    LESSONRY_REAL(Activate, _ZN11QMetaObject8activateEP7QObjectPKS_iPPv);
+    __tsan_acquire(sender);
+    __tsan_release(sender);
+    function(sender, metaObject, index, arguments);
+}
+
+// A functor or member connected to a signal: the emission that calls it
+// may run on another thread, ordered by the toolkit's connection lists. The
+// connection is a release; the slot is called through a stand-in that
+// acquires what the sender released (its connections and emissions, and a
+// QThread's quit for its finished signal). (QMetaObject::Connection is
+// returned through a hidden pointer.)
+__attribute__((visibility("default"))) void *
+_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject(
+    void *connection, const void *sender, void **signal, const void *receiver, void **slot, SlotObject *slotObject,
+    int type, const int *types, const void *senderMetaObject)
+{
+    using Connect = void *(*)(void *, const void *, void **, const void *, void **, SlotObject *, int, const int *,
+                              const void *);
+    LESSONRY_REAL(Connect,
+                  _ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject);
+    SlotObject *called = slotObject ? standInFor(slotObject, const_cast<void *>(sender)) : nullptr;
+    __tsan_release(const_cast<void *>(sender));
+    return function(connection, sender, signal, receiver, slot, called, type, types, senderMetaObject);
+}
+
+// A thread told to end: its finished signal comes after.
+__attribute__((visibility("default"))) void _ZN7QThread4exitEi(void *thread, int code)
+{
+    LESSONRY_REAL(VoidInt, _ZN7QThread4exitEi);
+    __tsan_release(thread);
+    function(thread, code);
+}
+
+__attribute__((visibility("default"))) void _ZN7QThread4quitEv(void *thread)
+{
+    LESSONRY_REAL(Void, _ZN7QThread4quitEv);
+    __tsan_release(thread);
+    function(thread);
+}
+
+// Events reach our objects here (their tables point at the toolkit's
+// handler): a queued call acquires what its sender released.
+__attribute__((visibility("default"))) bool _ZN7QObject5eventEP6QEvent(void *object, void *event)
+{
+    LESSONRY_REAL(BoolPointer, _ZN7QObject5eventEP6QEvent);
+    // Other events of that type (D-Bus's calls) are laid out otherwise.
+    static void *const metaCallTable = metaCallEventTable();
+    if (fieldOf<unsigned short>(event, 16) == kMetaCallEvent && fieldOf<void *>(event, 0) == metaCallTable) {
+        if (void *sender = fieldOf<void *>(event, kMetaCallSenderOffset))
+            __tsan_acquire(sender);
+        void **arguments = fieldOf<void **>(event, kMetaCallArgumentsOffset);
+        const int count = fieldOf<int>(event, kMetaCallArgumentCountOffset);
+        for (int i = 1; arguments && i < count; ++i) {
+            if (arguments[i])
+                __tsan_acquire(arguments[i]);
+        }
+    }
+    return function(object, event);
+}
+
+__attribute__((visibility("default"))) int
+_ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6QFlagsINS_8TypeFlagEEPK11QMetaObject(
+    const void *name, Destructor destructor, Constructor constructor, int size, int flags, const void *metaObject)
+{
+    using Register = int (*)(const void *, Destructor, Constructor, int, int, const void *);
+    LESSONRY_REAL(Register,
+                  _ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6QFlagsINS_8TypeFlagEEPK11QMetaObject);
+    const TypeStandIns standIns = standInsFor(destructor, constructor);
+    return function(name, standIns.destructor, standIns.constructor, size, flags, metaObject);
+}
+
+// A receiver's destruction tells each of its senders, holding the
+// receiver's lock, which a sender's destruction on another thread waits
+// for before it returns.
+__attribute__((visibility("default"))) void _ZN7QObject16disconnectNotifyERK11QMetaMethod(void *object,
+                                                                                       const void *method)
+{
+    using Notify = void (*)(void *, const void *);
+    LESSONRY_REAL(Notify, _ZN7QObject16disconnectNotifyERK11QMetaMethod);
+    __tsan_release(object);
+    function(object, method);
+}
+
+__attribute__((visibility("default"))) void _ZN7QObjectD2Ev(void *object)
+{
+    LESSONRY_REAL(Void, _ZN7QObjectD2Ev);
+    function(object);
+    __tsan_acquire(object);
+}
+
+// GLib's locks, as GStreamer and its plugins call them: each kind's lock,
+// try-lock and unlock.
+#define LESSONRY_GLIB_LOCK(lockName, tryLockName, unlockName)                                                       \
+    __attribute__((visibility("default"))) void lockName(void *lock)                                                 \
+    {                                                                                                                \
+        static const auto function = realGlib<Void>(#lockName);                                                      \
+        function(lock);                                                                                              \
+        __tsan_acquire(lock);                                                                                        \
+    }                                                                                                                \
+    __attribute__((visibility("default"))) int tryLockName(void *lock)                                               \
+    {                                                                                                                \
+        static const auto function = realGlib<int (*)(void *)>(#tryLockName);                                        \
+        const int locked = function(lock);                                                                           \
+        if (locked)                                                                                                  \
+            __tsan_acquire(lock);                                                                                    \
+        return locked;                                                                                               \
+    }                                                                                                                \
+    __attribute__((visibility("default"))) void unlockName(void *lock)                                               \
+    {                                                                                                                \
+        static const auto function = realGlib<Void>(#unlockName);                                                    \
+        __tsan_release(lock);                                                                                        \
+        function(lock);                                                                                              \
+    }
+
+LESSONRY_GLIB_LOCK(g_mutex_lock, g_mutex_trylock, g_mutex_unlock)
+LESSONRY_GLIB_LOCK(g_rec_mutex_lock, g_rec_mutex_trylock, g_rec_mutex_unlock)
+LESSONRY_GLIB_LOCK(g_rw_lock_writer_lock, g_rw_lock_writer_trylock, g_rw_lock_writer_unlock)
+LESSONRY_GLIB_LOCK(g_rw_lock_reader_lock, g_rw_lock_reader_trylock, g_rw_lock_reader_unlock)
+
+// Waiting gives the mutex back and takes it again; a signal is a release
+// the woken thread acquires.
+__attribute__((visibility("default"))) void g_cond_wait(void *condition, void *mutex)
+{
+    static const auto function = realGlib<void (*)(void *, void *)>("g_cond_wait");
+    __tsan_release(mutex);
+    function(condition, mutex);
+    __tsan_acquire(mutex);
+    __tsan_acquire(condition);
+}
+
+__attribute__((visibility("default"))) int g_cond_wait_until(void *condition, void *mutex, long long endTime)
+{
+    static const auto function = realGlib<int (*)(void *, void *, long long)>("g_cond_wait_until");
+    __tsan_release(mutex);
+    const int signalled = function(condition, mutex, endTime);
+    __tsan_acquire(mutex);
+    __tsan_acquire(condition);
+    return signalled;
+}
+
+__attribute__((visibility("default"))) void g_cond_signal(void *condition)
+{
+    static const auto function = realGlib<Void>("g_cond_signal");
+    __tsan_release(condition);
+    function(condition);
+}
+
+__attribute__((visibility("default"))) void g_cond_broadcast(void *condition)
+{
+    static const auto function = realGlib<Void>("g_cond_broadcast");
+    __tsan_release(condition);
+    function(condition);
+}
+
+// GLib's thread pools (GStreamer's tasks run on one): a job pushed is a
+// release the worker acquires before it runs the pool's function, which
+// runs through a stand-in that knows its pool.
+struct PoolStandIn
+{
+    void (*work)(void *data, void *userData);
+    void *userData;
+};
+
+void poolWork(void *data, void *standInPointer)
+{
+    auto *standIn = static_cast<PoolStandIn *>(standInPointer);
+    __tsan_acquire(standIn);
+    standIn->work(data, standIn->userData);
+}
+
+using PoolNew = void *(*)(void (*)(void *, void *), void *, int, int, void **);
+
+__attribute__((visibility("default"))) void *g_thread_pool_new(void (*work)(void *, void *), void *userData,
+                                                               int maxThreads, int exclusive, void **error)
+{
+    static const auto function = realGlib<PoolNew>("g_thread_pool_new");
+    // Lives as long as the pool; GLib's pools are few and long-lived.
+    auto *standIn = new PoolStandIn { work, userData };
+    __tsan_release(standIn);
+    void *pool = function(&poolWork, standIn, maxThreads, exclusive, error);
+    if (!pool) {
+        delete standIn;
+        return nullptr;
+    }
+    return pool;
+}
+
+__attribute__((visibility("default"))) int g_thread_pool_push(void *pool, void *data, void **error)
+{
+    static const auto function = realGlib<int (*)(void *, void *, void **)>("g_thread_pool_push");
+    // GLib's public GThreadPool: the function, then its user data.
+    struct PublicPool
+    {
+        void (*func)(void *, void *);
+        void *userData;
+    };
+    auto *record = static_cast<PublicPool *>(pool);
+    if (record->func == &poolWork)
+        __tsan_release(record->userData);
+    return function(pool, data, error);
 }
 
 __attribute__((visibility("default"))) void g_main_context_pop_thread_default(void *context)

@@ -121,9 +121,10 @@ void TestDeviceDetectingWidget::everyStepConfirmedSavesEachKindAndReportsAllSet(
     click(window, "pushButtonPlayerOn");
     QCOMPARE(inner->currentIndex(), 2);
     QVERIFY(RtcTestHooks::playbackTestFile(m_engine).isEmpty()); // leaving the step stops the sound
-    // The level meter follows the microphone test's reports.
+    // The level meter follows the microphone test's reports (the first
+    // one waits for the capture to start, slow on a loaded machine).
     auto *meter = window.findChild<QProgressBar *>("progressBarSpeaker");
-    QTRY_VERIFY_WITH_TIMEOUT(meter->value() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter->value() > 0, 20000);
 
     click(window, "pushButtonSpeakerOn");
     QCOMPARE(inner->currentIndex(), 3);

@@ -179,4 +179,11 @@ const size_t kMaxStreamMessageLength = 64 * 1024;
 // The library's one entry: a new engine each call.
 extern "C" LESSONRY_RTC_EXPORT agora::rtc::IRtcEngine *createAgoraRtcEngine();
 
+// Stops every engine still running: each leaves its channel and ends its
+// threads, and its operations then fail as uninitialised; the engine
+// objects stay for their owners to release. For the application's own
+// shutdown, while its event loops can still answer the engines' last
+// requests; the process's exit stops what is left.
+extern "C" LESSONRY_RTC_EXPORT void stopAgoraRtcEngines();
+
 #endif // RTCENGINE_H

@@ -1019,3 +1019,8 @@ IRtcEngine *createAgoraRtcEngine()
 {
     return new RtcEngineImpl;
 }
+
+void stopAgoraRtcEngines()
+{
+    RtcEngineImpl::stopAll();
+}

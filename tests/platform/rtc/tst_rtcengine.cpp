@@ -1,6 +1,7 @@
 #include "mosquittobroker.h"
 #include "rtcpeerprocess.h"
 #include "testenvironment.h"
+#include "testutil.h"
 
 #include "platform/tcpnodelay.h"
 
@@ -299,6 +300,7 @@ private slots:
 
     // One engine in this process.
     void operationErrors();
+    void stoppedEnginesLeaveAndFailUntilReleased();
     void parameters_data();
     void parameters();
     void unreachableRelayIsReportedOnceAndLeaveEndsIt();
@@ -589,6 +591,31 @@ void TestRtcEngine::receivedPacketsAreCheckedInOrder()
     const QStringList received = teacher.lines().filter(QRegularExpression(QStringLiteral("^stream(-error)? 77 ")));
     QCOMPARE(received, QStringList({ QStringLiteral("stream 77 3 a"), QStringLiteral("stream-error 77 3 11 2"),
                                      QStringLiteral("stream 77 3 d"), QStringLiteral("stream 77 3 end") }));
+}
+
+void TestRtcEngine::stoppedEnginesLeaveAndFailUntilReleased()
+{
+    // The application stops its engines as it shuts down: each leaves its
+    // channel, nothing more is called back, and the object stays usable
+    // (failing) until its owner releases it.
+    RecordingHandler handler;
+    LocalEngine local(&handler);
+    QCOMPARE(local.setRelay(m_broker.port()), 0);
+    QCOMPARE(local.engine->joinChannel(nullptr, "stopping", nullptr, 11), 0);
+    QTRY_COMPARE(handler.count(QStringLiteral("joined stopping 11")), 1);
+    LocalEngine other(&handler);
+
+    stopAgoraRtcEngines();
+    const int calls = handler.events().size();
+    for (rtc::IRtcEngine *engine : { local.engine, other.engine }) {
+        QCOMPARE(engine->joinChannel(nullptr, "stopping", nullptr, 11), -rtc::ERR_NOT_INITIALIZED);
+        QCOMPARE(engine->leaveChannel(), -rtc::ERR_NOT_INITIALIZED);
+    }
+    stopAgoraRtcEngines(); // nothing left to stop
+    TestUtil::drainEvents();
+    QCOMPARE(handler.events().size(), calls);
+    local.release();
+    other.release();
 }
 
 void TestRtcEngine::operationErrors()

@@ -12,6 +12,8 @@ struct LiveView
 {
     // The engine's callback of the render that shows the view, null while none does.
     agora::media::IExternalVideoRenderCallback *callback = nullptr;
+    // The render connected to the view, null while none is.
+    VideoRender *render = nullptr;
     std::shared_ptr<VideoFrameMailbox> mailbox;
 };
 
@@ -54,6 +56,7 @@ VideoRender::VideoRender(const agora::media::ExternalVideoRenerContext &context)
     }
     // Connecting is safe from this thread while the view cannot go.
     it->callback = m_callback;
+    it->render = this;
     m_mailbox = it->mailbox;
     connectSignal(m_view);
 }
@@ -66,6 +69,8 @@ VideoRender::~VideoRender()
         const auto it = liveViews().find(m_view);
         if (it != liveViews().end() && it->callback == m_callback)
             it->callback = nullptr;
+        if (it != liveViews().end() && it->render == this)
+            it->render = nullptr;
     }
     // The view forgets this render's picture; a later render's picture,
     // put after this, wins.
@@ -100,14 +105,20 @@ int VideoRender::initialize()
 void VideoRender::addView(QObject *view, const std::shared_ptr<VideoFrameMailbox> &mailbox)
 {
     QMutexLocker hold(&viewsLock());
-    liveViews().insert(view, LiveView { nullptr, mailbox });
+    liveViews().insert(view, LiveView { nullptr, nullptr, mailbox });
 }
 
 void VideoRender::removeView(QObject *view)
 {
     QMutexLocker hold(&viewsLock());
-    if (agora::media::IExternalVideoRenderCallback *callback = liveViews().take(view).callback)
-        callback->onViewDestroyed();
+    const LiveView gone = liveViews().take(view);
+    // Cut here, while the render cannot go: otherwise the view's
+    // destruction on this thread and the render's on the video thread
+    // would each undo the same connections at once.
+    if (gone.render)
+        QObject::disconnect(gone.render, nullptr, view, nullptr);
+    if (gone.callback)
+        gone.callback->onViewDestroyed();
 }
 
 void VideoRender::viewResized(QObject *view, int width, int height)

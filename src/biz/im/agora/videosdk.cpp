@@ -67,6 +67,11 @@ VideoSDK *VideoSDK::instance()
     return Singleton<VideoSDK>::instance();
 }
 
+void VideoSDK::stopEngine()
+{
+    stopAgoraRtcEngines();
+}
+
 void VideoSDK::init()
 {
     initVideoEngine();

@@ -35,6 +35,9 @@ public:
     ~VideoSDK() override;
 
     static VideoSDK *instance();
+    // Ends the media session and the engine's threads as the application
+    // shuts down (whether or not an engine was made).
+    static void stopEngine();
 
     void init();
     void initVideoEngine();
