@@ -30,12 +30,14 @@ for kind in "${kinds[@]}"; do
         thread) dir=build-tsan ;;
     esac
     mkdir -p "$dir"
+    built=$(date +%s)
     (
         exec 9>"$dir/.build-lock"
         flock 9
         cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLESSONRY_SANITIZE="$kind" >/dev/null
         ninja -C "$dir" -j"${JOBS:-3}"
     )
+    echo "sanitize: $kind build done in $(($(date +%s) - built)) s"
     start=$(date +%s)
     if (cd "$dir" && ctest -j"${TEST_JOBS:-4}" --output-on-failure "$@"); then
         result=passed

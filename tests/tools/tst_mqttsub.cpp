@@ -60,7 +60,10 @@ void TestMqttSub::endsWellWhenStoppedDuringAFlood()
         flood.closeWriteChannel();
         QVERIFY(watcher.waitFor([](const TopicWatcher::Message &m) { return m.topic == QLatin1String("lesson/flood"); }));
         watcher.stop();
-        QVERIFY(flood.waitForFinished(60000));
+        // The publisher may have ended already while the watcher waited
+        // (its end then seen by the event loop): waiting would say false.
+        QVERIFY(flood.state() == QProcess::NotRunning || flood.waitForFinished(60000));
+        QCOMPARE(flood.exitStatus(), QProcess::NormalExit);
         QCOMPARE(flood.exitCode(), 0);
         if (QTest::currentTestFailed())
             return;

@@ -86,6 +86,19 @@ public:
     int dataStreamReceivers() const { return receivers(SIGNAL(signal_receiveDataStreamEnvelope(ReceivedEnvelope))); }
 };
 
+// The engine calls the SDK back from its own threads until it is stopped:
+// stopped first, as the application's shutdown does, so no callback meets
+// the SDK while its destruction has begun.
+struct StopEngineThenDelete
+{
+    void operator()(ProbedVideoSDK *sdk) const
+    {
+        VideoSDK::stopEngine();
+        delete sdk;
+    }
+};
+using SdkPtr = std::unique_ptr<ProbedVideoSDK, StopEngineThenDelete>;
+
 // Receives the device-state signal queued and reads the id only then, as
 // the device windows do.
 class DeviceStateReceiver : public QObject
@@ -166,7 +179,7 @@ private:
     QStringList records() const;
     QStringList recordsNamed(const QString &name) const;
     void login(const QString &uid);
-    std::unique_ptr<ProbedVideoSDK> initialisedSdk();
+    SdkPtr initialisedSdk();
 
     MosquittoBroker m_broker;
     QTemporaryDir m_dir;
@@ -228,9 +241,9 @@ void TestVideoSDK::login(const QString &uid)
     SignalQueueMgr::instance()->signalOnLoginOk();
 }
 
-std::unique_ptr<ProbedVideoSDK> TestVideoSDK::initialisedSdk()
+SdkPtr TestVideoSDK::initialisedSdk()
 {
-    auto sdk = std::make_unique<ProbedVideoSDK>();
+    SdkPtr sdk(new ProbedVideoSDK);
     sdk->init();
     return sdk;
 }
@@ -276,7 +289,7 @@ void TestVideoSDK::withoutEngineEveryOperationFails()
 
 void TestVideoSDK::initCreatesAndConfiguresTheEngine()
 {
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    SdkPtr sdk = initialisedSdk();
     agora::rtc::IRtcEngine *engine = sdk->getRtcEngine();
     QVERIFY(engine);
     QVERIFY(logged(QStringLiteral("I Agora Native SDK version:1.0.0, verionNum:1")));
@@ -301,7 +314,7 @@ void TestVideoSDK::initCreatesAndConfiguresTheEngine()
 
 void TestVideoSDK::joinRefusesAnEmptyChannelAndJoinsAudioOnlyWithoutView()
 {
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    SdkPtr sdk = initialisedSdk();
     EngineSignals engine(sdk.get());
 
     QVERIFY(!sdk->joinChannel(QString(), nullptr, 20001, QString()));
@@ -319,7 +332,7 @@ void TestVideoSDK::joinRefusesAnEmptyChannelAndJoinsAudioOnlyWithoutView()
 
 void TestVideoSDK::classWithAnotherParticipant()
 {
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    SdkPtr sdk = initialisedSdk();
     EngineSignals engine(sdk.get());
 
     QObject view; // views are video widgets, so objects that announce themselves
@@ -368,7 +381,7 @@ void TestVideoSDK::classWithAnotherParticipant()
 
 void TestVideoSDK::rejoinKeepsOneDataStreamConnection()
 {
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    SdkPtr sdk = initialisedSdk();
     EngineSignals engine(sdk.get());
     const int listeners = sdk->dataStreamReceivers();
 
@@ -418,7 +431,7 @@ void TestVideoSDK::streamTextsAreReadOnTheEngineThread()
 
 void TestVideoSDK::participantThatCrashesGoesOffline()
 {
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    SdkPtr sdk = initialisedSdk();
     EngineSignals engine(sdk.get());
     QVERIFY(sdk->joinChannel(QStringLiteral("class-11"), nullptr, 20001, QString()));
     QTRY_COMPARE_WITH_TIMEOUT(engine.count(QStringLiteral("joined")), 1, 10000);
@@ -494,7 +507,7 @@ void TestVideoSDK::callbacksWriteTheirRecords()
     QFETCH(QString, expectedLog);
     QFETCH(QString, expectedSignal);
 
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    SdkPtr sdk = initialisedSdk();
     QStringList signalsSeen;
     connect(sdk.get(), &VideoSDK::signal_networkStatusChanged, this,
             [&](bool connected) { signalsSeen.append(QStringLiteral("networkStatusChanged(%1)").arg(connected ? "true" : "false")); });
@@ -527,7 +540,7 @@ void TestVideoSDK::callbacksWriteTheirRecords()
 
 void TestVideoSDK::volumeReportsNameTheUserAndAreRecordedEverySeventeenth()
 {
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    SdkPtr sdk = initialisedSdk();
     login(QStringLiteral("20001"));
     EngineSignals engine(sdk.get());
 
@@ -557,7 +570,7 @@ void TestVideoSDK::volumeReportsNameTheUserAndAreRecordedEverySeventeenth()
 
 void TestVideoSDK::statisticsAreLoggedAtMostOnceAnInterval()
 {
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    SdkPtr sdk = initialisedSdk();
     const auto report = [&] {
         RtcTestHooks::runOnCallbackThread(sdk->getRtcEngine(), [](auto &h) {
             agora::rtc::RtcStats stats;
@@ -589,7 +602,7 @@ void TestVideoSDK::statisticsAreLoggedAtMostOnceAnInterval()
 
 void TestVideoSDK::deviceIdOutlivesTheEngineBuffer()
 {
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    SdkPtr sdk = initialisedSdk();
     DeviceStateReceiver receiver;
     connect(sdk.get(), &VideoSDK::signal_AudioDeviceStateChanged, &receiver, &DeviceStateReceiver::deviceStateChanged);
     connect(sdk.get(), &VideoSDK::signal_VideoDeviceStateChanged, &receiver, &DeviceStateReceiver::deviceStateChanged);
@@ -615,7 +628,7 @@ void TestVideoSDK::deviceIdOutlivesTheEngineBuffer()
 
 void TestVideoSDK::muteAndProfile()
 {
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    SdkPtr sdk = initialisedSdk();
     agora::rtc::IRtcEngine *engine = sdk->getRtcEngine();
     const auto parameter = [engine](const char *key) { return RtcTestHooks::parameter(engine, QString::fromLatin1(key)); };
 
@@ -645,7 +658,7 @@ void TestVideoSDK::muteAndProfile()
 
 void TestVideoSDK::screenCapture()
 {
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    SdkPtr sdk = initialisedSdk();
     agora::rtc::IRtcEngine *engine = sdk->getRtcEngine();
     QSignalSpy started(sdk.get(), &VideoSDK::signal_startScreenCapture);
     QSignalSpy stopped(sdk.get(), &VideoSDK::signal_stopScreenCapture);
@@ -674,7 +687,7 @@ void TestVideoSDK::screenCapture()
 
 void TestVideoSDK::screenCaptureOfAWidgetReadsItsPartOfTheWindow()
 {
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    SdkPtr sdk = initialisedSdk();
     agora::rtc::IRtcEngine *engine = sdk->getRtcEngine();
     QSignalSpy started(sdk.get(), &VideoSDK::signal_startScreenCapture);
 
@@ -737,7 +750,7 @@ void TestVideoSDK::screenCaptureOfAWidgetReadsItsPartOfTheWindow()
 
 void TestVideoSDK::logFileIsRenewedAndCopiedForUpload()
 {
-    std::unique_ptr<ProbedVideoSDK> sdk = initialisedSdk();
+    SdkPtr sdk = initialisedSdk();
     const QString first = sdk->agoraLogFilePath();
     const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
     QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > startedAt);
