@@ -123,9 +123,15 @@ void RtcPeerProcess::kill()
 
 int RtcPeerProcess::finish(int timeoutMs)
 {
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(timeoutMs))
+    if (m_process.error() == QProcess::FailedToStart)
         return -1;
+    // One that has ended already (its end seen by the event loop) is only
+    // read: waiting for it would say it did not end.
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(timeoutMs))
+            return -1;
+    }
     readLines();
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
