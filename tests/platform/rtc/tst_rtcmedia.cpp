@@ -209,19 +209,19 @@ void TestRtcMedia::eachHearsTheOther()
     QVERIFY(waitForVolume(lesson.teacher, 0, [](int v) { return v == 0; }) == 0);
     // The student is still heard (within a while: a loaded machine can
     // break up a moment of the sound, which says nothing of the mute).
-    QVERIFY(waitForTone(m_teacherSound, kStudentTone, true, 5000));
+    QVERIFY(waitForTone(m_teacherSound, kStudentTone, true));
     lesson.teacher.command(QStringLiteral("mute 0"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("mute-result")), QStringLiteral("mute-result 0"));
-    QVERIFY(waitForTone(m_studentSound, kTeacherTone, true, 5000));
+    QVERIFY(waitForTone(m_studentSound, kTeacherTone, true));
 
     // The teacher silences the student for the teacher only.
     lesson.teacher.command(QStringLiteral("mutepeer 20001 1"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("mutepeer-result")), QStringLiteral("mutepeer-result 0"));
     QVERIFY(waitForTone(m_teacherSound, kStudentTone, false, 5000));
-    QVERIFY(waitForTone(m_studentSound, kTeacherTone, true, 5000));
+    QVERIFY(waitForTone(m_studentSound, kTeacherTone, true));
     lesson.teacher.command(QStringLiteral("mutepeer 20001 0"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("mutepeer-result")), QStringLiteral("mutepeer-result 0"));
-    QVERIFY(waitForTone(m_teacherSound, kStudentTone, true, 5000));
+    QVERIFY(waitForTone(m_teacherSound, kStudentTone, true));
     // Nobody can be silenced by a uid that is not one.
     lesson.teacher.command(QStringLiteral("mutepeer 0 1"));
     QVERIFY(lesson.teacher.take(QStringLiteral("mutepeer-result")) != QStringLiteral("mutepeer-result 0"));
@@ -276,7 +276,7 @@ void TestRtcMedia::fileAsPlayoutIsHeardByTheClass()
     QVERIFY(waitForTone(m_studentSound, 1000, false, 5000));
     lesson.teacher.command(QStringLiteral("playout-pause 0"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("playout-pause-result")), QStringLiteral("playout-pause-result 0"));
-    QVERIFY(waitForTone(m_studentSound, 1000, true, 5000));
+    QVERIFY(waitForTone(m_studentSound, 1000, true));
     lesson.teacher.command(QStringLiteral("playout-stop"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("playout-stop-result")), QStringLiteral("playout-stop-result 0"));
     QVERIFY(waitForTone(m_studentSound, 1000, false, 5000));
