@@ -43,6 +43,7 @@ private slots:
     void mqttClientIdByRole();
     void upgradePromptWidget();
     void newResourceDownloadAbortsRunningOne();
+    void cleanupTestCase();
 };
 
 void TestAppState::freshContext()
@@ -275,6 +276,14 @@ void TestAppState::newResourceDownloadAbortsRunningOne()
     downloads.abort();
     QCOMPARE(aborted.count(), 2);
     QCOMPARE(downloads.currentResourceId(), QString());
+}
+
+void TestAppState::cleanupTestCase()
+{
+    // As the program ends (see main()): the managers go while the toolkit's
+    // globals are still there; left to the process's exit they would go
+    // after them (an HTTP manager's network thread then is never wound up).
+    releaseSingletons();
 }
 
 QTEST_MAIN(TestAppState)

@@ -20,6 +20,7 @@
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/agora/videosdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
+#include "mgr/singleton.h"
 #include "utility/translatelanguage.h"
 #include "widget/teacherclasswidget.h"
 #include "widget/widgetclassroom.h"
@@ -240,6 +241,10 @@ void TestClassControl::cleanupTestCase()
     QVERIFY(m_ann.finish());
     QVERIFY(m_bob.finish());
     delete m_room;
+    // As the program ends (see main()): the managers and their network
+    // threads go while the toolkit's globals are still there; left to the
+    // process's exit they would go after them.
+    releaseSingletons();
 }
 
 void TestClassControl::init()

@@ -20,6 +20,7 @@
 #include "biz/im/agora/videosdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/message/classordergate.h"
+#include "mgr/singleton.h"
 #include "platform/rtc/rtctesthooks.h"
 #include "utility/translatelanguage.h"
 #include "utility/widget/promptmessagewidget.h"
@@ -104,6 +105,10 @@ void TestClassroomOrders::cleanupTestCase()
     QVERIFY(m_teacher.finish());
     QVERIFY(m_classmate.finish());
     delete m_room;
+    // As the program ends (see main()): the managers and their network
+    // threads go while the toolkit's globals are still there; left to the
+    // process's exit they would go after them.
+    releaseSingletons();
 }
 
 void TestClassroomOrders::init()

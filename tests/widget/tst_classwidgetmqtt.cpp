@@ -30,6 +30,7 @@ private slots:
     void leavingTheClassEndsTheSession();
     void reEntryWaitsForTheLogout();
     void reEntryGoesOnAfterARefusedLogout();
+    void cleanupTestCase();
 
 private:
     bool inClass(QSignalSpy &joined, int count);
@@ -147,6 +148,14 @@ void TestClassWidgetMqtt::reEntryGoesOnAfterARefusedLogout()
     QCOMPARE(reEnter.count(), 1);
     QVERIFY(m_broker.start());
     page.destoryMode();
+}
+
+void TestClassWidgetMqtt::cleanupTestCase()
+{
+    // As the program ends (see main()): the managers and their network
+    // threads go while the toolkit's globals are still there; left to the
+    // process's exit they would go after them.
+    releaseSingletons();
 }
 
 QTEST_MAIN(TestClassWidgetMqtt)

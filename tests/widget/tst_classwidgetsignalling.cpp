@@ -29,6 +29,7 @@ class TestClassWidgetSignalling : public QObject
 private slots:
     void initTestCase();
     void signallingReloginEvery2000ms();
+    void cleanupTestCase();
 
 private:
     QVector<ActionLogReader::Record> loginAttempts(int from) const;
@@ -98,6 +99,14 @@ void TestClassWidgetSignalling::signallingReloginEvery2000ms()
     QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, 20000);
     QCOMPARE(joined.last().at(0).toString(), QStringLiteral("10001"));
     page.destoryMode();
+}
+
+void TestClassWidgetSignalling::cleanupTestCase()
+{
+    // As the program ends (see main()): the managers and their network
+    // threads go while the toolkit's globals are still there; left to the
+    // process's exit they would go after them.
+    releaseSingletons();
 }
 
 QTEST_MAIN(TestClassWidgetSignalling)

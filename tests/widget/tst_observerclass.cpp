@@ -16,6 +16,7 @@
 #include "biz/im/agora/videosdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/message/classordergate.h"
+#include "mgr/singleton.h"
 #include "platform/rtc/rtctesthooks.h"
 #include "widget/student/supervisionclasswidget.h"
 #include "widget/supervisionclass.h"
@@ -71,6 +72,10 @@ void TestObserverClass::initTestCase()
 void TestObserverClass::cleanupTestCase()
 {
     delete m_room;
+    // As the program ends (see main()): the managers and their network
+    // threads go while the toolkit's globals are still there; left to the
+    // process's exit they would go after them.
+    releaseSingletons();
 }
 
 QString TestObserverClass::whatTheObserverCan() const

@@ -33,6 +33,7 @@
 #include "biz/im/agora/videosdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/message/sendandreceivemsg.h"
+#include "mgr/singleton.h"
 #include "platform/rtc/rtctesthooks.h"
 #include "utility/translatelanguage.h"
 #include "widget/coursedialogs.h"
@@ -217,7 +218,15 @@ int main(int argc, char *argv[])
     AgoraIMSdk::instance()->init();
     VideoSDK::instance()->init();
     MqttImSdk::instance()->init(uid);
-    Peer peer;
-    peer.open();
-    return app.exec();
+    int code = 0;
+    {
+        // The page goes before the singletons it uses.
+        Peer peer;
+        peer.open();
+        code = app.exec();
+    }
+    // As the program ends: the managers and their network threads go while
+    // the toolkit's globals are still there.
+    releaseSingletons();
+    return code;
 }
