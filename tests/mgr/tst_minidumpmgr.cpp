@@ -19,8 +19,9 @@
 #include <QSettings>
 #include <QTest>
 
-#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <semaphore.h>
 #include <thread>
 #include <unistd.h>
 
@@ -161,15 +162,37 @@ void forgetPossibleId()
     settings.sync();
 }
 
+// A POSIX semaphore: a thread waiting on it is in a system call, where the
+// stack capture's signal finds it (also under a runtime checker, which
+// delivers signals at once only inside such calls).
+struct Gate
+{
+    Gate() { sem_init(&sem, 0, 0); }
+    ~Gate() { sem_destroy(&sem); }
+    void open() { sem_post(&sem); }
+    void pass()
+    {
+        while (sem_wait(&sem) != 0 && errno == EINTR) {
+        }
+    }
+    void close()
+    {
+        while (sem_trywait(&sem) == 0) {
+        }
+    }
+    sem_t sem;
+};
+// Opened by the test to let the stuck thread go, and by the stuck thread
+// once it is in blockedInFrozenFunction.
+Gate s_release;
+Gate s_blocked;
+
 // Blocks the calling thread until released; kept out of line so a freeze
 // dump can be checked for it.
-std::atomic<bool> s_release{ false };
-std::atomic<bool> s_blocked{ false };
 __attribute__((noinline)) void blockedInFrozenFunction()
 {
-    s_blocked = true;
-    while (!s_release.load())
-        usleep(1000);
+    s_blocked.open();
+    s_release.pass();
     asm volatile("" ::: "memory");
 }
 
@@ -373,8 +396,8 @@ void TestMiniDumpMgr::frozenDumpShowsGuiThreadStack()
     PossibleIdUtil::setPossibleId(QStringLiteral("30001"));
     // This thread is the watched one (MiniDumpMgr::init ran on it); a
     // second thread writes the dump while this one is stuck.
-    s_release = false;
-    s_blocked = false;
+    s_release.close();
+    s_blocked.close();
     // A starved machine may not run the stuck thread within the client's
     // second: the stack is waited for longer here, not shorter.
     ScopedTimeScale patient(20);
@@ -383,12 +406,11 @@ void TestMiniDumpMgr::frozenDumpShowsGuiThreadStack()
     std::thread watchdog([&] {
         // The stack is asked for once this thread is stuck, not while it
         // still starts the watchdog.
-        while (!s_blocked.load())
-            usleep(1000);
+        s_blocked.pass();
         LockWaitLimit::setForCurrentThread(500);
         writerTid = CrashDumpWriter::currentThreadId();
         path = MiniDumpMgr::DumpMiniDump(nullptr, MiniDumpMgr::frozen);
-        s_release = true;
+        s_release.open();
     });
     blockedInFrozenFunction();
     watchdog.join();
@@ -418,7 +440,7 @@ void TestMiniDumpMgr::frozenDumpSkipsHeldActionLogMutex()
     // The GUI thread is stuck while it holds the action log's mutex: the
     // dump is still written, at once, and only the record is skipped.
     g_actionLogMutex.lock();
-    s_release = false;
+    s_release.close();
     QString path;
     qint64 elapsed = 0;
     std::thread watchdog([&] {
@@ -427,7 +449,7 @@ void TestMiniDumpMgr::frozenDumpSkipsHeldActionLogMutex()
         timer.start();
         path = MiniDumpMgr::DumpMiniDump(nullptr, MiniDumpMgr::frozen);
         elapsed = timer.elapsed();
-        s_release = true;
+        s_release.open();
     });
     blockedInFrozenFunction();
     watchdog.join();
