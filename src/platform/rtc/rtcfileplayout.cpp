@@ -67,21 +67,17 @@ bool RtcFilePlayout::start(QString *why)
         g_signal_connect(sink, "new-sample", G_CALLBACK(&RtcFilePlayout::onNewSample), this);
         gst_object_unref(sink);
     }
-    GstBus *bus = gst_element_get_bus(m_pipeline);
-    gst_bus_set_sync_handler(bus, [](GstBus *, GstMessage *message, gpointer self) {
-        auto *playout = static_cast<RtcFilePlayout *>(self);
+    RtcGstPipeline::watch(m_pipeline, nullptr, [this](GstMessage *message) {
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-            QMetaObject::invokeMethod(playout, [playout] { playout->endOfPass(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { endOfPass(); }, Qt::QueuedConnection);
         } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
             GError *error = nullptr;
             gst_message_parse_error(message, &error, nullptr);
             const QString why = QString::fromUtf8(error ? error->message : "");
             g_clear_error(&error);
-            QMetaObject::invokeMethod(playout, [playout, why] { emit playout->failed(why); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, why] { emit failed(why); }, Qt::QueuedConnection);
         }
-        return GST_BUS_DROP;
-    }, this, nullptr);
-    gst_object_unref(bus);
+    });
     if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         *why = QStringLiteral("the file cannot be played");
         return false;

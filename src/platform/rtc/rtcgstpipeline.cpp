@@ -1,8 +1,73 @@
 #include "rtcgstpipeline.h"
 
+#include "rtcenginelog.h"
+
 #include <gst/gst.h>
 
+namespace {
+
+// A warning's text in the log is bounded: it may quote what came in.
+const int kMaxWarningChars = 500;
+
+struct BusWatch
+{
+    GstElement *pipeline; // outlives the watch: stop() ends it first
+    RtcEngineLog *log;
+    RtcGstPipeline::BusListener listener;
+};
+
+void logWarning(RtcEngineLog *log, GstMessage *message)
+{
+    GError *error = nullptr;
+    gchar *debug = nullptr;
+    gst_message_parse_warning(message, &error, &debug);
+    const QString line = QStringLiteral("media: warning from %1: %2")
+                             .arg(QString::fromUtf8(GST_OBJECT_NAME(message->src)),
+                                  QString::fromUtf8(error ? error->message : ""))
+                             .left(kMaxWarningChars);
+    g_clear_error(&error);
+    g_free(debug);
+    if (log)
+        log->write(line);
+    else
+        qWarning("%s", qUtf8Printable(line));
+}
+
+GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data)
+{
+    auto *watch = static_cast<BusWatch *>(data);
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_WARNING:
+        logWarning(watch->log, message);
+        break;
+    case GST_MESSAGE_LATENCY:
+        // Not on the streaming thread that posted it: the query goes
+        // through that thread's own pads. The call holds the pipeline.
+        gst_element_call_async(watch->pipeline, [](GstElement *pipeline, gpointer) {
+            gst_bin_recalculate_latency(GST_BIN(pipeline));
+        }, nullptr, nullptr);
+        break;
+    default:
+        break;
+    }
+    if (watch->listener)
+        watch->listener(message);
+    // Dropped here, so freed here: the bus frees only what it queues.
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
+} // namespace
+
 namespace RtcGstPipeline {
+
+void watch(GstElement *pipeline, RtcEngineLog *log, const BusListener &listener)
+{
+    GstBus *bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(bus, &onBusMessage, new BusWatch { pipeline, log, listener },
+                             [](gpointer data) { delete static_cast<BusWatch *>(data); });
+    gst_object_unref(bus);
+}
 
 void stop(GstElement *pipeline)
 {

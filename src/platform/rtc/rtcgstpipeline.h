@@ -2,11 +2,26 @@
 
 #include <QImage>
 
+#include <functional>
+
 typedef struct _GstElement GstElement;
+typedef struct _GstMessage GstMessage;
 typedef struct _GstSample GstSample;
+class RtcEngineLog;
 
 // What every pipeline of the engine does alike at its ends.
 namespace RtcGstPipeline {
+
+// What a pipeline's owner hears of its bus, on the thread that posted the
+// message; the message is not the listener's to keep or free.
+typedef std::function<void(GstMessage *)> BusListener;
+
+// The one handler of every pipeline's bus: each message is handled where
+// it is posted and freed there. Warnings are logged (in log; without one,
+// as the program's warnings), a changed latency is worked out again off
+// the streaming thread (a branch joining a playing pipeline), and every
+// message goes to listener. Set once, before the pipeline starts.
+void watch(GstElement *pipeline, RtcEngineLog *log, const BusListener &listener);
 
 // Ends the pipeline's streaming threads and detaches its bus handler: no
 // callback of the pipeline's owner runs after it. The caller keeps its

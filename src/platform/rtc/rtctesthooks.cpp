@@ -4,6 +4,10 @@
 #include "rtcdevicelist.h"
 #include "rtcengineimpl.h"
 
+#include <gst/gst.h>
+
+#include <atomic>
+
 namespace RtcTestHooks {
 
 namespace {
@@ -178,6 +182,34 @@ QByteArray optionText(agora::rtc::IRtcEngine *engine, const QString &key)
 {
     RtcEngineImpl *e = impl(engine);
     return e ? e->optionText(key) : QByteArray();
+}
+
+int mediaMessagesKept()
+{
+    static std::atomic<bool> tracking { false };
+    int count = -1;
+    GList *tracers = gst_tracing_get_active_tracers();
+    for (GList *item = tracers; item; item = item->next) {
+        GObject *tracer = G_OBJECT(item->data);
+        if (count >= 0 || qstrcmp(G_OBJECT_TYPE_NAME(tracer), "GstLeaksTracer") != 0)
+            continue;
+        if (!tracking.exchange(true)) {
+            g_signal_emit_by_name(tracer, "activity-start-tracking");
+            count = 0;
+            continue;
+        }
+        GstStructure *checkpoint = nullptr;
+        g_signal_emit_by_name(tracer, "activity-get-checkpoint", &checkpoint);
+        // Made in the time and freed in it, or before it: what is left
+        // of the time's own.
+        const GValue *made = checkpoint ? gst_structure_get_value(checkpoint, "objects-created-list") : nullptr;
+        const GValue *freed = checkpoint ? gst_structure_get_value(checkpoint, "objects-removed-list") : nullptr;
+        count = qMax(0, (made ? int(gst_value_list_get_size(made)) : 0) - (freed ? int(gst_value_list_get_size(freed)) : 0));
+        if (checkpoint)
+            gst_structure_free(checkpoint);
+    }
+    g_list_free_full(tracers, gst_object_unref);
+    return count;
 }
 
 } // namespace RtcTestHooks

@@ -91,6 +91,13 @@ LESSONRY_RTC_EXPORT QJsonValue parameter(agora::rtc::IRtcEngine *engine, const Q
 // it, whether it took it or not; empty when none was given.
 LESSONRY_RTC_EXPORT QByteArray optionText(agora::rtc::IRtcEngine *engine, const QString &key);
 
+// The media's messages made in this process since the last call and still
+// alive (GStreamer's leaks tracer, started by
+// GST_TRACERS="leaks(filters=GstMessage)" before the engine); the first
+// call starts counting and gives 0; -1 without that tracer. Nothing alive
+// is touched: the tracer keeps names and addresses only.
+LESSONRY_RTC_EXPORT int mediaMessagesKept();
+
 } // namespace RtcTestHooks
 
 #endif // RTCTESTHOOKS_H

@@ -101,12 +101,7 @@ bool RtcVideoCapture::start(GstElement *source, const Format &format, QString *w
     g_signal_connect(sink, "new-sample", G_CALLBACK(&RtcVideoCapture::onNewSample), this);
     gst_object_unref(sink);
 
-    GstBus *bus = gst_element_get_bus(m_pipeline);
-    gst_bus_set_sync_handler(bus, [](GstBus *, GstMessage *message, gpointer self) {
-        static_cast<RtcVideoCapture *>(self)->onBusMessage(message);
-        return GST_BUS_DROP;
-    }, this, nullptr);
-    gst_object_unref(bus);
+    RtcGstPipeline::watch(m_pipeline, nullptr, [this](GstMessage *message) { onBusMessage(message); });
 
     if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         // The error message says why; it came on this thread.

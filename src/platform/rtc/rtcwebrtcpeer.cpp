@@ -249,18 +249,15 @@ bool RtcWebrtcPeer::start(const QByteArray &description, QString *error)
     m_webrtc = gst_bin_get_by_name(GST_BIN(m_pipeline), "webrtc");
     turnOffUpnp(m_webrtc);
     g_signal_connect(m_webrtc, "notify::ice-gathering-state", G_CALLBACK(&RtcWebrtcPeer::onGatheringState), this);
+    g_signal_connect(m_webrtc, "notify::ice-connection-state", G_CALLBACK(&RtcWebrtcPeer::onConnectionState), this);
+    g_signal_connect(m_webrtc, "notify::connection-state", G_CALLBACK(&RtcWebrtcPeer::onConnectionState), this);
     watchBus();
     return true;
 }
 
 void RtcWebrtcPeer::watchBus()
 {
-    GstBus *bus = gst_element_get_bus(m_pipeline);
-    gst_bus_set_sync_handler(bus, [](GstBus *, GstMessage *message, gpointer self) {
-        static_cast<RtcWebrtcPeer *>(self)->onBusMessage(message);
-        return GST_BUS_DROP;
-    }, this, nullptr);
-    gst_object_unref(bus);
+    RtcGstPipeline::watch(m_pipeline, m_log, [this](GstMessage *message) { onBusMessage(message); });
 }
 
 void RtcWebrtcPeer::onBusMessage(GstMessage *message)
@@ -400,6 +397,21 @@ void RtcWebrtcPeer::onGatheringState(GstElement *webrtc, void *, void *self)
         QMetaObject::invokeMethod(peer, [peer] { peer->sendLocalDescription(); }, Qt::QueuedConnection);
 }
 
+void RtcWebrtcPeer::onConnectionState(GstElement *webrtc, void *, void *self)
+{
+    // On webrtcbin's threads. Disconnected may pass by itself; failed
+    // does not.
+    GstWebRTCICEConnectionState ice = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
+    GstWebRTCPeerConnectionState connection = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+    g_object_get(webrtc, "ice-connection-state", &ice, "connection-state", &connection, nullptr);
+    if (ice != GST_WEBRTC_ICE_CONNECTION_STATE_FAILED && connection != GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
+        return;
+    auto *peer = static_cast<RtcWebrtcPeer *>(self);
+    const QString why = ice == GST_WEBRTC_ICE_CONNECTION_STATE_FAILED ? QStringLiteral("ICE failed")
+                                                                       : QStringLiteral("the connection failed");
+    QMetaObject::invokeMethod(peer, [peer, why] { emit peer->failed(why); }, Qt::QueuedConnection);
+}
+
 void RtcWebrtcPeer::sendLocalDescription()
 {
     if (m_sent)
@@ -435,6 +447,14 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
     const QByteArray encoding = s ? QByteArray(gst_structure_get_string(s, "encoding-name")).toUpper() : QByteArray();
     if (caps)
         gst_caps_unref(caps);
+    // What arrives, counted before anything may drop it: a feed that
+    // stops is told by this count standing still.
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      [](GstPad *, GstPadProbeInfo *info, gpointer count) {
+        *static_cast<std::atomic<quint64> *>(count) += (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST)
+            ? gst_buffer_list_length(GST_PAD_PROBE_INFO_BUFFER_LIST(info)) : 1;
+        return GST_PAD_PROBE_OK;
+    }, &m_packetsReceived, nullptr);
 
     QByteArray description;
     if (encoding == "OPUS") {

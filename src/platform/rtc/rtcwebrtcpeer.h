@@ -68,6 +68,8 @@ public:
     quint64 audioBytesSent() const { return m_audioBytes; }
     quint64 videoBytesSent() const { return m_videoBytes; }
     bool playsIntoNothing() const { return m_silentSpeaker; }
+    // A received feed: the RTP packets that came so far.
+    quint64 packetsReceived() const { return m_packetsReceived; }
 
     static const int kPlayoutRate = 48000;
     // Whether PulseAudio can be reached with this device (empty: the
@@ -76,6 +78,8 @@ public:
 
 signals:
     void localDescription(const QString &sdp);
+    // The pipeline stopped with an error, or the connection to the server
+    // failed (ICE, DTLS): the peer will carry nothing more.
     void failed(const QString &why);
     void firstFrame(int width, int height);
 
@@ -94,6 +98,7 @@ private:
     static void onAnswerCreated(void *promise, void *self);
     static void onRemoteOfferSet(void *promise, void *self);
     static void onGatheringState(GstElement *webrtc, void *property, void *self);
+    static void onConnectionState(GstElement *webrtc, void *property, void *self);
     static void onPadAdded(GstElement *webrtc, void *pad, void *self);
     static int onNewSample(GstElement *sink, void *self);
 
@@ -114,6 +119,7 @@ private:
     std::atomic<int> m_level { 0 };
     std::atomic<quint64> m_audioBytes { 0 };
     std::atomic<quint64> m_videoBytes { 0 };
+    std::atomic<quint64> m_packetsReceived { 0 };
     std::atomic<bool> m_firstFrame { false };
     std::atomic<bool> m_sent { false };
     bool m_tone = false;

@@ -24,6 +24,8 @@
 //   pixels <uid> [row %]         -> pixels <uid> <#rrggbb>x7: the colour bars of uid's last picture
 //                                   (seven points across, at 90% of its height unless given)
 //   profile <n>                  -> profile-result <rc>: the video profile
+//   kept-messages                -> kept-messages <n>: the media's messages made since the last ask and still
+//                                   alive (the first ask starts counting: 0; -1 without the leaks tracer)
 //   leave                        -> leave-result <rc>, later left
 //   quit                         -> releases the engine and ends with 0
 //   exit                         -> ends with 0 without releasing the engine
@@ -458,6 +460,8 @@ int main(int argc, char *argv[])
                     colours << QColor(image.pixel(x, image.height() * row / 100)).name();
                 }
                 say(QStringLiteral("pixels %1 %2").arg(remote).arg(colours.join(QLatin1Char(' '))));
+            } else if (command == QLatin1String("kept-messages")) {
+                say(QStringLiteral("kept-messages %1").arg(RtcTestHooks::mediaMessagesKept()));
             } else if (command == QLatin1String("leave")) {
                 say(QStringLiteral("leave-result %1").arg(engine->leaveChannel()));
             } else if (command == QLatin1String("quit")) {
