@@ -8,6 +8,9 @@
 #include <QSettings>
 #include <QTcpSocket>
 
+#include <signal.h>
+#include <sys/types.h>
+
 namespace {
 
 // Generous: a loaded machine may take seconds to start a process.
@@ -143,6 +146,16 @@ void JanusServer::stop()
         return;
     TestUtil::stopHelper(*m_process, QStringLiteral("janus"), kStopTimeoutMs);
     m_process.reset();
+}
+
+bool JanusServer::pause()
+{
+    return isRunning() && ::kill(pid_t(m_process->processId()), SIGSTOP) == 0;
+}
+
+bool JanusServer::resume()
+{
+    return isRunning() && ::kill(pid_t(m_process->processId()), SIGCONT) == 0;
 }
 
 bool JanusServer::isRunning() const

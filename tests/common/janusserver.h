@@ -27,6 +27,10 @@ public:
     // Ends the server (SIGTERM, then SIGKILL); the port stays its own.
     void stop();
     bool isRunning() const;
+    // Freezes the server (SIGSTOP) and lets it go on (SIGCONT): it holds
+    // its port and sessions, and answers nothing meanwhile.
+    bool pause();
+    bool resume();
 
     quint16 port() const { return m_port; }
     // "http://127.0.0.1:<port>/janus"

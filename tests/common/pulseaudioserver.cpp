@@ -1,6 +1,7 @@
 #include "pulseaudioserver.h"
 
 #include "testutil.h"
+#include "tonedetector.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -219,6 +220,22 @@ void PulseAudioServer::forget()
     }
     m_listener->readAllStandardOutput();
     m_heard.clear();
+}
+
+double PulseAudioServer::toneShare(double hz, int ms)
+{
+    return ToneDetector::share(heard(ms), kRecordRate, hz);
+}
+
+bool PulseAudioServer::waitForTone(double hz, bool present, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const double share = toneShare(hz);
+        if (present ? share > kTonePresent : share < kToneAbsent)
+            return true;
+    }
+    return false;
 }
 
 QVector<qint16> PulseAudioServer::heard(int ms)

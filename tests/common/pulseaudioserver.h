@@ -65,6 +65,14 @@ public:
     // The samples heard since the last call, waiting until at least ms
     // worth of them came (0: what came so far, at once).
     QVector<qint16> heard(int ms);
+    // The share of a tone of hz in the next ms of what is played, and a
+    // wait until it is there (present) or not (!present); false when the
+    // time ran out first.
+    double toneShare(double hz, int ms = 200);
+    bool waitForTone(double hz, bool present, int timeoutMs = 15000);
+    // A clear share of the sound, and next to nothing of it.
+    static constexpr double kTonePresent = 0.2;
+    static constexpr double kToneAbsent = 0.02;
     // Drops what was heard and not taken yet (also what waits in the
     // pipe): what heard() gives from now on is played from now on.
     void forget();

@@ -129,7 +129,15 @@ void FuzzJanusServer::answerPost(QTcpSocket *socket, const QByteArray &path, con
         if (kind == Create)
             m_session = quint64(QJsonDocument::fromJson(m_plantedBody).object().value(QStringLiteral("data")).toObject()
                                     .value(QStringLiteral("id")).toDouble());
-        reply(socket, m_plantedBody);
+        // Answers name their request's transaction (the client refuses
+        // others): given to a planted object that names none.
+        QJsonObject planted = QJsonDocument::fromJson(m_plantedBody).object();
+        if (!planted.isEmpty() && !planted.contains(QStringLiteral("transaction"))) {
+            planted.insert(QStringLiteral("transaction"), request.value(QStringLiteral("transaction")));
+            reply(socket, QJsonDocument(planted).toJson(QJsonDocument::Compact));
+        } else {
+            reply(socket, m_plantedBody);
+        }
         emit requestAnswered(kind);
         return;
     }

@@ -100,6 +100,16 @@ RtcChannel::RtcChannel(RtcEngineLog *log, std::atomic<quint64> *txBytes, std::sh
 {
     connect(m_media, &RtcMediaSession::up, this, &RtcChannel::mediaUp);
     connect(m_media, &RtcMediaSession::down, this, &RtcChannel::mediaDown);
+    connect(m_media, &RtcMediaSession::unreachable, this, [this](const QString &why) {
+        if (m_state == Idle)
+            return;
+        const QString text = QStringLiteral("cannot reach the media server: %1").arg(why);
+        m_log->write(text);
+        if (m_handler) {
+            const QByteArray message = text.toUtf8();
+            m_handler->onError(agora::rtc::ERR_MEDIA_SERVER_UNREACHABLE, message.constData());
+        }
+    });
     connect(m_media, &RtcMediaSession::firstFrame, this, &RtcChannel::firstFrame);
     connect(m_recordingTestTimer, &QTimer::timeout, this, &RtcChannel::reportRecordingLevel);
     m_retryTimer->setSingleShot(true);

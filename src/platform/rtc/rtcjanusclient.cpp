@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -35,9 +36,12 @@ RtcJanusClient::RtcJanusClient(RtcEngineLog *log, QObject *parent)
     : QObject(parent)
     , m_log(log)
     , m_network(new QNetworkAccessManager(this))
+    , m_keepAlive(new QTimer(this))
 {
     qRegisterMetaType<RtcJanusClient::Feed>();
     qRegisterMetaType<QList<RtcJanusClient::Feed>>();
+    m_keepAlive->setInterval(kKeepAliveMs);
+    connect(m_keepAlive, &QTimer::timeout, this, &RtcJanusClient::keepAlive);
 }
 
 RtcJanusClient::~RtcJanusClient()
@@ -64,22 +68,29 @@ void RtcJanusClient::start(const QUrl &base, const QString &room, agora::rtc::ui
             return;
         }
         m_session = quint64(id);
+        m_keepAlive->start();
         poll();
         attach([this](const QJsonObject &attached) {
             m_publisher = quint64(attached.value(QStringLiteral("data")).toObject().value(QStringLiteral("id")).toDouble());
             ensureRoom();
         });
-    });
+    }, {}, kCreateTimeoutMs);
 }
 
 void RtcJanusClient::stop()
 {
     ++m_generation;
+    m_keepAlive->stop();
+    m_keepAliveOut = false;
     if (m_poll) {
         QNetworkReply *poll = m_poll;
         m_poll = nullptr;
         poll->abort();
     }
+    const QList<QNetworkReply *> requests = m_requests;
+    m_requests.clear();
+    for (QNetworkReply *request : requests)
+        request->abort();
     if (m_session != 0) {
         // Tells the server at once that we are gone; the answer does not matter.
         QJsonObject destroy;
@@ -96,6 +107,8 @@ void RtcJanusClient::stop()
     m_publisher = 0;
     m_subscribers.clear();
     m_feedHandles.clear();
+    m_attaching.clear();
+    m_awaited.clear();
 }
 
 void RtcJanusClient::fail(const QString &why)
@@ -156,49 +169,100 @@ QJsonObject RtcJanusClient::readReply(QNetworkReply *reply, QString *why)
     return document.object();
 }
 
-void RtcJanusClient::post(const QString &path, QJsonObject body, const Handler &onReply)
+QString RtcJanusClient::post(const QString &path, QJsonObject body, const Handler &onReply, const ErrorHandler &onError,
+                             int timeoutMs, const Awaited *awaitEvent)
 {
-    body.insert(QStringLiteral("transaction"), QString::number(++m_transaction));
+    const QString transaction = QString::number(++m_transaction);
+    body.insert(QStringLiteral("transaction"), transaction);
+    if (awaitEvent)
+        m_awaited.insert(transaction, *awaitEvent);
     QUrl url = m_base;
     url.setPath(m_base.path() + path);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(kRequestTimeoutMs);
+    request.setTransferTimeout(timeoutMs > 0 ? timeoutMs : kRequestTimeoutMs);
     QNetworkReply *reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     watchSize(reply);
+    m_requests.append(reply);
     const int generation = m_generation;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, generation, onReply] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, generation, transaction, onReply, onError] {
         reply->deleteLater();
+        m_requests.removeOne(reply);
         if (generation != m_generation)
             return;
+        const auto failure = [&](const QString &why) {
+            m_awaited.remove(transaction);
+            if (onError)
+                onError(why);
+            else
+                fail(why);
+        };
         QString why;
         const QJsonObject answer = readReply(reply, &why);
         if (answer.isEmpty()) {
-            fail(why);
+            failure(why);
+            return;
+        }
+        if (answer.value(QStringLiteral("transaction")).toString() != transaction) {
+            failure(QStringLiteral("an answer to another request was refused"));
             return;
         }
         if (answer.value(QStringLiteral("janus")).toString() == QLatin1String("error")) {
             const QJsonObject error = answer.value(QStringLiteral("error")).toObject();
-            fail(QStringLiteral("refused: %1 %2").arg(error.value(QStringLiteral("code")).toInt())
-                     .arg(error.value(QStringLiteral("reason")).toString().left(200)));
+            failure(QStringLiteral("refused: %1 %2").arg(error.value(QStringLiteral("code")).toInt())
+                        .arg(error.value(QStringLiteral("reason")).toString().left(200)));
             return;
         }
         onReply(answer);
     });
+    return transaction;
 }
 
-void RtcJanusClient::attach(const Handler &onAttached)
+void RtcJanusClient::keepAlive()
+{
+    // One at a time: a server that does not answer one in time is gone
+    // (stopped, or unreachable), whatever the long poll still waits for.
+    if (m_session == 0 || m_keepAliveOut)
+        return;
+    m_keepAliveOut = true;
+    QJsonObject body;
+    body.insert(QStringLiteral("janus"), QStringLiteral("keepalive"));
+    post(QLatin1Char('/') + QString::number(m_session), body, [this](const QJsonObject &) { m_keepAliveOut = false; },
+         [this](const QString &why) { fail(QStringLiteral("the server does not answer (%1)").arg(why)); },
+         kKeepAliveTimeoutMs);
+}
+
+void RtcJanusClient::detach(quint64 handle)
+{
+    // A failed detach of a handle we no longer use ends nothing.
+    QJsonObject body;
+    body.insert(QStringLiteral("janus"), QStringLiteral("detach"));
+    body.insert(QStringLiteral("transaction"), QString::number(++m_transaction));
+    QUrl url = m_base;
+    url.setPath(m_base.path() + handlePath(handle));
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setTransferTimeout(kRequestTimeoutMs);
+    QNetworkReply *reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+void RtcJanusClient::attach(const Handler &onAttached, const ErrorHandler &onError)
 {
     QJsonObject attach;
     attach.insert(QStringLiteral("janus"), QStringLiteral("attach"));
     attach.insert(QStringLiteral("plugin"), QLatin1String(kPlugin));
-    post(QLatin1Char('/') + QString::number(m_session), attach, [this, onAttached](const QJsonObject &reply) {
+    post(QLatin1Char('/') + QString::number(m_session), attach, [this, onAttached, onError](const QJsonObject &reply) {
         if (reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("id")).toDouble() < 1) {
-            fail(QStringLiteral("the server attached no handle"));
+            const QString why = QStringLiteral("the server attached no handle");
+            if (onError)
+                onError(why);
+            else
+                fail(why);
             return;
         }
         onAttached(reply);
-    });
+    }, onError);
 }
 
 void RtcJanusClient::ensureRoom()
@@ -233,14 +297,21 @@ void RtcJanusClient::joinRoom()
     body.insert(QStringLiteral("room"), m_room);
     body.insert(QStringLiteral("id"), m_feedId);
     body.insert(QStringLiteral("display"), QString::number(m_uid));
+    // Acknowledged here; "joined" comes as an event.
+    postMessage(m_publisher, body, {});
+}
+
+QString RtcJanusClient::postMessage(quint64 handle, const QJsonObject &body, const ErrorHandler &onError, const Handler &onEvent)
+{
     QJsonObject message;
     message.insert(QStringLiteral("janus"), QStringLiteral("message"));
     message.insert(QStringLiteral("body"), body);
-    // Acknowledged here; "joined" comes as an event.
-    post(handlePath(m_publisher), message, [](const QJsonObject &) {});
+    const Awaited awaited { handle, onEvent };
+    return post(handlePath(handle), message, [](const QJsonObject &) {}, onError, 0, &awaited);
 }
 
-void RtcJanusClient::postWithSdp(quint64 handle, const QString &request, const QString &type, const QString &sdp)
+void RtcJanusClient::postWithSdp(quint64 handle, const QString &request, const QString &type, const QString &sdp,
+                                 const ErrorHandler &onError, const Handler &onEvent)
 {
     QJsonObject body;
     body.insert(QStringLiteral("request"), request);
@@ -252,13 +323,47 @@ void RtcJanusClient::postWithSdp(quint64 handle, const QString &request, const Q
     message.insert(QStringLiteral("body"), body);
     message.insert(QStringLiteral("jsep"), jsep);
     // Acknowledged here; the outcome comes as an event.
-    post(handlePath(handle), message, [](const QJsonObject &) {});
+    const Awaited awaited { handle, onEvent };
+    post(handlePath(handle), message, [](const QJsonObject &) {}, onError, 0, &awaited);
 }
 
 void RtcJanusClient::publish(const QString &offerSdp)
 {
-    if (m_publisher != 0)
-        postWithSdp(m_publisher, QStringLiteral("publish"), QStringLiteral("offer"), offerSdp);
+    if (m_publisher == 0)
+        return;
+    // A refusal is our feed's alone; the session and the feeds received stay.
+    const auto refused = [this](const QString &why) { emit publisherFailed(QStringLiteral("publishing was refused: %1").arg(why)); };
+    postWithSdp(m_publisher, QStringLiteral("publish"), QStringLiteral("offer"), offerSdp, refused,
+                [this, refused](const QJsonObject &event) {
+        const QJsonObject data = event.value(QStringLiteral("plugindata")).toObject().value(QStringLiteral("data")).toObject();
+        if (data.contains(QStringLiteral("error_code")))
+            refused(data.value(QStringLiteral("error")).toString().left(200));
+        else
+            handlePublisherEvent(event, data);
+    });
+}
+
+void RtcJanusClient::unpublish()
+{
+    if (m_publisher == 0)
+        return;
+    QJsonObject body;
+    body.insert(QStringLiteral("request"), QStringLiteral("unpublish"));
+    // Taken off, or not published any more (hung up): either way it can
+    // be published anew.
+    const auto done = [this](const auto &) { emit unpublished(); };
+    const QString transaction = postMessage(m_publisher, body, done, done);
+    // A server that acknowledges it and never says more is not serving us.
+    const int generation = m_generation;
+    QTimer::singleShot(kRequestTimeoutMs, this, [this, generation, transaction] {
+        if (generation == m_generation && m_awaited.contains(transaction))
+            fail(QStringLiteral("the server did not take our feed off"));
+    });
+}
+
+bool RtcJanusClient::wantsFeed(const Feed &feed) const
+{
+    return feed.id != m_feedId && feed.uid != m_uid && !m_feedHandles.contains(feed.id);
 }
 
 void RtcJanusClient::subscribe(const Feed &feed)
@@ -266,11 +371,20 @@ void RtcJanusClient::subscribe(const Feed &feed)
     if (m_session == 0 || m_feedHandles.contains(feed.id))
         return;
     m_feedHandles.insert(feed.id, 0);
-    const int generation = m_generation;
-    attach([this, feed, generation](const QJsonObject &attached) {
-        if (generation != m_generation || !m_feedHandles.contains(feed.id))
-            return;
+    const quint64 attempt = ++m_attachCount;
+    m_attaching.insert(feed.id, attempt);
+    const auto failed = [this, feedId = feed.id, attempt](const QString &why) {
+        if (m_attaching.value(feedId) == attempt)
+            subscriptionFailed(feedId, why);
+    };
+    attach([this, feed, attempt](const QJsonObject &attached) {
         const quint64 handle = quint64(attached.value(QStringLiteral("data")).toObject().value(QStringLiteral("id")).toDouble());
+        if (m_attaching.value(feed.id) != attempt) {
+            // The feed left (or was asked for anew) while this was made.
+            detach(handle);
+            return;
+        }
+        m_attaching.remove(feed.id);
         m_feedHandles.insert(feed.id, handle);
         m_subscribers.insert(handle, feed.id);
         QJsonObject stream;
@@ -280,37 +394,46 @@ void RtcJanusClient::subscribe(const Feed &feed)
         body.insert(QStringLiteral("ptype"), QStringLiteral("subscriber"));
         body.insert(QStringLiteral("room"), m_room);
         body.insert(QStringLiteral("streams"), QJsonArray { stream });
-        QJsonObject message;
-        message.insert(QStringLiteral("janus"), QStringLiteral("message"));
-        message.insert(QStringLiteral("body"), body);
-        post(handlePath(handle), message, [](const QJsonObject &) {});
-    });
+        postMessage(handle, body, [this, handle](const QString &why) {
+            if (m_subscribers.contains(handle))
+                subscriptionFailed(m_subscribers.value(handle), why);
+        });
+    }, failed);
 }
 
 void RtcJanusClient::startSubscription(const QString &feedId, const QString &answerSdp)
 {
     const quint64 handle = m_feedHandles.value(feedId);
-    if (handle != 0)
-        postWithSdp(handle, QStringLiteral("start"), QStringLiteral("answer"), answerSdp);
+    if (handle == 0)
+        return;
+    postWithSdp(handle, QStringLiteral("start"), QStringLiteral("answer"), answerSdp, [this, handle](const QString &why) {
+        if (m_subscribers.contains(handle))
+            subscriptionFailed(m_subscribers.value(handle), why);
+    });
+}
+
+void RtcJanusClient::subscriptionFailed(const QString &feedId, const QString &why)
+{
+    m_log->write(QStringLiteral("media server: our subscription of feed %1 ended: %2").arg(feedId.left(64), why));
+    unsubscribe(feedId);
+    emit feedFailed(feedId, why);
 }
 
 void RtcJanusClient::unsubscribe(const QString &feedId)
 {
+    // An attach still under way is detached when it comes.
+    m_attaching.remove(feedId);
     const quint64 handle = m_feedHandles.take(feedId);
     if (handle == 0)
         return;
     m_subscribers.remove(handle);
-    QJsonObject detach;
-    detach.insert(QStringLiteral("janus"), QStringLiteral("detach"));
-    // A failed detach of a handle we no longer use ends nothing.
-    QJsonObject body = detach;
-    body.insert(QStringLiteral("transaction"), QString::number(++m_transaction));
-    QUrl url = m_base;
-    url.setPath(m_base.path() + handlePath(handle));
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    for (auto it = m_awaited.begin(); it != m_awaited.end();) {
+        if (it->handle == handle)
+            it = m_awaited.erase(it);
+        else
+            ++it;
+    }
+    detach(handle);
 }
 
 void RtcJanusClient::poll()
@@ -368,16 +491,33 @@ void RtcJanusClient::handleEvent(const QJsonObject &event)
         return;
     }
     const quint64 sender = quint64(event.value(QStringLiteral("sender")).toDouble());
+    // The outcome of a request of ours names its transaction; one that
+    // names another, or comes from another handle, is no answer of ours.
+    const QJsonValue transaction = event.value(QStringLiteral("transaction"));
+    if (!transaction.isUndefined()) {
+        const auto awaited = m_awaited.constFind(transaction.toString());
+        if (!transaction.isString() || awaited == m_awaited.cend() || awaited->handle != sender) {
+            m_log->write(QStringLiteral("media server: an event for a request we did not make was dropped"));
+            return;
+        }
+        const Handler onEvent = awaited->onEvent;
+        m_awaited.erase(awaited);
+        if (onEvent) {
+            onEvent(event);
+            return;
+        }
+    }
     if (kind == QLatin1String("hangup") || kind == QLatin1String("detached")) {
         if (sender == m_publisher) {
-            fail(QStringLiteral("the server hung up our feed"));
+            if (kind == QLatin1String("hangup"))
+                emit publisherFailed(QStringLiteral("the server hung up our feed"));
+            else
+                fail(QStringLiteral("the server detached our feed"));
             return;
         }
         const QString feed = m_subscribers.value(sender);
-        if (!feed.isEmpty()) {
-            unsubscribe(feed);
-            emit feedGone(feed);
-        }
+        if (!feed.isEmpty())
+            subscriptionFailed(feed, QStringLiteral("the server hung up"));
         return;
     }
     if (kind != QLatin1String("event"))
@@ -407,7 +547,9 @@ void RtcJanusClient::handlePublisherEvent(const QJsonObject &event, const QJsonO
         QString why;
         const QString sdp = readSdp(event, QStringLiteral("answer"), &why);
         if (sdp.isEmpty()) {
-            fail(QStringLiteral("our feed's answer was refused: %1").arg(why));
+            const QString failure = QStringLiteral("our feed's answer was refused: %1").arg(why);
+            m_log->write(QStringLiteral("media server: %1").arg(failure));
+            emit publisherFailed(failure);
             return;
         }
         emit publisherAnswer(sdp);
@@ -419,8 +561,9 @@ void RtcJanusClient::handlePublisherEvent(const QJsonObject &event, const QJsonO
         if (!gone.isString())
             continue;
         const QString feed = gone.toString();
-        if (feed == m_feedId || !m_feedHandles.contains(feed))
+        if (feed == m_feedId)
             continue;
+        // Also a feed whose subscription is being made again.
         unsubscribe(feed);
         emit feedGone(feed);
     }
@@ -429,9 +572,7 @@ void RtcJanusClient::handlePublisherEvent(const QJsonObject &event, const QJsonO
 void RtcJanusClient::handleSubscriberEvent(const QString &feedId, const QJsonObject &event, const QJsonObject &data)
 {
     if (data.contains(QStringLiteral("error_code"))) {
-        m_log->write(QStringLiteral("media server: the feed %1 was refused: %2").arg(feedId, data.value(QStringLiteral("error")).toString().left(200)));
-        unsubscribe(feedId);
-        emit feedGone(feedId);
+        subscriptionFailed(feedId, QStringLiteral("refused: %1").arg(data.value(QStringLiteral("error")).toString().left(200)));
         return;
     }
     if (data.value(QStringLiteral("videoroom")).toString() != QLatin1String("attached"))
@@ -439,9 +580,7 @@ void RtcJanusClient::handleSubscriberEvent(const QString &feedId, const QJsonObj
     QString why;
     const QString sdp = readSdp(event, QStringLiteral("offer"), &why);
     if (sdp.isEmpty()) {
-        m_log->write(QStringLiteral("media server: the offer for feed %1 was refused: %2").arg(feedId, why));
-        unsubscribe(feedId);
-        emit feedGone(feedId);
+        subscriptionFailed(feedId, QStringLiteral("its offer was refused: %1").arg(why));
         return;
     }
     emit subscriberOffer(feedId, sdp);
@@ -467,7 +606,7 @@ void RtcJanusClient::addFeeds(const QJsonValue &publishers)
             m_log->write(QStringLiteral("media server: a publisher was dropped: %1").arg(why));
             continue;
         }
-        if (feed.id == m_feedId || feed.uid == m_uid || m_feedHandles.contains(feed.id))
+        if (!wantsFeed(feed))
             continue;
         feeds.append(feed);
     }

@@ -15,6 +15,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 class RtcEngineLog;
 
 // One participant's session on a Janus server over its HTTP API (long
@@ -23,7 +24,12 @@ class RtcEngineLog;
 // SDP only; the media are someone else's. Everything Janus answers is
 // bounded before it is parsed: a reply over kMaxReplyBytes, a text that is
 // not a JSON object, an SDP over kMaxSdpBytes or a feed that does not name
-// a uid is refused with a log line and changes nothing.
+// a uid is refused with a log line and changes nothing. Each answer must
+// carry the transaction of its request, and an event that names one must
+// come from the handle that asked; the session is kept alive explicitly
+// (kKeepAliveMs), and a server that does not answer that within
+// kKeepAliveTimeoutMs counts as gone. A subscription's failure is its
+// own (feedFailed), as is our feed's (publisherFailed).
 class RtcJanusClient : public QObject
 {
     Q_OBJECT
@@ -32,6 +38,10 @@ public:
     static const int kMaxReplyBytes = 1024 * 1024;
     static const int kMaxSdpBytes = 64 * 1024;
     static const int kMaxFeedIdBytes = 128;
+    static const int kKeepAliveMs = 1000;
+    static const int kKeepAliveTimeoutMs = 3000;
+    // A server that cannot be reached is told within this.
+    static const int kCreateTimeoutMs = 4000;
 
     struct Feed
     {
@@ -49,6 +59,9 @@ public:
     bool isActive() const { return m_session != 0; }
 
     void publish(const QString &offerSdp);
+    // Takes our feed off the room (so that it can be published anew);
+    // unpublished() follows whatever the server answers.
+    void unpublish();
     void subscribe(const Feed &feed);
     void startSubscription(const QString &feedId, const QString &answerSdp);
     void unsubscribe(const QString &feedId);
@@ -63,7 +76,15 @@ signals:
     void joined();
     void publisherAnswer(const QString &sdp);
     void feedsAppeared(const QList<RtcJanusClient::Feed> &feeds);
+    // The publisher left the room.
     void feedGone(const QString &feedId);
+    // Our subscription of a feed ended (refused, hung up, a request of it
+    // failed): its handle is detached; the publisher may still be there.
+    void feedFailed(const QString &feedId, const QString &why);
+    // The server hung up our feed or gave an answer we cannot use; the
+    // session stays.
+    void publisherFailed(const QString &why);
+    void unpublished();
     void subscriberOffer(const QString &feedId, const QString &sdp);
     // The session is over (the server is gone or refused us); the owner
     // starts again when it wants.
@@ -71,14 +92,32 @@ signals:
 
 private:
     typedef std::function<void(const QJsonObject &)> Handler;
+    typedef std::function<void(const QString &)> ErrorHandler;
+    // A request whose outcome comes as an event with its transaction.
+    struct Awaited
+    {
+        quint64 handle = 0;
+        Handler onEvent; // none: the event takes the usual way
+    };
 
-    void post(const QString &path, QJsonObject body, const Handler &onReply);
-    void postWithSdp(quint64 handle, const QString &request, const QString &type, const QString &sdp);
+    // onError empty: a failure ends the session. awaitEvent: the request's
+    // outcome comes later as an event of that handle.
+    // The request's transaction.
+    QString post(const QString &path, QJsonObject body, const Handler &onReply, const ErrorHandler &onError = {},
+                 int timeoutMs = 0, const Awaited *awaitEvent = nullptr);
+    void postWithSdp(quint64 handle, const QString &request, const QString &type, const QString &sdp,
+                     const ErrorHandler &onError = {}, const Handler &onEvent = {});
+    QString postMessage(quint64 handle, const QJsonObject &body, const ErrorHandler &onError, const Handler &onEvent = {});
+    void keepAlive();
+    void detach(quint64 handle);
+    void subscriptionFailed(const QString &feedId, const QString &why);
+    // Whether a publisher of the room is one we take up.
+    bool wantsFeed(const Feed &feed) const;
     void poll();
     void handleEvent(const QJsonObject &event);
     void handlePublisherEvent(const QJsonObject &event, const QJsonObject &data);
     void handleSubscriberEvent(const QString &feedId, const QJsonObject &event, const QJsonObject &data);
-    void attach(const Handler &onAttached);
+    void attach(const Handler &onAttached, const ErrorHandler &onError = {});
     void ensureRoom();
     void joinRoom();
     void addFeeds(const QJsonValue &publishers);
@@ -97,8 +136,16 @@ private:
     quint64 m_session = 0;
     quint64 m_publisher = 0;
     QHash<quint64, QString> m_subscribers; // handle -> feed id
-    QHash<QString, quint64> m_feedHandles;  // feed id -> handle
+    QHash<QString, quint64> m_feedHandles;  // feed id -> handle (0 while attaching)
+    QHash<QString, quint64> m_attaching;    // feed id -> the attach under way
+    quint64 m_attachCount = 0;
+    QHash<QString, Awaited> m_awaited;      // transaction ->
     QNetworkReply *m_poll = nullptr;
+    // Requests under way, ended with the session: a server that stopped
+    // answering would otherwise hold the connections the next session needs.
+    QList<QNetworkReply *> m_requests;
+    QTimer *m_keepAlive;
+    bool m_keepAliveOut = false;
     int m_generation = 0;
     quint64 m_transaction = 0;
 };

@@ -5,6 +5,7 @@
 #include "rtcmediaoutlet.h"
 #include "rtcwebrtcpeer.h"
 
+#include <QPair>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -14,10 +15,14 @@ RtcMediaSession::RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutl
     , m_outlet(std::move(outlet))
     , m_janus(new RtcJanusClient(log, this))
     , m_retryTimer(new QTimer(this))
+    , m_watchTimer(new QTimer(this))
 {
+    m_clock.start();
     m_retryTimer->setSingleShot(true);
     m_retryTimer->setInterval(kRetryMs);
     connect(m_retryTimer, &QTimer::timeout, this, &RtcMediaSession::connectServer);
+    m_watchTimer->setInterval(kWatchMs);
+    connect(m_watchTimer, &QTimer::timeout, this, &RtcMediaSession::watch);
     connect(m_janus, &RtcJanusClient::joined, this, &RtcMediaSession::joined);
     connect(m_janus, &RtcJanusClient::publisherAnswer, this, [this](const QString &sdp) {
         if (!m_publisher)
@@ -25,12 +30,20 @@ RtcMediaSession::RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutl
         m_publisher->acceptAnswer(sdp);
         if (!m_up) {
             m_up = true;
+            m_everUp = true;
             m_log->write(QStringLiteral("media: our feed is sent"));
             emit up();
         }
     });
+    connect(m_janus, &RtcJanusClient::publisherFailed, this, &RtcMediaSession::publisherFailed);
+    connect(m_janus, &RtcJanusClient::unpublished, this, [this] {
+        m_unpublishing = false;
+        if (m_active && m_joined && !m_publisher)
+            makePublisher();
+    });
     connect(m_janus, &RtcJanusClient::feedsAppeared, this, &RtcMediaSession::feedsAppeared);
     connect(m_janus, &RtcJanusClient::feedGone, this, &RtcMediaSession::feedGone);
+    connect(m_janus, &RtcJanusClient::feedFailed, this, &RtcMediaSession::receivedFeedFailed);
     connect(m_janus, &RtcJanusClient::subscriberOffer, this, &RtcMediaSession::subscriberOffer);
     connect(m_janus, &RtcJanusClient::failed, this, &RtcMediaSession::lost);
 }
@@ -53,8 +66,8 @@ void RtcMediaSession::start(const Settings &settings)
     m_videoSentBefore = 0;
     m_settings = settings;
     m_active = true;
-    m_feedId = QString::number(settings.uid) + QLatin1Char('-')
-        + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 16);
+    m_everUp = false;
+    m_unreachableTold = false;
     connectServer();
 }
 
@@ -72,11 +85,26 @@ void RtcMediaSession::connectServer()
 {
     if (!m_active)
         return;
+    // A feed id of its own each time: the room may still hold the last
+    // one (the server has not yet seen our old session go), or someone
+    // may have taken it since.
+    m_feedId = QString::number(m_settings.uid) + QLatin1Char('-')
+        + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 16);
     m_log->write(QStringLiteral("media: joining room %1 at %2").arg(m_settings.room, m_settings.server.toString()));
+    m_attemptClock.start();
     m_janus->start(m_settings.server, m_settings.room, m_settings.uid, m_feedId);
 }
 
 void RtcMediaSession::joined()
+{
+    if (m_joined)
+        return;
+    m_joined = true;
+    m_watchTimer->start();
+    makePublisher();
+}
+
+void RtcMediaSession::makePublisher()
 {
     RtcWebrtcPeer::SendOptions options;
     options.microphone = m_settings.microphone;
@@ -94,17 +122,22 @@ void RtcMediaSession::joined()
             m_log->write(QStringLiteral("media: LESSONRY_TONE_HZ is not a tone of 20 to 20000 Hz, ignored"));
     }
     QString error;
-    m_publisher = RtcWebrtcPeer::createPublisher(options, m_log, &error);
-    if (!m_publisher) {
-        lost(error);
+    RtcWebrtcPeer *publisher = RtcWebrtcPeer::createPublisher(options, m_log, &error);
+    if (!publisher) {
+        publisherFailed(error);
         return;
     }
+    m_publisher = publisher;
+    m_publisherMadeMs = m_clock.elapsed();
     m_publisher->setParent(this);
     if (m_publisher->usesTone())
         m_log->write(QStringLiteral("media: no microphone to capture, a %1 Hz tone is sent").arg(options.toneHz));
     applyMicrophoneMute();
     connect(m_publisher, &RtcWebrtcPeer::localDescription, m_janus, &RtcJanusClient::publish);
-    connect(m_publisher, &RtcWebrtcPeer::failed, this, [this](const QString &why) { lost(QStringLiteral("our feed: %1").arg(why)); });
+    connect(m_publisher, &RtcWebrtcPeer::failed, this, [this, publisher](const QString &why) {
+        if (m_publisher == publisher)
+            publisherFailed(why);
+    });
     m_outlet->setPublisher(m_publisher);
     m_publisher->makeOffer();
 }
@@ -131,18 +164,23 @@ void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
             sink(uid, image);
     }, m_log, &error);
     if (!peer) {
-        m_log->write(QStringLiteral("media: the feed of user %1 is not received: %2").arg(uid).arg(error));
+        receivedFeedFailed(feedId, error);
         return;
     }
     peer->setParent(this);
     peer->setPlaybackMuted(m_mutedPeers.contains(uid));
-    m_subscriptions.insert(feedId, Subscription { uid, peer });
+    Subscription subscription;
+    subscription.uid = uid;
+    subscription.peer = peer;
+    subscription.madeMs = m_clock.elapsed();
+    m_subscriptions.insert(feedId, subscription);
     connect(peer, &RtcWebrtcPeer::localDescription, this, [this, feedId](const QString &answer) {
         m_janus->startSubscription(feedId, answer);
     });
     connect(peer, &RtcWebrtcPeer::firstFrame, this, [this, uid](int width, int height) { emit firstFrame(uid, width, height); });
-    connect(peer, &RtcWebrtcPeer::failed, this, [this, uid](const QString &why) {
-        m_log->write(QStringLiteral("media: the feed of user %1 failed: %2").arg(uid).arg(why));
+    connect(peer, &RtcWebrtcPeer::failed, this, [this, feedId, peer](const QString &why) {
+        if (m_subscriptions.value(feedId).peer == peer)
+            receivedFeedFailed(feedId, why);
     });
     m_log->write(QStringLiteral("media: receiving the feed of user %1").arg(uid));
     peer->answerOffer(sdp);
@@ -151,6 +189,8 @@ void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
 void RtcMediaSession::feedGone(const QString &feedId)
 {
     m_feeds.remove(feedId);
+    m_retryDue.remove(feedId);
+    m_failures.remove(feedId);
     const Subscription subscription = m_subscriptions.take(feedId);
     if (subscription.peer) {
         m_log->write(QStringLiteral("media: the feed of user %1 ended").arg(subscription.uid));
@@ -163,17 +203,135 @@ void RtcMediaSession::lost(const QString &why)
     if (!m_active)
         return;
     const bool wasUp = m_up;
-    m_log->write(QStringLiteral("media: lost (%1); trying again in %2 ms").arg(why).arg(kRetryMs));
+    // Attempts start kRetryMs apart: one that took that long already (a
+    // server that stopped answering) is followed at once, so that a request
+    // is always waiting when it answers again.
+    const int wait = int(kRetryMs - qMin<qint64>(kRetryMs, m_attemptClock.elapsed()));
+    m_log->write(QStringLiteral("media: lost (%1); trying again in %2 ms").arg(why).arg(wait));
     tearDown();
     m_janus->stop();
     m_up = false;
-    m_retryTimer->start();
+    m_retryTimer->start(wait);
     if (wasUp)
         emit down(why);
+    if (!m_everUp && !m_unreachableTold) {
+        m_unreachableTold = true;
+        emit unreachable(why);
+    }
+}
+
+void RtcMediaSession::publisherFailed(const QString &why)
+{
+    if (!m_active || m_publishDueMs >= 0 || m_unpublishing)
+        return;
+    // Before the join is whole, there is nothing of the session to keep.
+    if (!m_joined) {
+        lost(QStringLiteral("our feed: %1").arg(why));
+        return;
+    }
+    if (m_publisher) {
+        m_outlet->setPublisher(nullptr);
+        m_audioSentBefore += m_publisher->audioBytesSent();
+        m_videoSentBefore += m_publisher->videoBytesSent();
+        dropPeer(m_publisher);
+        m_publisher = nullptr;
+    }
+    const int wait = nextRetryMs(QString());
+    m_publishDueMs = m_clock.elapsed() + wait;
+    m_log->write(QStringLiteral("media: our feed failed (%1); made again in %2 ms").arg(why).arg(wait));
+    if (m_up) {
+        m_up = false;
+        emit down(QStringLiteral("our feed: %1").arg(why));
+    }
+}
+
+void RtcMediaSession::receivedFeedFailed(const QString &feedId, const QString &why)
+{
+    const Subscription subscription = m_subscriptions.take(feedId);
+    if (subscription.peer)
+        dropPeer(subscription.peer);
+    m_janus->unsubscribe(feedId);
+    const agora::rtc::uid_t uid = m_feeds.value(feedId);
+    if (!m_active || uid == 0 || m_retryDue.contains(feedId))
+        return;
+    const int wait = nextRetryMs(feedId);
+    m_retryDue.insert(feedId, m_clock.elapsed() + wait);
+    m_log->write(QStringLiteral("media: the feed of user %1 failed (%2); made again in %3 ms").arg(uid).arg(why).arg(wait));
+}
+
+int RtcMediaSession::nextRetryMs(const QString &feedId)
+{
+    const int failures = m_failures.value(feedId);
+    m_failures.insert(feedId, failures + 1);
+    return qMin(kRetryMs, kFirstRetryMs << qMin(failures, 8));
+}
+
+void RtcMediaSession::dropPeer(RtcWebrtcPeer *peer)
+{
+    // Possibly from its own signal: silenced now, gone once that is done.
+    QObject::disconnect(peer, nullptr, nullptr, nullptr);
+    peer->deleteLater();
+}
+
+void RtcMediaSession::watch()
+{
+    const qint64 now = m_clock.elapsed();
+    if (m_publishDueMs >= 0 && now >= m_publishDueMs) {
+        // Taken off the room first: the server still counts the old one.
+        m_publishDueMs = -1;
+        m_unpublishing = true;
+        m_janus->unpublish();
+    }
+    if (m_publisher && m_up && now - m_publisherMadeMs >= kSteadyMs)
+        m_failures.remove(QString());
+    for (auto it = m_retryDue.begin(); it != m_retryDue.end();) {
+        const agora::rtc::uid_t uid = m_feeds.value(it.key());
+        if (uid == 0) {
+            it = m_retryDue.erase(it);
+        } else if (now >= it.value()) {
+            RtcJanusClient::Feed feed;
+            feed.id = it.key();
+            feed.uid = uid;
+            it = m_retryDue.erase(it);
+            m_janus->subscribe(feed);
+        } else {
+            ++it;
+        }
+    }
+    watchSubscriptions(now);
+}
+
+void RtcMediaSession::watchSubscriptions(qint64 now)
+{
+    QList<QPair<QString, QString>> stalled;
+    for (auto it = m_subscriptions.begin(); it != m_subscriptions.end(); ++it) {
+        Subscription &subscription = it.value();
+        const quint64 packets = subscription.peer->packetsReceived();
+        if (packets != subscription.packets) {
+            subscription.packets = packets;
+            subscription.lastPacketMs = now;
+            if (subscription.firstPacketMs < 0)
+                subscription.firstPacketMs = now;
+            if (now - subscription.firstPacketMs >= kSteadyMs)
+                m_failures.remove(it.key());
+        } else if (subscription.lastPacketMs >= 0 && now - subscription.lastPacketMs >= kStallMs) {
+            stalled.append(qMakePair(it.key(), QStringLiteral("interrupted: no packets for %1 ms").arg(now - subscription.lastPacketMs)));
+        } else if (subscription.lastPacketMs < 0 && now - subscription.madeMs >= kFirstPacketMs) {
+            stalled.append(qMakePair(it.key(), QStringLiteral("no packets came in %1 ms").arg(now - subscription.madeMs)));
+        }
+    }
+    for (const auto &feed : stalled)
+        receivedFeedFailed(feed.first, feed.second);
 }
 
 void RtcMediaSession::tearDown()
 {
+    m_watchTimer->stop();
+    m_joined = false;
+    m_publishDueMs = -1;
+    m_unpublishing = false;
+    m_retryDue.clear();
+    m_failures.clear();
     m_outlet->setPublisher(nullptr);
     if (m_publisher) {
         m_audioSentBefore += m_publisher->audioBytesSent();

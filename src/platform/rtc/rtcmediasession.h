@@ -5,6 +5,7 @@
 #include "rtcjanusclient.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -25,7 +26,11 @@ class RtcWebrtcPeer;
 // The sound and pictures of one channel membership through the media
 // server: our feed published in the channel's room and every other
 // participant's feed received, kept up while the server is reachable and
-// made again (every kRetryMs) after it was lost. Lives on the engine's
+// made again (every kRetryMs) after it was lost. Each feed recovers by
+// itself: one that fails (its pipeline, its connection, the server's
+// refusal) or whose packets stop for kStallMs is made again after a
+// back-off from kFirstRetryMs doubling up to kRetryMs, while its publisher
+// is in the room; no other feed is touched. Lives on the engine's
 // callback thread.
 class RtcMediaSession : public QObject
 {
@@ -46,6 +51,14 @@ public:
         int videoKbps = 500;
     };
     static const int kRetryMs = 2000;
+    static const int kFirstRetryMs = 250;
+    // A received feed without packets this long is interrupted.
+    static const int kStallMs = 3000;
+    // A new received feed's first packet comes within this.
+    static const int kFirstPacketMs = 10000;
+    // A feed that carried this long starts its back-off over.
+    static const int kSteadyMs = 10000;
+    static const int kWatchMs = 250;
 
     RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutlet> outlet, QObject *parent = nullptr);
     ~RtcMediaSession() override;
@@ -79,6 +92,9 @@ signals:
     // Our feed is sent (the first time, or again after a loss).
     void up();
     void down(const QString &why);
+    // The media server could not be used for this membership yet; told
+    // once per start, the attempts go on.
+    void unreachable(const QString &why);
     void firstFrame(agora::rtc::uid_t uid, int width, int height);
 
 private:
@@ -86,10 +102,22 @@ private:
     {
         agora::rtc::uid_t uid = 0;
         RtcWebrtcPeer *peer = nullptr;
+        quint64 packets = 0;
+        qint64 madeMs = 0;
+        qint64 firstPacketMs = -1;
+        qint64 lastPacketMs = -1;
     };
 
     void connectServer();
     void joined();
+    void makePublisher();
+    void publisherFailed(const QString &why);
+    void receivedFeedFailed(const QString &feedId, const QString &why);
+    void watch();
+    void watchSubscriptions(qint64 now);
+    // The wait before a feed ("" ours) is made again; longer each time.
+    int nextRetryMs(const QString &feedId);
+    void dropPeer(RtcWebrtcPeer *peer);
     void feedsAppeared(const QList<RtcJanusClient::Feed> &feeds);
     void feedGone(const QString &feedId);
     void subscriberOffer(const QString &feedId, const QString &sdp);
@@ -101,12 +129,23 @@ private:
     std::shared_ptr<RtcMediaOutlet> m_outlet;
     RtcJanusClient *m_janus;
     QTimer *m_retryTimer;
+    QTimer *m_watchTimer;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_attemptClock; // since the last attempt to join the room
     Settings m_settings;
     QString m_feedId;
     bool m_active = false;
     bool m_up = false;
+    bool m_everUp = false;
+    bool m_unreachableTold = false;
+    bool m_joined = false;
     bool m_microphoneMuted = false;
     RtcWebrtcPeer *m_publisher = nullptr;
+    qint64 m_publisherMadeMs = 0;
+    qint64 m_publishDueMs = -1; // our feed is made again then
+    bool m_unpublishing = false;
+    QHash<QString, int> m_failures;   // feed id ("" ours) -> failures in a row
+    QHash<QString, qint64> m_retryDue; // feed id -> made again then
     QHash<QString, Subscription> m_subscriptions; // feed id ->
     QHash<QString, agora::rtc::uid_t> m_feeds;     // feed id -> uid, known feeds
     QSet<agora::rtc::uid_t> m_mutedPeers;

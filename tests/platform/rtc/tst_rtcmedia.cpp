@@ -50,8 +50,8 @@ private:
 };
 
 // Present: a clear share of the sound; absent: next to nothing of it.
-const double kPresent = 0.2;
-const double kAbsent = 0.02;
+const double kPresent = PulseAudioServer::kTonePresent;
+const double kAbsent = PulseAudioServer::kToneAbsent;
 const int kTeacherTone = 440;
 const int kStudentTone = 660;
 
@@ -120,18 +120,12 @@ void TestRtcMedia::cleanupTestCase()
 
 double TestRtcMedia::listen(PulseAudioServer &pulse, double hz, int ms)
 {
-    return ToneDetector::share(pulse.heard(ms), PulseAudioServer::kRecordRate, hz);
+    return pulse.toneShare(hz, ms);
 }
 
 bool TestRtcMedia::waitForTone(PulseAudioServer &pulse, double hz, bool present, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        const double share = listen(pulse, hz);
-        if (present ? share > kPresent : share < kAbsent)
-            return true;
-    }
-    return false;
+    return pulse.waitForTone(hz, present, timeoutMs);
 }
 
 int TestRtcMedia::waitForVolume(RtcPeerProcess &peer, uint uid, const std::function<bool(int)> &accept)
