@@ -28,9 +28,6 @@ enum ERROR_CODE_TYPE {
     ERR_RELAY_UNREACHABLE = 10,
     // Data-stream messages of a sender went missing (onStreamMessageError).
     ERR_STREAM_MESSAGE_MISSED = 11,
-    // The media server of the sound and pictures cannot be used (reached,
-    // or joined); the engine keeps trying.
-    ERR_MEDIA_SERVER_UNREACHABLE = 12,
     // A join while the engine is already in a channel.
     ERR_ALREADY_IN_CHANNEL = 17,
 };

@@ -23,6 +23,9 @@ const int kKeepAliveSeconds = 10;
 const int kRetryIntervalMs = 2000;
 const int kStatsIntervalMs = 2000;
 const int kDefaultConnectionLostMs = 10000;
+// An error code beside the engine's own (ERROR_CODE_TYPE): the media
+// server cannot be used (reached, or joined); the engine keeps trying.
+const int kErrorMediaServerUnreachable = 12;
 const int kDisconnectTimeoutMs = 1000;
 const int kLeaveConfirmMs = 2000;
 const int kQualityGood = 1;
@@ -107,7 +110,7 @@ RtcChannel::RtcChannel(RtcEngineLog *log, std::atomic<quint64> *txBytes, std::sh
         m_log->write(text);
         if (m_handler) {
             const QByteArray message = text.toUtf8();
-            m_handler->onError(agora::rtc::ERR_MEDIA_SERVER_UNREACHABLE, message.constData());
+            m_handler->onError(kErrorMediaServerUnreachable, message.constData());
         }
     });
     connect(m_media, &RtcMediaSession::firstFrame, this, &RtcChannel::firstFrame);
