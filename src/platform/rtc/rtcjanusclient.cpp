@@ -23,6 +23,9 @@ const int kRequestTimeoutMs = 10000;
 const int kPollTimeoutMs = 40000;
 // Janus: the room exists already (another participant made it first).
 const int kErrorRoomExists = 427;
+// Janus: only the service may make rooms there (it holds the admin key).
+const int kErrorNoAdminKey = 429;
+const int kErrorUnauthorized = 433;
 
 QString describeReply(QNetworkReply *reply)
 {
@@ -210,14 +213,16 @@ void RtcJanusClient::ensureRoom()
     body.insert(QStringLiteral("audiocodec"), QStringLiteral("opus"));
     body.insert(QStringLiteral("videocodec"), QStringLiteral("vp8"));
     body.insert(QStringLiteral("notify_joining"), false);
+    if (!m_pin.isEmpty())
+        body.insert(QStringLiteral("pin"), m_pin);
     QJsonObject message;
     message.insert(QStringLiteral("janus"), QStringLiteral("message"));
     message.insert(QStringLiteral("body"), body);
     post(handlePath(m_publisher), message, [this](const QJsonObject &reply) {
         const QJsonObject data = reply.value(QStringLiteral("plugindata")).toObject().value(QStringLiteral("data")).toObject();
         const int code = data.value(QStringLiteral("error_code")).toInt();
-        // Made now, or made by the first participant already: either way it is there.
-        if (code != 0 && code != kErrorRoomExists) {
+        // Made now, by the first participant or by the lesson's service: the join tells.
+        if (code != 0 && code != kErrorRoomExists && code != kErrorNoAdminKey && code != kErrorUnauthorized) {
             fail(QStringLiteral("the room was not made: %1").arg(data.value(QStringLiteral("error")).toString().left(200)));
             return;
         }
@@ -233,6 +238,8 @@ void RtcJanusClient::joinRoom()
     body.insert(QStringLiteral("room"), m_room);
     body.insert(QStringLiteral("id"), m_feedId);
     body.insert(QStringLiteral("display"), QString::number(m_uid));
+    if (!m_pin.isEmpty())
+        body.insert(QStringLiteral("pin"), m_pin);
     QJsonObject message;
     message.insert(QStringLiteral("janus"), QStringLiteral("message"));
     message.insert(QStringLiteral("body"), body);
@@ -280,6 +287,8 @@ void RtcJanusClient::subscribe(const Feed &feed)
         body.insert(QStringLiteral("ptype"), QStringLiteral("subscriber"));
         body.insert(QStringLiteral("room"), m_room);
         body.insert(QStringLiteral("streams"), QJsonArray { stream });
+        if (!m_pin.isEmpty())
+            body.insert(QStringLiteral("pin"), m_pin);
         QJsonObject message;
         message.insert(QStringLiteral("janus"), QStringLiteral("message"));
         message.insert(QStringLiteral("body"), body);
@@ -419,7 +428,7 @@ void RtcJanusClient::handlePublisherEvent(const QJsonObject &event, const QJsonO
         if (!gone.isString())
             continue;
         const QString feed = gone.toString();
-        if (feed == m_feedId || !m_feedHandles.contains(feed))
+        if (feed == m_feedId)
             continue;
         unsubscribe(feed);
         emit feedGone(feed);
@@ -467,7 +476,7 @@ void RtcJanusClient::addFeeds(const QJsonValue &publishers)
             m_log->write(QStringLiteral("media server: a publisher was dropped: %1").arg(why));
             continue;
         }
-        if (feed.id == m_feedId || feed.uid == m_uid || m_feedHandles.contains(feed.id))
+        if (feed.id == m_feedId || m_feedHandles.contains(feed.id))
             continue;
         feeds.append(feed);
     }

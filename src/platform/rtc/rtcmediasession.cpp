@@ -53,8 +53,7 @@ void RtcMediaSession::start(const Settings &settings)
     m_videoSentBefore = 0;
     m_settings = settings;
     m_active = true;
-    m_feedId = QString::number(settings.uid) + QLatin1Char('-')
-        + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 16);
+    m_policy.setOwnUid(settings.uid);
     connectServer();
 }
 
@@ -72,7 +71,12 @@ void RtcMediaSession::connectServer()
 {
     if (!m_active)
         return;
-    m_log->write(QStringLiteral("media: joining room %1 at %2").arg(m_settings.room, m_settings.server.toString()));
+    // A new id at every attempt: the room refuses an id that someone took
+    // while we were away, for as long as they keep it.
+    m_feedId = QString::number(m_settings.uid) + QLatin1Char('-')
+        + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 16);
+    m_log->write(QStringLiteral("media: joining room %1 at %2 as feed %3").arg(m_settings.room, m_settings.server.toString(), m_feedId));
+    m_janus->setRoomPin(m_settings.pin);
     m_janus->start(m_settings.server, m_settings.room, m_settings.uid, m_feedId);
 }
 
@@ -112,14 +116,49 @@ void RtcMediaSession::joined()
 void RtcMediaSession::feedsAppeared(const QList<RtcJanusClient::Feed> &feeds)
 {
     for (const RtcJanusClient::Feed &feed : feeds) {
-        m_feeds.insert(feed.id, feed.uid);
+        const RtcFeedPolicy::Verdict verdict = m_policy.offer(feed);
+        if (verdict == RtcFeedPolicy::Receive)
+            m_janus->subscribe(feed);
+        else if (verdict != RtcFeedPolicy::Known)
+            m_log->write(QStringLiteral("media: the feed %1 of user %2 is %3")
+                             .arg(feed.id.left(64)).arg(feed.uid).arg(RtcFeedPolicy::describe(verdict)));
+    }
+}
+
+void RtcMediaSession::setMembers(const QSet<agora::rtc::uid_t> &uids)
+{
+    m_log->write(QStringLiteral("media: the feeds of %1 members are received").arg(uids.size()));
+    applyChange(m_policy.setMembers(uids));
+}
+
+void RtcMediaSession::receiveEveryone()
+{
+    applyChange(m_policy.receiveEveryone());
+}
+
+void RtcMediaSession::applyChange(const RtcFeedPolicy::Change &change)
+{
+    for (const QString &feedId : change.drop) {
+        m_log->write(QStringLiteral("media: the feed %1 is no longer received").arg(feedId.left(64)));
+        m_janus->unsubscribe(feedId);
+        dropSubscription(feedId);
+    }
+    for (const RtcJanusClient::Feed &feed : change.take)
         m_janus->subscribe(feed);
+}
+
+void RtcMediaSession::dropSubscription(const QString &feedId)
+{
+    const Subscription subscription = m_subscriptions.take(feedId);
+    if (subscription.peer) {
+        m_log->write(QStringLiteral("media: the feed of user %1 ended").arg(subscription.uid));
+        delete subscription.peer;
     }
 }
 
 void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
 {
-    const agora::rtc::uid_t uid = m_feeds.value(feedId);
+    const agora::rtc::uid_t uid = m_policy.receivedUid(feedId);
     if (uid == 0 || m_subscriptions.contains(feedId)) {
         m_log->write(QStringLiteral("media: an offer for the unknown feed %1 was dropped").arg(feedId.left(64)));
         return;
@@ -150,11 +189,14 @@ void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
 
 void RtcMediaSession::feedGone(const QString &feedId)
 {
-    m_feeds.remove(feedId);
-    const Subscription subscription = m_subscriptions.take(feedId);
-    if (subscription.peer) {
-        m_log->write(QStringLiteral("media: the feed of user %1 ended").arg(subscription.uid));
-        delete subscription.peer;
+    RtcJanusClient::Feed replacement;
+    if (!m_policy.remove(feedId, &replacement))
+        return;
+    dropSubscription(feedId);
+    if (!replacement.id.isEmpty()) {
+        m_log->write(QStringLiteral("media: the feed %1 of user %2 is received in place of the one that ended")
+                         .arg(replacement.id.left(64)).arg(replacement.uid));
+        m_janus->subscribe(replacement);
     }
 }
 
@@ -184,7 +226,7 @@ void RtcMediaSession::tearDown()
     for (const Subscription &subscription : qAsConst(m_subscriptions))
         delete subscription.peer;
     m_subscriptions.clear();
-    m_feeds.clear();
+    m_policy.clearFeeds();
 }
 
 void RtcMediaSession::setDevices(const QByteArray &microphone, const QByteArray &speaker)

@@ -3,6 +3,7 @@
 #include "pulseaudioserver.h"
 #include "rtcpeerprocess.h"
 #include "tonedetector.h"
+#include "tonelistener.h"
 
 #include <QColor>
 #include <QDataStream>
@@ -49,9 +50,8 @@ private:
     int m_lessons = 0;
 };
 
-// Present: a clear share of the sound; absent: next to nothing of it.
-const double kPresent = 0.2;
-const double kAbsent = 0.02;
+const double kPresent = ToneListener::kPresent;
+const double kAbsent = ToneListener::kAbsent;
 const int kTeacherTone = 440;
 const int kStudentTone = 660;
 
@@ -120,18 +120,12 @@ void TestRtcMedia::cleanupTestCase()
 
 double TestRtcMedia::listen(PulseAudioServer &pulse, double hz, int ms)
 {
-    return ToneDetector::share(pulse.heard(ms), PulseAudioServer::kRecordRate, hz);
+    return ToneListener::listen(pulse, hz, ms);
 }
 
 bool TestRtcMedia::waitForTone(PulseAudioServer &pulse, double hz, bool present, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        const double share = listen(pulse, hz);
-        if (present ? share > kPresent : share < kAbsent)
-            return true;
-    }
-    return false;
+    return ToneListener::waitForTone(pulse, hz, present, timeoutMs);
 }
 
 int TestRtcMedia::waitForVolume(RtcPeerProcess &peer, uint uid, const std::function<bool(int)> &accept)
