@@ -8,13 +8,19 @@ BROKER_PID=""
 BROKER_PORT=""
 JANUS_PID=""
 JANUS_PORT=""
+JANUS_ADMIN_KEY=""
 
 # Starts <bin>/lessonry-lesson-service, its output in <log>; sets
-# SERVICE_PID and SERVICE_PORT, or says why not and returns 1.
+# SERVICE_PID and SERVICE_PORT, or says why not and returns 1. Started
+# after janus_start, it makes the classes' rooms there, with pins.
 service_start() {
     local bin=$1 log=$2
+    local -a media=()
+    if [[ -n "$JANUS_PORT" && -n "$JANUS_ADMIN_KEY" ]]; then
+        media=(--janus "http://127.0.0.1:$JANUS_PORT/janus" --janus-admin-key "$JANUS_ADMIN_KEY")
+    fi
     # Port 0: the service binds a free port itself and says which.
-    "$bin/lessonry-lesson-service" --port 0 >"$log" 2>&1 &
+    "$bin/lessonry-lesson-service" --port 0 "${media[@]}" >"$log" 2>&1 &
     SERVICE_PID=$!
     SERVICE_PORT=""
     for _ in $(seq 100); do
@@ -130,10 +136,13 @@ janus_start() {
     mkdir -p "$folder/plugins" "$folder/transports" "$folder/none"
     ln -sf "$lib/plugins/libjanus_videoroom.so" "$folder/plugins/"
     ln -sf "$lib/transports/libjanus_http.so" "$folder/transports/"
+    # Only the lesson service, which is given the key, makes rooms.
+    JANUS_ADMIN_KEY=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
     printf 'general: {
   string_ids = true
+  admin_key = "%s"
 }
-' >"$folder/janus.plugin.videoroom.jcfg"
+' "$JANUS_ADMIN_KEY" >"$folder/janus.plugin.videoroom.jcfg"
     cat >"$folder/janus.jcfg" <<JCFG
 general: {
   configs_folder = "$folder"

@@ -611,6 +611,7 @@ void ClassWidget::joinVideoChannel(QString channel, QString uid, const QString &
         // The own uid is checked as every tile's is: one that is no number
         // would join as the engine's uid 0.
         uint engineUid = 0;
+        handRosterToEngine();
         if (VideoViewBinder::toEngineUid(uid, &engineUid)
             && VideoSDK::instance()->joinChannel(channel, tile->getVideoWidget(), engineUid, key)) {
             tile->setStateFlag(true);
@@ -623,6 +624,19 @@ void ClassWidget::joinVideoChannel(QString channel, QString uid, const QString &
         }
     }
     qInfo("videoTxt end joinVideoChannel uid:%s", qUtf8Printable(uid));
+}
+
+void ClassWidget::handRosterToEngine() const
+{
+    // The media server lets anyone with the room's pin publish under any
+    // uid: only the roster is heard and seen, one feed each.
+    QList<uint> members;
+    for (int i = 0; userList && i < userList->getUserCount(); ++i) {
+        uint member = 0;
+        if (VideoViewBinder::toEngineUid(userList->getUserInfoByIdx(i).uid, &member))
+            members.append(member);
+    }
+    VideoSDK::instance()->setChannelMembers(members);
 }
 
 void ClassWidget::slot_videoChannelJoinedSuccess(QString channelId, QString uid)

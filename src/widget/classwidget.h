@@ -70,6 +70,8 @@ public:
     virtual QWidget *createInteractionWidget();
     virtual void CreateVideo(const UserList &list);
     virtual void joinVideoChannel(QString channel, QString uid, const QString &key);
+    // Before a join: the engine hears and shows only the roster's uids.
+    void handRosterToEngine() const;
     virtual void onStartClass();
     virtual void goToHelpCenter();
     virtual void muteOthersAudioFlag(const QString &uid, bool bMute);

@@ -95,10 +95,15 @@ bool JanusServer::writeConfiguration(quint16 port)
         "general: {\n  json = \"compact\"\n  base_path = \"/janus\"\n  http = true\n  port = " + QByteArray::number(port) +
         "\n  ip = \"127.0.0.1\"\n  https = false\n}\n"
         "admin: {\n  admin_http = false\n  admin_https = false\n}\n";
-    const QByteArray videoroom = "general: {\n  string_ids = true\n}\n";
+    QByteArray videoroom = "general: {\n  string_ids = true\n";
+    if (!m_adminKey.isEmpty())
+        videoroom += "  admin_key = \"" + m_adminKey.toUtf8() + "\"\n";
+    videoroom += "}\n";
+    // Janus writes its permanent rooms into this file: a restart keeps them.
+    const QString rooms = dir.filePath(QStringLiteral("janus.plugin.videoroom.jcfg"));
     return writeText(dir.filePath(QStringLiteral("janus.jcfg")), general)
         && writeText(dir.filePath(QStringLiteral("janus.transport.http.jcfg")), http)
-        && writeText(dir.filePath(QStringLiteral("janus.plugin.videoroom.jcfg")), videoroom);
+        && (QFile::exists(rooms) || writeText(rooms, videoroom));
 }
 
 bool JanusServer::startOn(quint16 port)

@@ -21,6 +21,10 @@ public:
     JanusServer(const JanusServer &) = delete;
     JanusServer &operator=(const JanusServer &) = delete;
 
+    // Before the first start(): only a holder of key may make rooms (the
+    // lesson service); the rooms it makes permanent are kept over a stop
+    // and start.
+    void setAdminKey(const QString &key) { m_adminKey = key; }
     // Starts the server and waits until its API answers; false, with a
     // warning saying why, when it could not be started.
     bool start();
@@ -47,6 +51,7 @@ private:
     QScopedPointer<QProcess> m_process;
     QTemporaryDir m_dir;
     quint16 m_port = 0;
+    QString m_adminKey;
 };
 
 #endif // JANUSSERVER_H

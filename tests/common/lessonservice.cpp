@@ -41,8 +41,8 @@ bool LessonService::start()
     environment.insert(QStringLiteral("LESSONRY_LESSON_MEDIA_DIR"), QStringLiteral(LESSONRY_TEST_MEDIA_DIR));
     m_process->setProcessEnvironment(environment);
     // The service ends with this process, even when a test crashes.
-    m_process->start(program, { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--parent-pid"),
-                                QString::number(QCoreApplication::applicationPid()) });
+    m_process->start(program, QStringList { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--parent-pid"),
+                                            QString::number(QCoreApplication::applicationPid()) } + m_janusArguments);
     if (!m_process->waitForStarted(kStartTimeoutMs)) {
         qWarning("cannot start %s: %s", qPrintable(program), qPrintable(m_process->errorString()));
         m_process.reset();

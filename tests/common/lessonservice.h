@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QScopedPointer>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // Runs the stand-in lesson service (lessonry-lesson-service) for one test:
@@ -38,6 +39,12 @@ public:
     LessonService(const LessonService &) = delete;
     LessonService &operator=(const LessonService &) = delete;
 
+    // Before start(): the classes' rooms are made on that Janus (run with
+    // that admin key), and their pins handed out as the media keys.
+    void setJanus(const QString &url, const QString &adminKey)
+    {
+        m_janusArguments = QStringList { QStringLiteral("--janus"), url, QStringLiteral("--janus-admin-key"), adminKey };
+    }
     // Starts the service and waits until it listens; false (with a warning
     // saying why) when it could not be started. The service ends with the
     // thread that starts it, so call this from the test's main thread.
@@ -85,6 +92,7 @@ private:
     bool writeServersIni();
 
     QScopedPointer<QProcess> m_process;
+    QStringList m_janusArguments;
     QScopedPointer<QTemporaryDir> m_iniDir;
     quint16 m_port = 0;
     int m_lastExitCode = -1;

@@ -100,9 +100,9 @@ QStringList RtcPeerProcess::lines()
     return m_lines;
 }
 
-int RtcPeerProcess::joinWithStream(const QString &channel)
+int RtcPeerProcess::joinWithStream(const QString &channel, const QString &key)
 {
-    command(QStringLiteral("join ") + channel);
+    command(key.isEmpty() ? QStringLiteral("join ") + channel : QStringLiteral("joinkey %1 %2").arg(key, channel));
     if (take(QStringLiteral("join-result ")) != QLatin1String("join-result 0"))
         return 0;
     if (take(QStringLiteral("joined ")).isEmpty())

@@ -40,9 +40,10 @@ public:
     QStringList takeMany(const QString &prefix, int count, int timeoutMs = 20000);
     // Every line so far, taken or not.
     QStringList lines();
-    // Joins channel and waits for the engine to report it; the stream id
-    // of a new data stream, or 0 when any step failed.
-    int joinWithStream(const QString &channel);
+    // Joins channel (with key as the channel key, the media room's pin)
+    // and waits for the engine to report it; the stream id of a new data
+    // stream, or 0 when any step failed.
+    int joinWithStream(const QString &channel, const QString &key = QString());
 
     // Ends the process with SIGKILL, as a crash would.
     void kill();

@@ -22,10 +22,11 @@ by_position=('Enter classroom|进入教室' 'Download|下载' 'Play|播放')
 out=$(mktemp -d "${TMPDIR:-/tmp}/lessonry-lesson.XXXXXX")
 # A helper that does not end with status 0 fails the walk.
 trap 'status=$?; service_stop || status=1; rm -rf "$out"; exit $status' EXIT
+# The clients' sound and video go through a media server of the walk's
+# own, in the class's room that the lesson service makes there.
+janus_start "$out"
 service_start "$bin" "$out/lesson-service.log"
 broker_start "$out"
-# The clients' sound and video go through a media server of the walk's own.
-janus_start "$out"
 service_write_servers_ini "$out/servers.ini" "$SERVICE_PORT" "$BROKER_PORT" "$JANUS_PORT"
 
 if ! bash "$scripts/lesson.sh" "$bin" "$out/servers.ini" "$BROKER_PORT" "$out/lesson" --walk; then

@@ -23,6 +23,7 @@
 #include "mgr/singleton.h"
 #include "platform/rtc/rtctesthooks.h"
 #include "utility/translatelanguage.h"
+#include "utility/userinfo.h"
 #include "utility/widget/promptmessagewidget.h"
 #include "widget/classwidget.h"
 #include "widget/widgetclassroom.h"
@@ -54,6 +55,7 @@ private slots:
     void cleanup();
 
     void followsTheTeachersMode();
+    void theEngineHearsOnlyTheRoster();
     void microphoneOrdersReachTheEngineAndTheOwnTile();
     void deviceRequestIsAnsweredToTheAsker();
     void backEndOrders_data();
@@ -154,6 +156,19 @@ void TestClassroomOrders::followsTheTeachersMode()
     QTRY_COMPARE_WITH_TIMEOUT(m_room->currentMode(), static_cast<WidgetClassMode *>(m_room->classWidget()), 10000);
     // The student's window never sends the mode itself.
     QCOMPARE(modeMessagesSent(), 0);
+}
+
+// The class page hands the roster's uids to the engine before it joins:
+// the media server takes anyone's word for a uid.
+void TestClassroomOrders::theEngineHearsOnlyTheRoster()
+{
+    QJsonArray roster;
+    const UserList *users = m_room->getUserList();
+    for (int i = 0; i < users->getUserCount(); ++i)
+        roster.append(users->getUserInfoByIdx(i).uid.toDouble());
+    QVERIFY(roster.size() >= 2);
+    const QJsonValue members = RtcTestHooks::parameter(VideoSDK::instance()->getRtcEngine(), QStringLiteral("rtc.channel_members"));
+    QCOMPARE(members.toObject().value(QStringLiteral("uids")).toArray(), roster);
 }
 
 void TestClassroomOrders::microphoneOrdersReachTheEngineAndTheOwnTile()

@@ -1,5 +1,7 @@
 #include "fixturedata.h"
 
+#include "mediarooms.h"
+
 #include "parsedrequest.h"
 
 #include <QCryptographicHash>
@@ -459,7 +461,7 @@ QJsonArray FixtureData::bookedClassesOfDay(const QString &studentId, qint64 day)
             { QStringLiteral("students"), students },
             { QStringLiteral("agorainfo"), QJsonObject{
                   { QStringLiteral("class_key"), QStringLiteral("class-key-") + lesson->id },
-                  { QStringLiteral("media_key"), QStringLiteral("media-key-") + lesson->id },
+                  { QStringLiteral("media_key"), mediaKey(lesson->id, QStringLiteral("media-key-") + lesson->id, false) },
                   { QStringLiteral("expired_time"), lesson->beginTime + 86400 },
               } },
         });
@@ -647,7 +649,7 @@ QJsonObject FixtureData::classInfo(const QString &classId, double clientLocalTs,
         { QStringLiteral("students"), students },
         { QStringLiteral("agorainfo"), QJsonObject{
               { QStringLiteral("sig_key"), QStringLiteral("sig-key-%1-%2").arg(lesson->id).arg(renewals) },
-              { QStringLiteral("media_key"), QStringLiteral("media-key-%1-%2").arg(lesson->id).arg(renewals) },
+              { QStringLiteral("media_key"), mediaKey(lesson->id, QStringLiteral("media-key-%1-%2").arg(lesson->id).arg(renewals), true) },
               { QStringLiteral("record_key"), QStringLiteral("record-key-") + lesson->id },
               { QStringLiteral("expired_time"), lesson->beginTime + 86400 },
           } },
@@ -667,6 +669,16 @@ QJsonObject FixtureData::classInfo(const QString &classId, double clientLocalTs,
     return info;
 }
 
+QString FixtureData::mediaKey(const QString &classId, const QString &fallback, bool ensure) const
+{
+    if (!m_rooms)
+        return fallback;
+    // Handed out also when Janus is away: the room is made at the next ask.
+    if (ensure)
+        m_rooms->ensure(classId);
+    return m_rooms->pin(classId);
+}
+
 QJsonObject FixtureData::renewAgoraInfo(const QString &classId)
 {
     const FixtureClass *lesson = findClass(classId);
@@ -679,7 +691,7 @@ QJsonObject FixtureData::renewAgoraInfo(const QString &classId)
     }
     return QJsonObject{
         { QStringLiteral("sig_key"), QStringLiteral("sig-key-%1-%2").arg(lesson->id).arg(renewals) },
-        { QStringLiteral("media_key"), QStringLiteral("media-key-%1-%2").arg(lesson->id).arg(renewals) },
+        { QStringLiteral("media_key"), mediaKey(lesson->id, QStringLiteral("media-key-%1-%2").arg(lesson->id).arg(renewals), true) },
         { QStringLiteral("record_key"), QStringLiteral("record-key-") + lesson->id },
         { QStringLiteral("expired_time"), QDateTime::currentSecsSinceEpoch() + 86400 },
     };

@@ -12,6 +12,8 @@
 
 #include <mutex>
 
+class MediaRooms;
+
 struct UploadedPart;
 
 // A file the service hands out: a fixture or an uploaded picture.
@@ -66,6 +68,9 @@ public:
     // Reads every served fixture file and the media information of the folder.
     bool loadFiles(const QString &dir, QString *error);
     bool loadMediaFiles(QString *error);
+    // Before the first request: the classes' media keys are the pins of
+    // rooms the service makes there (none: open rooms, keys by name).
+    void setMediaRooms(MediaRooms *rooms) { m_rooms = rooms; }
     // Set once the port is known, before the first request is served.
     void setBaseUrl(const QString &baseUrl);
     QString baseUrl() const;
@@ -138,6 +143,8 @@ private:
     QJsonArray videos() const;
     QJsonArray resources() const;
     QString fileMd5(const QString &name) const;
+    // fallback, or the pin of the class's room (made now when ensure).
+    QString mediaKey(const QString &classId, const QString &fallback, bool ensure) const;
 
     QVector<FixturePerson> m_people;
     QVector<FixtureClass> m_classes;
@@ -145,6 +152,7 @@ private:
     QJsonObject m_avinfo;
 
     QString m_baseUrl;
+    MediaRooms *m_rooms = nullptr;
     QDate m_firstDay; // the service's start day: the first day of the week listed
 
     mutable std::mutex m_mutex; // guards everything below

@@ -3,10 +3,12 @@
 
 #include "faultcontrol.h"
 #include "fixturedata.h"
+#include "mediarooms.h"
 #include "requestrecorder.h"
 #include "routes.h"
 
 #include <QDateTime>
+#include <QUrl>
 
 #include <httplib.h>
 
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -35,7 +38,10 @@ void printUsage(const char *program)
                  "  --port N        port on 127.0.0.1 (0 picks a free one; default 18080)\n"
                  "  --fixtures DIR  folder of the served files (default: the source tree's)\n"
                  "  --verbose       log every request on stderr\n"
-                 "  --parent-pid N  end when process N, which started this one, ends\n",
+                 "  --parent-pid N  end when process N, which started this one, ends\n"
+                 "  --janus URL --janus-admin-key KEY\n"
+                 "                  make each class's room on that Janus (run with that\n"
+                 "                  VideoRoom admin key); its pin is the class's media key\n",
                  program);
 }
 
@@ -57,6 +63,8 @@ int main(int argc, char **argv)
     QString fixtureDir = QStringLiteral(LESSONSERVICE_FIXTURE_DIR);
     bool verbose = false;
     long parentPid = 0;
+    QUrl janus;
+    QString janusAdminKey;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--port") && i + 1 < argc) {
             if (!parsePort(argv[++i], &port)) {
@@ -74,6 +82,14 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "invalid parent pid: %s\n", argv[i]);
                 return 2;
             }
+        } else if (!std::strcmp(argv[i], "--janus") && i + 1 < argc) {
+            janus = QUrl(QString::fromLocal8Bit(argv[++i]), QUrl::StrictMode);
+            if (!janus.isValid() || janus.scheme() != QLatin1String("http") || janus.host().isEmpty()) {
+                std::fprintf(stderr, "invalid Janus address: %s\n", argv[i]);
+                return 2;
+            }
+        } else if (!std::strcmp(argv[i], "--janus-admin-key") && i + 1 < argc) {
+            janusAdminKey = QString::fromLocal8Bit(argv[++i]);
         } else if (!std::strcmp(argv[i], "--help")) {
             printUsage(argv[0]);
             return 0;
@@ -103,6 +119,15 @@ int main(int argc, char **argv)
     if (!data.loadFiles(fixtureDir, &error)) {
         std::fprintf(stderr, "lessonry-lesson-service: %s\n", qPrintable(error));
         return 1;
+    }
+    if (janus.isEmpty() != janusAdminKey.isEmpty()) {
+        std::fprintf(stderr, "lessonry-lesson-service: --janus and --janus-admin-key go together\n");
+        return 2;
+    }
+    std::unique_ptr<MediaRooms> rooms;
+    if (!janus.isEmpty()) {
+        rooms.reset(new MediaRooms(janus, janusAdminKey));
+        data.setMediaRooms(rooms.get());
     }
     RequestRecorder recorder;
     FaultControl faults;

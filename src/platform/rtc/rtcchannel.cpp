@@ -218,6 +218,7 @@ void RtcChannel::join(const RtcJoinRequest &request)
         RtcMediaSession::Settings settings;
         settings.server = m_request.mediaServer;
         settings.room = QString::fromUtf8(m_request.channel);
+        settings.pin = m_request.roomPin;
         settings.uid = m_request.uid;
         settings.microphone = m_request.microphone;
         settings.speaker = m_request.speaker;

@@ -38,6 +38,8 @@ struct RtcJoinRequest
     // The media server of the sound and pictures; none: the channel
     // carries the data stream only.
     QUrl mediaServer;
+    // Its room's pin (the channel key); empty: an open room.
+    QString roomPin;
     QByteArray microphone; // PulseAudio source; empty: the synthetic tone
     QByteArray speaker;    // PulseAudio sink; empty: into nothing
     int toneHz = 440;

@@ -125,6 +125,9 @@ struct RtcEngineContext
 //                                 ["top", "left", "bottom", "right"]}: send
 //                                 the screen instead of the camera
 //   "che.video.stop_screen_capture" true: back to the camera
+//   "rtc.channel_members"         {"uids": [uid, ...]} (at most 256): only
+//                                 these participants are heard and seen,
+//                                 one feed each; unset: everyone
 // Any other key is kept as given.
 class IRtcEngineParameter
 {
@@ -159,7 +162,8 @@ public:
     virtual int setupLocalVideo(const VideoCanvas &canvas) = 0;
     virtual int setupRemoteVideo(const VideoCanvas &canvas) = 0;
     // uid 0 lets the engine choose one; the result comes with
-    // onJoinChannelSuccess.
+    // onJoinChannelSuccess. channelKey (at most 256 bytes) is the pin of
+    // the channel's room on the media server; empty for an open room.
     virtual int joinChannel(const char *channelKey, const char *channelName, const char *info, uid_t uid) = 0;
     virtual int leaveChannel() = 0;
     // Only reliable, ordered streams are offered.

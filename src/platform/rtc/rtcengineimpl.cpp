@@ -36,6 +36,10 @@ namespace {
 const char kVersion[] = "1.0.0";
 const int kBuild = 1;
 const int kMaxChannelNameBytes = 64;
+// A channel key is the media server's room pin: at most this long.
+const int kMaxChannelKeyBytes = 256;
+// The members a channel's feeds are received from.
+const int kMaxChannelMembers = 256;
 
 QMutex &registryMutex()
 {
@@ -688,11 +692,16 @@ int RtcEngineImpl::bindVideo(uid_t uid, const VideoCanvas &canvas)
 
 int RtcEngineImpl::joinChannel(const char *channelKey, const char *channelName, const char *info, uid_t uid)
 {
-    Q_UNUSED(channelKey) // the relay asks for no key
     Q_UNUSED(info)
     const QByteArray channel(channelName ? channelName : "");
     if (channel.isEmpty() || channel.size() > kMaxChannelNameBytes)
         return -ERR_INVALID_ARGUMENT;
+    // The relay asks for no key; the media server's room takes it as its pin.
+    const QByteArray key(channelKey ? channelKey : "");
+    if (key.size() > kMaxChannelKeyBytes) {
+        m_log.write(QStringLiteral("join refused: a channel key of more than %1 bytes").arg(kMaxChannelKeyBytes));
+        return -ERR_INVALID_ARGUMENT;
+    }
 
     QMutexLocker lock(&m_mutex);
     if (!m_initialized || m_released)
@@ -721,6 +730,7 @@ int RtcEngineImpl::joinChannel(const char *channelKey, const char *channelName, 
     request.channel = channel;
     request.uid = ownUid;
     request.session = session;
+    request.roomPin = QString::fromUtf8(key);
     const QString mediaServer = m_parameters.value(QStringLiteral("rtc.media_server")).toObject().value(QStringLiteral("url")).toString();
     if (!mediaServer.isEmpty())
         request.mediaServer = QUrl(mediaServer);
@@ -884,6 +894,19 @@ int RtcEngineImpl::setParameter(const QString &key, const QJsonValue &value)
         const bool muted = peer.value(QStringLiteral("mute")).toBool();
         RtcChannel *worker = m_channel;
         onCallbackThread([worker, uid, muted] { worker->media()->setPeerMuted(uid_t(uid), muted); }, false);
+    } else if (key == QLatin1String("rtc.channel_members")) {
+        const QJsonValue list = value.toObject().value(QStringLiteral("uids"));
+        if (!list.isArray() || list.toArray().size() > kMaxChannelMembers)
+            return -ERR_INVALID_ARGUMENT;
+        QSet<uid_t> members;
+        for (const QJsonValue &entry : list.toArray()) {
+            const double uid = entry.toDouble(-1);
+            if (uid < 1 || uid > 4294967295.0 || uid != std::floor(uid))
+                return -ERR_INVALID_ARGUMENT;
+            members.insert(uid_t(uid));
+        }
+        RtcChannel *worker = m_channel;
+        onCallbackThread([worker, members] { worker->media()->setMembers(members); }, false);
     } else if (key == QLatin1String("che.audio.start_file_as_playout")) {
         // Taken as given, as the service's engine takes it; a file that
         // cannot be played is said in the engine's log when it is tried.

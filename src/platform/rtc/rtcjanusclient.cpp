@@ -24,6 +24,9 @@ const int kRequestTimeoutMs = 10000;
 const int kPollTimeoutMs = 40000;
 // Janus: the room exists already (another participant made it first).
 const int kErrorRoomExists = 427;
+// Janus: only the service may make rooms there (it holds the admin key).
+const int kErrorNoAdminKey = 429;
+const int kErrorUnauthorized = 433;
 
 QString describeReply(QNetworkReply *reply)
 {
@@ -274,14 +277,16 @@ void RtcJanusClient::ensureRoom()
     body.insert(QStringLiteral("audiocodec"), QStringLiteral("opus"));
     body.insert(QStringLiteral("videocodec"), QStringLiteral("vp8"));
     body.insert(QStringLiteral("notify_joining"), false);
+    if (!m_pin.isEmpty())
+        body.insert(QStringLiteral("pin"), m_pin);
     QJsonObject message;
     message.insert(QStringLiteral("janus"), QStringLiteral("message"));
     message.insert(QStringLiteral("body"), body);
     post(handlePath(m_publisher), message, [this](const QJsonObject &reply) {
         const QJsonObject data = reply.value(QStringLiteral("plugindata")).toObject().value(QStringLiteral("data")).toObject();
         const int code = data.value(QStringLiteral("error_code")).toInt();
-        // Made now, or made by the first participant already: either way it is there.
-        if (code != 0 && code != kErrorRoomExists) {
+        // Made now, by the first participant or by the lesson's service: the join tells.
+        if (code != 0 && code != kErrorRoomExists && code != kErrorNoAdminKey && code != kErrorUnauthorized) {
             fail(QStringLiteral("the room was not made: %1").arg(data.value(QStringLiteral("error")).toString().left(200)));
             return;
         }
@@ -297,6 +302,8 @@ void RtcJanusClient::joinRoom()
     body.insert(QStringLiteral("room"), m_room);
     body.insert(QStringLiteral("id"), m_feedId);
     body.insert(QStringLiteral("display"), QString::number(m_uid));
+    if (!m_pin.isEmpty())
+        body.insert(QStringLiteral("pin"), m_pin);
     // Acknowledged here; "joined" comes as an event.
     postMessage(m_publisher, body, {});
 }
@@ -363,7 +370,8 @@ void RtcJanusClient::unpublish()
 
 bool RtcJanusClient::wantsFeed(const Feed &feed) const
 {
-    return feed.id != m_feedId && feed.uid != m_uid && !m_feedHandles.contains(feed.id);
+    // A feed under our own uid is left to the feed policy, which logs it.
+    return feed.id != m_feedId && !m_feedHandles.contains(feed.id);
 }
 
 void RtcJanusClient::subscribe(const Feed &feed)
@@ -394,6 +402,8 @@ void RtcJanusClient::subscribe(const Feed &feed)
         body.insert(QStringLiteral("ptype"), QStringLiteral("subscriber"));
         body.insert(QStringLiteral("room"), m_room);
         body.insert(QStringLiteral("streams"), QJsonArray { stream });
+        if (!m_pin.isEmpty())
+            body.insert(QStringLiteral("pin"), m_pin);
         postMessage(handle, body, [this, handle](const QString &why) {
             if (m_subscribers.contains(handle))
                 subscriptionFailed(m_subscribers.value(handle), why);

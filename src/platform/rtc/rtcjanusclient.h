@@ -54,6 +54,9 @@ public:
 
     // base: "http://host:port/janus". Reports joined() or failed().
     void start(const QUrl &base, const QString &room, agora::rtc::uid_t uid, const QString &feedId);
+    // The room's pin for the next start(): given when the room is made and
+    // at every join; empty for an open room.
+    void setRoomPin(const QString &pin) { m_pin = pin; }
     // Ends the session on the server (without waiting) and forgets it.
     void stop();
     bool isActive() const { return m_session != 0; }
@@ -131,6 +134,7 @@ private:
     QNetworkAccessManager *m_network;
     QUrl m_base;
     QString m_room;
+    QString m_pin;
     agora::rtc::uid_t m_uid = 0;
     QString m_feedId;
     quint64 m_session = 0;

@@ -68,6 +68,7 @@ void RtcMediaSession::start(const Settings &settings)
     m_active = true;
     m_everUp = false;
     m_unreachableTold = false;
+    m_policy.setOwnUid(settings.uid);
     connectServer();
 }
 
@@ -87,11 +88,12 @@ void RtcMediaSession::connectServer()
         return;
     // A feed id of its own each time: the room may still hold the last
     // one (the server has not yet seen our old session go), or someone
-    // may have taken it since.
+    // may have taken it since and keep it for as long as they like.
     m_feedId = QString::number(m_settings.uid) + QLatin1Char('-')
         + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 16);
-    m_log->write(QStringLiteral("media: joining room %1 at %2").arg(m_settings.room, m_settings.server.toString()));
+    m_log->write(QStringLiteral("media: joining room %1 at %2 as feed %3").arg(m_settings.room, m_settings.server.toString(), m_feedId));
     m_attemptClock.start();
+    m_janus->setRoomPin(m_settings.pin);
     m_janus->start(m_settings.server, m_settings.room, m_settings.uid, m_feedId);
 }
 
@@ -145,14 +147,49 @@ void RtcMediaSession::makePublisher()
 void RtcMediaSession::feedsAppeared(const QList<RtcJanusClient::Feed> &feeds)
 {
     for (const RtcJanusClient::Feed &feed : feeds) {
-        m_feeds.insert(feed.id, feed.uid);
+        const RtcFeedPolicy::Verdict verdict = m_policy.offer(feed);
+        if (verdict == RtcFeedPolicy::Receive)
+            m_janus->subscribe(feed);
+        else if (verdict != RtcFeedPolicy::Known)
+            m_log->write(QStringLiteral("media: the feed %1 of user %2 is %3")
+                             .arg(feed.id.left(64)).arg(feed.uid).arg(RtcFeedPolicy::describe(verdict)));
+    }
+}
+
+void RtcMediaSession::setMembers(const QSet<agora::rtc::uid_t> &uids)
+{
+    m_log->write(QStringLiteral("media: the feeds of %1 members are received").arg(uids.size()));
+    applyChange(m_policy.setMembers(uids));
+}
+
+void RtcMediaSession::receiveEveryone()
+{
+    applyChange(m_policy.receiveEveryone());
+}
+
+void RtcMediaSession::applyChange(const RtcFeedPolicy::Change &change)
+{
+    for (const QString &feedId : change.drop) {
+        m_log->write(QStringLiteral("media: the feed %1 is no longer received").arg(feedId.left(64)));
+        m_janus->unsubscribe(feedId);
+        dropSubscription(feedId);
+    }
+    for (const RtcJanusClient::Feed &feed : change.take)
         m_janus->subscribe(feed);
+}
+
+void RtcMediaSession::dropSubscription(const QString &feedId)
+{
+    const Subscription subscription = m_subscriptions.take(feedId);
+    if (subscription.peer) {
+        m_log->write(QStringLiteral("media: the feed of user %1 ended").arg(subscription.uid));
+        delete subscription.peer;
     }
 }
 
 void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
 {
-    const agora::rtc::uid_t uid = m_feeds.value(feedId);
+    const agora::rtc::uid_t uid = m_policy.receivedUid(feedId);
     if (uid == 0 || m_subscriptions.contains(feedId)) {
         m_log->write(QStringLiteral("media: an offer for the unknown feed %1 was dropped").arg(feedId.left(64)));
         return;
@@ -188,13 +225,16 @@ void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
 
 void RtcMediaSession::feedGone(const QString &feedId)
 {
-    m_feeds.remove(feedId);
     m_retryDue.remove(feedId);
     m_failures.remove(feedId);
-    const Subscription subscription = m_subscriptions.take(feedId);
-    if (subscription.peer) {
-        m_log->write(QStringLiteral("media: the feed of user %1 ended").arg(subscription.uid));
-        delete subscription.peer;
+    RtcJanusClient::Feed replacement;
+    if (!m_policy.remove(feedId, &replacement))
+        return;
+    dropSubscription(feedId);
+    if (!replacement.id.isEmpty()) {
+        m_log->write(QStringLiteral("media: the feed %1 of user %2 is received in place of the one that ended")
+                         .arg(replacement.id.left(64)).arg(replacement.uid));
+        m_janus->subscribe(replacement);
     }
 }
 
@@ -251,7 +291,7 @@ void RtcMediaSession::receivedFeedFailed(const QString &feedId, const QString &w
     if (subscription.peer)
         dropPeer(subscription.peer);
     m_janus->unsubscribe(feedId);
-    const agora::rtc::uid_t uid = m_feeds.value(feedId);
+    const agora::rtc::uid_t uid = m_policy.receivedUid(feedId);
     if (!m_active || uid == 0 || m_retryDue.contains(feedId))
         return;
     const int wait = nextRetryMs(feedId);
@@ -285,7 +325,7 @@ void RtcMediaSession::watch()
     if (m_publisher && m_up && now - m_publisherMadeMs >= kSteadyMs)
         m_failures.remove(QString());
     for (auto it = m_retryDue.begin(); it != m_retryDue.end();) {
-        const agora::rtc::uid_t uid = m_feeds.value(it.key());
+        const agora::rtc::uid_t uid = m_policy.receivedUid(it.key());
         if (uid == 0) {
             it = m_retryDue.erase(it);
         } else if (now >= it.value()) {
@@ -342,7 +382,7 @@ void RtcMediaSession::tearDown()
     for (const Subscription &subscription : qAsConst(m_subscriptions))
         delete subscription.peer;
     m_subscriptions.clear();
-    m_feeds.clear();
+    m_policy.clearFeeds();
 }
 
 void RtcMediaSession::setDevices(const QByteArray &microphone, const QByteArray &speaker)

@@ -2,6 +2,7 @@
 #define RTCMEDIASESSION_H
 
 #include "rtcbase.h"
+#include "rtcfeedpolicy.h"
 #include "rtcjanusclient.h"
 
 #include <QByteArray>
@@ -26,11 +27,13 @@ class RtcWebrtcPeer;
 // The sound and pictures of one channel membership through the media
 // server: our feed published in the channel's room and every other
 // participant's feed received, kept up while the server is reachable and
-// made again (every kRetryMs) after it was lost. Each feed recovers by
-// itself: one that fails (its pipeline, its connection, the server's
-// refusal) or whose packets stop for kStallMs is made again after a
-// back-off from kFirstRetryMs doubling up to kRetryMs, while its publisher
-// is in the room; no other feed is touched. Lives on the engine's
+// made again (every kRetryMs) after it was lost, each time under a feed id
+// of its own (one taken by someone else meanwhile locks nobody out). Each
+// feed recovers by itself: one that fails (its pipeline, its connection,
+// the server's refusal) or whose packets stop for kStallMs is made again
+// after a back-off from kFirstRetryMs doubling up to kRetryMs, while its
+// publisher is in the room; no other feed is touched. Only the feeds
+// RtcFeedPolicy allows are received. Lives on the engine's
 // callback thread.
 class RtcMediaSession : public QObject
 {
@@ -41,6 +44,8 @@ public:
     {
         QUrl server;
         QString room;
+        // The room's pin from the channel key; empty: an open room.
+        QString pin;
         agora::rtc::uid_t uid = 0;
         QByteArray microphone; // PulseAudio source; empty: the tone
         QByteArray speaker;    // PulseAudio sink; empty: into nothing
@@ -72,6 +77,11 @@ public:
     // again with them (a moment without sound, no interruption told).
     void setDevices(const QByteArray &microphone, const QByteArray &speaker);
     void setMicrophoneMuted(bool muted);
+    // Only these participants' feeds are received (kept over joins);
+    // receiveEveryone() ends the limit.
+    void setMembers(const QSet<agora::rtc::uid_t> &uids);
+    void receiveEveryone();
+    int receivedFeeds() const { return m_subscriptions.size(); }
     void setPeerMuted(agora::rtc::uid_t uid, bool muted);
     // A file played into the class (or for us only); false (with why)
     // when it cannot be played. Runs also while no feed is sent.
@@ -124,6 +134,8 @@ private:
     void lost(const QString &why);
     void tearDown();
     void applyMicrophoneMute();
+    void applyChange(const RtcFeedPolicy::Change &change);
+    void dropSubscription(const QString &feedId);
 
     RtcEngineLog *m_log;
     std::shared_ptr<RtcMediaOutlet> m_outlet;
@@ -147,7 +159,7 @@ private:
     QHash<QString, int> m_failures;   // feed id ("" ours) -> failures in a row
     QHash<QString, qint64> m_retryDue; // feed id -> made again then
     QHash<QString, Subscription> m_subscriptions; // feed id ->
-    QHash<QString, agora::rtc::uid_t> m_feeds;     // feed id -> uid, known feeds
+    RtcFeedPolicy m_policy;
     QSet<agora::rtc::uid_t> m_mutedPeers;
     RtcFilePlayout *m_playout = nullptr;
     bool m_playoutReplaces = false;

@@ -53,6 +53,7 @@ void SupervisionClassWidget::joinVideoChannel(QString channel, QString uid, cons
         qInfo("videoTxt end joinVideoChannel uid:%s", qUtf8Printable(uid.left(64)));
         return;
     }
+    handRosterToEngine();
     if (video->joinChannel(channel, tile->getVideoWidget(), engineUid, key)) {
         video->muteLocalAudio(true);
         if (messageWidget)

@@ -345,6 +345,11 @@ int main(int argc, char *argv[])
             if (command == QLatin1String("join")) {
                 const QByteArray channel = line.section(QLatin1Char(' '), 1).toUtf8();
                 say(QStringLiteral("join-result %1").arg(engine->joinChannel(nullptr, channel.constData(), nullptr, uid)));
+            } else if (command == QLatin1String("joinkey")) {
+                // "joinkey <key> <channel>": the key is the media room's pin.
+                const QByteArray key = line.section(QLatin1Char(' '), 1, 1).toUtf8();
+                const QByteArray channel = line.section(QLatin1Char(' '), 2).toUtf8();
+                say(QStringLiteral("join-result %1").arg(engine->joinChannel(key.constData(), channel.constData(), nullptr, uid)));
             } else if (command == QLatin1String("stream")) {
                 int id = 0;
                 const int rc = engine->createDataStream(&id, true, true);
@@ -407,7 +412,8 @@ int main(int argc, char *argv[])
                 say(QStringLiteral("frames %1 %2 %3 %4").arg(remote).arg(g_frames.count.value(remote)).arg(size.first).arg(size.second));
             } else if (command == QLatin1String("mute") || command == QLatin1String("mutepeer")
                        || command == QLatin1String("playout") || command == QLatin1String("playout-pause")
-                       || command == QLatin1String("playout-stop") || command == QLatin1String("volumes")) {
+                       || command == QLatin1String("playout-stop") || command == QLatin1String("volumes")
+                       || command == QLatin1String("members")) {
                 void *inter = nullptr;
                 engine->queryInterface(agora::rtc::AGORA_IID_RTC_ENGINE_PARAMETER, &inter);
                 agora::util::AutoPtr<agora::rtc::IRtcEngineParameter> parameters(static_cast<agora::rtc::IRtcEngineParameter *>(inter));
@@ -426,6 +432,8 @@ int main(int argc, char *argv[])
                     const QByteArray json = QStringLiteral("{\"filePath\":\"%1\",\"loopback\":%2,\"replace\":false,\"cycle\":1}")
                         .arg(first).arg(loopback ? "true" : "false").toUtf8();
                     rc = parameters->setObject("che.audio.start_file_as_playout", json.constData());
+                } else if (command == QLatin1String("members")) {
+                    rc = parameters->setObject("rtc.channel_members", line.section(QLatin1Char(' '), 1).toUtf8().constData());
                 } else if (command == QLatin1String("playout-pause")) {
                     rc = parameters->setBool("che.audio.pause_file_as_playout", first == QLatin1String("1"));
                 } else if (command == QLatin1String("playout-stop")) {

@@ -18,6 +18,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -168,6 +169,18 @@ bool VideoSDK::joinChannel(QString channel, void *view, uint uid, QString channe
             &SendAndReceiveMsg::slot_receiveReadEnvelope, Qt::UniqueConnection);
     qInfo("joinChannel OK");
     return true;
+}
+
+int VideoSDK::setChannelMembers(const QList<uint> &uids)
+{
+    QJsonArray list;
+    for (uint uid : uids)
+        list.append(double(uid));
+    const QString json = QString::fromUtf8(
+        QJsonDocument(QJsonObject { { QStringLiteral("uids"), list } }).toJson(QJsonDocument::Compact));
+    const int ret = setObject("rtc.channel_members", json);
+    qInfo("setChannelMembers: %d members, ret:%d", int(uids.size()), ret);
+    return ret;
 }
 
 bool VideoSDK::leaveChannel()

@@ -43,6 +43,10 @@ public:
     void initVideoEngine();
 
     bool joinChannel(QString channel, void *view, uint uid, QString channelKey);
+    // The class's roster: only these participants are heard and seen in
+    // the channel, one feed each (the media server takes anyone's word for
+    // their uid). The engine's code (-7 without an engine).
+    int setChannelMembers(const QList<uint> &uids);
     bool leaveChannel();
     bool setupLocalVideo(void *view, uint uid);
     bool setupRemoteVideo(void *view, uint uid);
