@@ -26,6 +26,10 @@ export LANG=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
 export QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakeaudiosink
 unset LESSONRY_SERVERS_INI
+# The engine's synthetic camera, microphone and speaker are listed, so every
+# road runs on a machine without devices; a test of the real client's lists
+# unsets it.
+export LESSONRY_SYNTHETIC_DEVICES=1
 # The test runs in a process group of its own, and what it leaves behind
 # goes with it: a broker or peer it started would otherwise outlive a test
 # that ended at once (a checker's finding, a crash) and hold CTest's output

@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# The benchmarks' participants send the engine's synthetic devices.
+export LESSONRY_SYNTHETIC_DEVICES=1
 
 status=0
 for dir in bench/*/; do

@@ -57,6 +57,9 @@ void print(const char *name, const Percentiles &p)
 
 int main(int argc, char *argv[])
 {
+    // The participants send the engine's synthetic devices (and helper
+    // processes inherit the setting).
+    qputenv("LESSONRY_SYNTHETIC_DEVICES", "1");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
     const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 3;

@@ -148,6 +148,9 @@ int framesAtTeacher(RtcPeerProcess &teacher, uint uid)
 
 int main(int argc, char *argv[])
 {
+    // The participants send the engine's synthetic devices (and helper
+    // processes inherit the setting).
+    qputenv("LESSONRY_SYNTHETIC_DEVICES", "1");
     QCoreApplication app(argc, argv);
     const int window = argc > 1 ? qMax(2, atoi(argv[1])) : 10;
     const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 3;

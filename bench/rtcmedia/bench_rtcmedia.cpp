@@ -5,7 +5,11 @@
 //  - mouth to ear: the teacher unmutes its 1000 Hz tone; the time until the
 //    tone is heard at the student's sink, counted in the sink's own samples
 //    from the unmute command on (the command's trip over the helper's
-//    standard input, well under a millisecond, is in it);
+//    standard input, well under a millisecond, is in it); beside it, taking
+//    turns round by round, the same for a bare webrtcbin pair through the
+//    same Janus with the same sound settings (bench_rtcmedia_barepair),
+//    playing on the same sink. A round whose tone is there from its very
+//    first moment did not start silent and is not counted;
 //  - gaps: the teacher's tone heard for a while at the student's sink, in
 //    10 ms pieces; a piece without the tone is a gap (a late packet the
 //    jitter buffer gave up on, the sink running dry);
@@ -44,7 +48,8 @@ double share(const QVector<qint16> &samples)
     return ToneDetector::share(samples, PulseAudioServer::kRecordRate, kTone);
 }
 
-// Milliseconds from now (the caller just unmuted) until the tone is heard.
+// Milliseconds from now (the caller just unmuted) until the tone is heard;
+// -1 when it is not, or was there from the start (no round).
 double timeToTone(PulseAudioServer &sound)
 {
     const int window = PulseAudioServer::kRecordRate / 200; // 5 ms
@@ -55,7 +60,7 @@ double timeToTone(PulseAudioServer &sound)
         for (int start = 0; start + 2 * window <= heard.size(); start += window) {
             const QVector<qint16> part = heard.mid(start, 2 * window);
             if (share(part) > 0.3 && ToneDetector::peak(part) > 0.05)
-                return start * 1000.0 / PulseAudioServer::kRecordRate;
+                return start == 0 ? -1 : start * 1000.0 / PulseAudioServer::kRecordRate;
         }
     }
     return -1;
@@ -106,6 +111,9 @@ double cpuOver(qint64 first, qint64 second, int seconds)
 
 int main(int argc, char *argv[])
 {
+    // The participants send the engine's synthetic devices (and helper
+    // processes inherit the setting).
+    qputenv("LESSONRY_SYNTHETIC_DEVICES", "1");
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 20;
     const int window = argc > 2 ? qMax(2, atoi(argv[2])) : 10;
@@ -136,23 +144,65 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::vector<double> latencies;
-    for (int round = 0; round < rounds; ++round) {
-        teacher.command(QStringLiteral("mute 1"));
-        if (!waitForSilence(sound))
-            break;
-        sound.forget();
-        teacher.command(QStringLiteral("mute 0"));
-        const double ms = timeToTone(sound);
-        if (ms >= 0)
-            latencies.push_back(ms);
+    // The bare pair, muted but for its turns, on the same sink.
+    QProcess bare;
+    bare.setProcessEnvironment(sound.clientEnvironment());
+    bare.setProcessChannelMode(QProcess::SeparateChannels);
+    bare.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_rtcmedia_barepair"),
+               { QStringLiteral("--janus"), janus.url(), QStringLiteral("--room"), QStringLiteral("bench-bare"),
+                 QStringLiteral("--tone"), QString::number(kTone), QStringLiteral("--speaker"), PulseAudioServer::nullSinkName() });
+    QDeadlineTimer bareReady(20000);
+    while (!bare.readAllStandardOutput().contains("ready") && !bareReady.hasExpired())
+        bare.waitForReadyRead(100);
+    if (bareReady.hasExpired()) {
+        std::fprintf(stderr, "the bare pair did not start: %s\n", bare.readAllStandardError().constData());
+        return 1;
     }
-    std::vector<double> sorted = latencies;
-    std::sort(sorted.begin(), sorted.end());
-    std::printf("mouth to ear, teacher's tone unmuted to heard at the student's sink, %zu of %d rounds:\n", sorted.size(), rounds);
-    if (!sorted.empty())
-        std::printf("  p50 %.0f ms, p90 %.0f ms, min %.0f ms, max %.0f ms (goal: p50 <= 100 ms)\n", sorted[sorted.size() / 2],
-                    sorted[sorted.size() * 9 / 10], sorted.front(), sorted.back());
+    const auto muteBare = [&bare](bool muted) {
+        bare.write(muted ? "mute 1\n" : "mute 0\n");
+        bare.waitForBytesWritten(1000);
+    };
+
+    std::vector<double> latencies;
+    std::vector<double> bareLatencies;
+    std::printf("mouth to ear, tone unmuted to heard at the student's sink, round by round (ours, bare pair):\n");
+    for (int round = 0; round < rounds; ++round) {
+        double pair[2] = { -1, -1 };
+        for (int turn = 0; turn < 2; ++turn) {
+            teacher.command(QStringLiteral("mute 1"));
+            muteBare(true);
+            if (!waitForSilence(sound))
+                break;
+            sound.forget();
+            if (turn == 0)
+                teacher.command(QStringLiteral("mute 0"));
+            else
+                muteBare(false);
+            pair[turn] = timeToTone(sound);
+        }
+        std::printf("  round %d: ours %.0f ms, bare %.0f ms\n", round + 1, pair[0], pair[1]);
+        if (pair[0] > 0)
+            latencies.push_back(pair[0]);
+        if (pair[1] > 0)
+            bareLatencies.push_back(pair[1]);
+    }
+    muteBare(true);
+    for (const auto &series : { std::make_pair("ours", &latencies), std::make_pair("bare webrtcbin pair through Janus", &bareLatencies) }) {
+        std::vector<double> sorted = *series.second;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("  %s, %zu of %d rounds:", series.first, sorted.size(), rounds);
+        if (!sorted.empty())
+            std::printf(" p50 %.0f ms, p90 %.0f ms, min %.0f ms, max %.0f ms", sorted[sorted.size() / 2],
+                        sorted[sorted.size() * 9 / 10], sorted.front(), sorted.back());
+        std::printf("\n");
+    }
+    if (!latencies.empty() && !bareLatencies.empty())
+        std::printf("  p50 ours minus bare: %.0f ms, ratio %.2f (goals: within 10 ms of the bare pair, p50 <= 100 ms)\n",
+                    median(latencies) - median(bareLatencies), median(latencies) / median(bareLatencies));
+    bare.write("quit\n");
+    bare.closeWriteChannel();
+    if (!bare.waitForFinished(10000) || bare.exitCode() != 0)
+        std::fprintf(stderr, "the bare pair did not end well\n");
 
     // Gaps in the tone, the teacher unmuted.
     const int listenMs = 10000;

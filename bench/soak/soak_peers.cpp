@@ -513,6 +513,9 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // The participants send the engine's synthetic devices (and helper
+    // processes inherit the setting).
+    qputenv("LESSONRY_SYNTHETIC_DEVICES", "1");
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());

@@ -56,6 +56,9 @@ Figures measure(FrameCounter &counter, int seconds, qint64 peerPid)
 
 int main(int argc, char *argv[])
 {
+    // The participants send the engine's synthetic devices (and helper
+    // processes inherit the setting).
+    qputenv("LESSONRY_SYNTHETIC_DEVICES", "1");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 3;
     const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 3;

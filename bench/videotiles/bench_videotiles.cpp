@@ -170,6 +170,9 @@ Figures measure(const std::vector<std::unique_ptr<FrameCounter>> &counters,
 
 int main(int argc, char *argv[])
 {
+    // The participants send the engine's synthetic devices (and helper
+    // processes inherit the setting).
+    qputenv("LESSONRY_SYNTHETIC_DEVICES", "1");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 4;
     const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 3;

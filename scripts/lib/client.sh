@@ -38,7 +38,8 @@ client_new_profile() {
     mkdir -p "$profile/home" "$profile/config" "$profile/data" "$profile/cache" "$profile/tmp" \
         "$profile/runtime" "$profile/data/lessonry-$role/config"
     chmod 700 "$profile/runtime"
-    # The engine always lists its synthetic devices, so these names are found.
+    # The walks' clients list the engine's synthetic devices, so these names
+    # are found.
     cat >"$profile/data/lessonry-$role/config/newDeviceConfig.ini" <<'INI'
 [General]
 MyMic=Lessonry Test Microphone
@@ -73,7 +74,7 @@ client_start() {
     } >"$output"
     env HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" \
         XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/runtime" TMPDIR="$profile/tmp" \
-        LESSONRY_SERVERS_INI="$servers" QT_QPA_PLATFORM=xcb ${CLIENT_ENV[@]+"${CLIENT_ENV[@]}"} \
+        LESSONRY_SERVERS_INI="$servers" LESSONRY_SYNTHETIC_DEVICES=1 QT_QPA_PLATFORM=xcb ${CLIENT_ENV[@]+"${CLIENT_ENV[@]}"} \
         "$program" >>"$output" 2>&1 &
     CLIENT_PID=$!
 }

@@ -44,6 +44,8 @@ DeviceDetectingWidget::DeviceDetectingWidget(QWidget *parent)
     m_pDeviceDetecting->initDevice();
     m_pDeviceDetecting->startEnumDevices();
     connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_currentAudioVolume, this, &DeviceDetectingWidget::slot_currentAudioVolume);
+    connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_recordingDeviceFailed, this,
+            &DeviceDetectingWidget::slot_recordingDeviceFailed);
     connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_AudioDeviceStateChanged, this,
             &DeviceDetectingWidget::slot_AudioDeviceStateChanged);
     connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_VideoDeviceStateChanged, this,
@@ -154,9 +156,14 @@ void DeviceDetectingWidget::saveCurrentChoose(const DEVICEDETECTIN_TYPE &type, c
     default:
         break;
     }
+    bool save = isSave;
+    if (flag == &m_recordOk && save && m_microphoneFailed) {
+        qInfo("saveCurrentChoose: the microphone failed under test, not remembered as working");
+        save = false;
+    }
     if (flag) {
-        *flag = isSave;
-        if (!isSave) {
+        *flag = save;
+        if (!save) {
             m_currentDeviceName.clear();
             m_currentDeviceId.clear();
             m_currentDeviceKind = 0;
@@ -169,7 +176,7 @@ void DeviceDetectingWidget::saveCurrentChoose(const DEVICEDETECTIN_TYPE &type, c
     }
     qInfo() << "saveCurrentChoose currentDeviceName:" << m_currentDeviceName;
     ActionLog::instance()->NormalInfo(QStringLiteral("save_current_choose_device"),
-                                      QStringLiteral("{isSave:%1, deviceTypeName:%2}").arg(isSave ? 1 : 0).arg(typeName));
+                                      QStringLiteral("{isSave:%1, deviceTypeName:%2}").arg(save ? 1 : 0).arg(typeName));
 }
 
 void DeviceDetectingWidget::loadDeviceList(int deviceType)
@@ -267,8 +274,10 @@ void DeviceDetectingWidget::applyChoice(int kind, const QVariantMap &devices, in
     m_currentDeviceId = ids.at(index);
     if (kind == AGORA_DEVICE_SPEAKER)
         m_pDeviceDetecting->setPlayoutDevice(m_currentDeviceId);
-    else if (kind == AGORA_DEVICE_MICROPHONE)
+    else if (kind == AGORA_DEVICE_MICROPHONE) {
+        m_microphoneFailed = false;
         m_pDeviceDetecting->setRecordingDevice(m_currentDeviceId);
+    }
     else
         m_pDeviceDetecting->setVideoDevice(m_currentDeviceId);
     m_currentDeviceName = names.at(index);
@@ -321,6 +330,17 @@ void DeviceDetectingWidget::slot_currentAudioVolume(uint currentUid, uint totalV
     ui->progressBarSpeaker->setRange(0, 255);
     ui->progressBarSpeaker->setValue(int(totalVolume));
     qDebug() << "slot_currentAudioVolume currentUid:" << currentUid << "totalVolume:" << totalVolume;
+}
+
+void DeviceDetectingWidget::slot_recordingDeviceFailed(QString why)
+{
+    qWarning() << "slot_recordingDeviceFailed:" << why;
+    if (m_currentDeviceType != AGORA_DEVICE_MICROPHONE)
+        return;
+    m_microphoneFailed = true;
+    ui->progressBarSpeaker->setValue(0);
+    showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("microphonefailed"), Translatelanguage::LanguageDefault),
+                      this, kToastSeconds, false);
 }
 
 void DeviceDetectingWidget::slot_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState)

@@ -60,6 +60,7 @@ public slots:
     void slot_AiBoxSpeakerCurrentIndexChanged(int index);
     void slot_AiBoxVideoCurrentIndexChanged(int index);
     void slot_currentAudioVolume(uint currentUid, uint totalVolume);
+    void slot_recordingDeviceFailed(QString why);
     void slot_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void slot_VideoDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void slot_audioPlayoutCollection(QVariantMap audioPlayoutMap);
@@ -92,6 +93,9 @@ private:
     bool m_isPlaying = false;
     bool m_playoutOk = false;
     bool m_recordOk = false;
+    // The chosen microphone failed under test: it is not remembered as
+    // working, whatever the answer.
+    bool m_microphoneFailed = false;
     bool m_videoOk = false;
     QString m_currentDeviceName;
     QString m_currentDeviceId;

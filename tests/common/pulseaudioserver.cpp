@@ -179,6 +179,17 @@ int PulseAudioServer::loadNullSink(const QString &name, const QString &descripti
     return ok ? index : -1;
 }
 
+int PulseAudioServer::loadNullSource(const QString &name, const QString &description) const
+{
+    QByteArray output;
+    const QString arguments = QStringLiteral("source_name=%1 description=\"%2\"").arg(name, description);
+    if (!pactl({ QStringLiteral("load-module"), QStringLiteral("module-null-source"), arguments }, &output))
+        return -1;
+    bool ok = false;
+    const int index = output.trimmed().toInt(&ok);
+    return ok ? index : -1;
+}
+
 bool PulseAudioServer::unloadModule(int index) const
 {
     return index >= 0 && pactl({ QStringLiteral("unload-module"), QString::number(index) });

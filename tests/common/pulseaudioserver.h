@@ -53,7 +53,10 @@ public:
     // Adds another null sink (a device plugged in); the module's index, or
     // -1 on failure.
     int loadNullSink(const QString &name, const QString &description) const;
-    // Removes what loadNullSink added (the device unplugged).
+    // Adds a silent source (a microphone plugged in); the module's index,
+    // or -1 on failure.
+    int loadNullSource(const QString &name, const QString &description) const;
+    // Removes what loadNullSink or loadNullSource added (the device unplugged).
     bool unloadModule(int index) const;
 
     // What the server wrote so far.

@@ -36,7 +36,7 @@ bool RtcPeerProcess::start()
         arguments << QStringLiteral("--lost-timeout") << QString::number(m_lostTimeoutMs);
     if (!m_appId.isEmpty())
         arguments << QStringLiteral("--app-id") << m_appId;
-    arguments << m_mediaArguments;
+    arguments << m_mediaArguments << m_extraArguments;
     if (m_cameras)
         arguments << QStringLiteral("--cameras");
     if (!m_logPath.isEmpty())

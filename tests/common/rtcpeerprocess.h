@@ -28,6 +28,8 @@ public:
     // cameras (RtcCameras) and the synthetic ones, none of the machine's
     // (nothing waits for GStreamer's device monitor).
     void setCameras() { m_cameras = true; }
+    // Before start(): more of the helper's options (--microphone, --echo-off).
+    void addArguments(const QStringList &arguments) { m_extraArguments << arguments; }
     // Before start(): the engine's own log goes to path.
     void setLog(const QString &path) { m_logPath = path; }
     // Starts the process and waits until it is ready for commands.
@@ -61,6 +63,7 @@ private:
     int m_lostTimeoutMs;
     QString m_appId;
     QStringList m_mediaArguments;
+    QStringList m_extraArguments;
     QString m_logPath;
     QByteArray m_pending;
     QStringList m_lines;

@@ -5,8 +5,12 @@
 #include "biz/im/agora/videosdk.h"
 #include "mgr/singleton.h"
 #include "platform/rtc/rtcdevice.h"
+#include "platform/rtc/rtcdevicelist.h"
 #include "platform/rtc/rtctesthooks.h"
+#include "scripteddeviceprovider.h"
 #include "utility/appdirs.h"
+#include "utility/translatelanguage.h"
+#include "utility/widget/promptmessagewidget.h"
 #include "widget/devicedetectingwidget.h"
 #include "widget/widgetvideo.h"
 
@@ -16,6 +20,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -33,6 +38,8 @@ private slots:
     void formSizes();
     void everyStepConfirmedSavesEachKindAndReportsAllSet();
     void emptyMicrophoneListSavesNoDeviceAsMicrophone();
+    void failingMicrophoneShowsNoLevelAndIsNotSaved();
+    void machineWithoutDevicesListsNothingAndSaysSo();
     void closingDuringTheCameraStepStopsTheCameraTest();
     void windowSystemCloseRunsTheCloseSequenceOnce();
 
@@ -52,7 +59,8 @@ void TestDeviceDetectingWidget::initTestCase()
 void TestDeviceDetectingWidget::init()
 {
     RtcTestHooks::setDevices(agora::rtc::AUDIO_PLAYOUT_DEVICE, { { "spk-1", "Speakers" }, { "spk-2", "Headset" } });
-    RtcTestHooks::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, { { "mic-1", "Built-in Mic" } });
+    // The tone: a microphone that gives sound on any machine.
+    RtcTestHooks::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, { { "lessonry-synthetic-microphone", "Built-in Mic" } });
     RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "cam-1", "Front Camera" } });
     QFile::remove(getDeviceConfigFilePath());
     AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
@@ -148,6 +156,79 @@ void TestDeviceDetectingWidget::everyStepConfirmedSavesEachKindAndReportsAllSet(
     click(window, "pushButtonFinish");
     QCOMPARE(closed.count(), 1);
     QVERIFY(!window.isVisible());
+}
+
+namespace {
+
+QStringList toastTexts(QWidget &window)
+{
+    QStringList texts;
+    for (const promptMessageWidget *toast : window.findChildren<promptMessageWidget *>())
+        texts.append(toast->shownText());
+    return texts;
+}
+
+QString languageText(const char *key)
+{
+    return Translatelanguage::instance()->getText(QLatin1String(key), Translatelanguage::LanguageDefault);
+}
+
+} // namespace
+
+// A listed microphone that cannot be opened (an ALSA card that is not
+// there): the meter stays at 0, the failure is shown, and "I can see" does
+// not remember it as working.
+void TestDeviceDetectingWidget::failingMicrophoneShowsNoLevelAndIsNotSaved()
+{
+    RtcDeviceList::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE,
+                              { RtcDevice { "alsasrc:hw:97,0", "USB Microphone", "alsasrc", { { "device", "hw:97,0" } }, {} } });
+    AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
+    ThreadSignalSpy done(service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    service->startEnumDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 5000);
+
+    DeviceDetectingWidget window;
+    window.show();
+    click(window, "pushButtonStart");
+    click(window, "pushButtonPlayerOn");
+    QCOMPARE(window.findChild<QComboBox *>("AiBoxSpeaker")->currentText(), QStringLiteral("USB Microphone"));
+    QTRY_VERIFY_WITH_TIMEOUT(toastTexts(window).contains(languageText("microphonefailed")), 10000);
+    QCOMPARE(window.findChild<QProgressBar *>("progressBarSpeaker")->value(), 0);
+
+    click(window, "pushButtonSpeakerOn");
+    click(window, "pushButtonVideoOn");
+    QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
+    QVERIFY(!saved.contains("MyMic"));
+    QCOMPARE(window.findChild<QLabel *>("labelSpeakerType")->property("passed").toBool(), false);
+    QVERIFY(window.findChild<QLabel *>("labelDeviceFault")->isVisibleTo(&window));
+}
+
+// The real client on a machine without devices: nothing synthetic is
+// listed, every list is empty, and each step says there is no device.
+void TestDeviceDetectingWidget::machineWithoutDevicesListsNothingAndSaysSo()
+{
+    const QByteArray setting = qgetenv(RtcDeviceList::kSyntheticDevicesVariable);
+    qunsetenv(RtcDeviceList::kSyntheticDevicesVariable);
+    RtcTestHooks::resetDevices();
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(std::make_shared<DeviceScript>()));
+    const auto restore = qScopeGuard([setting] { qputenv(RtcDeviceList::kSyntheticDevicesVariable, setting); });
+    AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
+    ThreadSignalSpy done(service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    service->startEnumDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 5000);
+    QVERIFY(service->getPlayoutDeviceCollection().isEmpty());
+    QVERIFY(service->getRecordingDeviceCollection().isEmpty());
+    QVERIFY(service->getVideoDeviceCollection().isEmpty());
+
+    DeviceDetectingWidget window;
+    window.show();
+    click(window, "pushButtonStart");
+    QVERIFY(toastTexts(window).contains(languageText("notanyspeakerdevices")));
+    click(window, "pushButtonPlayerOn");
+    QVERIFY(toastTexts(window).contains(languageText("notanymicrophonedevices")));
+    click(window, "pushButtonSpeakerOn");
+    QVERIFY(toastTexts(window).contains(languageText("notpluggedcameradevice")));
+    QVERIFY(!RtcTestHooks::cameraTestRunning(m_engine));
 }
 
 void TestDeviceDetectingWidget::emptyMicrophoneListSavesNoDeviceAsMicrophone()

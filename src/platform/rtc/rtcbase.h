@@ -37,6 +37,10 @@ enum WARN_CODE_TYPE {
     // The chosen camera cannot be opened or stopped working: the
     // synthetic picture is sent in its place.
     WARN_CAMERA_FAILED = 1501,
+    // The chosen microphone cannot be opened or stopped delivering:
+    // silence is sent in its place (and its level is 0) until it, or
+    // another one, is chosen or the device lists change.
+    WARN_MICROPHONE_FAILED = 1502,
 };
 
 // Why a remote user left (onUserOffline).

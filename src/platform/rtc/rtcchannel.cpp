@@ -114,6 +114,7 @@ RtcChannel::RtcChannel(RtcEngineLog *log, std::atomic<quint64> *txBytes, std::sh
         }
     });
     connect(m_media, &RtcMediaSession::firstFrame, this, &RtcChannel::firstFrame);
+    connect(m_media, &RtcMediaSession::microphoneFailed, this, &RtcChannel::microphoneFailed);
     connect(m_recordingTestTimer, &QTimer::timeout, this, &RtcChannel::reportRecordingLevel);
     m_retryTimer->setSingleShot(true);
     m_retryTimer->setInterval(kRetryIntervalMs);
@@ -171,9 +172,11 @@ void RtcChannel::setRecordingTestInterval(int ms, const QByteArray &microphoneId
         m_microphone->stop();
         return;
     }
-    m_microphone->start(microphoneId);
+    m_recordingTestFailed = false;
+    QString why;
+    if (!m_microphone->start(microphoneId, &why))
+        microphoneFailed(why);
     m_recordingTestTimer->setInterval(ms);
-    m_recordingTestClock.start();
     m_recordingTestTimer->start();
 }
 
@@ -181,19 +184,26 @@ void RtcChannel::reportRecordingLevel()
 {
     if (!m_handler)
         return;
-    const int heard = m_microphone->takeLevel();
-    unsigned int level = 0;
-    if (heard >= 0) {
-        level = unsigned(heard);
-    } else {
-        // The synthetic microphone: a voice-like level that rises and
-        // falls, so a level meter visibly moves.
-        const double t = double(m_recordingTestClock.elapsed()) / 1000.0;
-        const double envelope = 0.55 + 0.45 * std::sin(t * 0.9);
-        level = unsigned(20 + 200 * envelope * std::fabs(std::sin(t * 5.0)));
+    QString why;
+    const int heard = m_microphone->takeLevel(&why);
+    // Nothing heard is level 0: a level is never made up.
+    const unsigned int level = heard >= 0 ? unsigned(heard) : 0;
+    if (heard < 0 && !why.isEmpty() && !m_recordingTestFailed) {
+        m_recordingTestFailed = true;
+        microphoneFailed(why);
     }
     const agora::rtc::AudioVolumeInfo speaker { 0, level };
     m_handler->onAudioVolumeIndication(&speaker, 1, int(level));
+}
+
+void RtcChannel::microphoneFailed(const QString &why)
+{
+    m_recordingTestFailed = true;
+    m_log->write(QStringLiteral("the microphone failed: %1").arg(why));
+    if (m_handler) {
+        const QByteArray text = why.toUtf8();
+        m_handler->onWarning(agora::rtc::WARN_MICROPHONE_FAILED, text.constData());
+    }
 }
 
 void RtcChannel::join(const RtcJoinRequest &request)
@@ -223,6 +233,7 @@ void RtcChannel::join(const RtcJoinRequest &request)
         settings.microphone = m_request.microphone;
         settings.speaker = m_request.speaker;
         settings.toneHz = m_request.toneHz;
+        settings.echoProcessing = m_request.echoProcessing;
         settings.videoSize = m_request.videoSize;
         settings.framesPerSecond = m_request.framesPerSecond;
         settings.videoKbps = m_request.videoKbps;

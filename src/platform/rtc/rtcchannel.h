@@ -40,9 +40,10 @@ struct RtcJoinRequest
     QUrl mediaServer;
     // Its room's pin (the channel key); empty: an open room.
     QString roomPin;
-    QByteArray microphone; // PulseAudio source; empty: the synthetic tone
-    QByteArray speaker;    // PulseAudio sink; empty: into nothing
-    int toneHz = 440;
+    QByteArray microphone; // a listed device's id; empty: silence
+    QByteArray speaker;    // a listed device's id; empty: into nothing
+    int toneHz = 440;      // of the synthetic microphone
+    bool echoProcessing = true;
     // Of the video profile.
     QSize videoSize { 640, 480 };
     int framesPerSecond = 15;
@@ -83,8 +84,9 @@ public:
     void setFrameSink(const std::function<void(agora::rtc::uid_t, const QImage &)> &sink);
     RtcMediaSession *media() const { return m_media; }
     // The recording device test: the level of the microphone every ms
-    // (0 stops it), in or out of a channel. The level is the machine
-    // microphone's when it delivers sound, the synthetic one's otherwise.
+    // (0 stops it), in or out of a channel. A microphone that cannot be
+    // opened or delivers no sound has level 0, and is told once as
+    // WARN_MICROPHONE_FAILED.
     void setRecordingTestInterval(int ms, const QByteArray &microphoneId = QByteArray());
     // The playback device test, on this thread.
     RtcSoundPlayer *soundPlayer() const { return m_soundPlayer; }
@@ -127,6 +129,7 @@ private:
     void resumeIfWhole();
     void firstFrame(agora::rtc::uid_t uid, int width, int height);
     void reportRecordingLevel();
+    void microphoneFailed(const QString &why);
     void reportVolumes();
     void reportStats();
     agora::rtc::RtcStats currentStats() const;
@@ -141,7 +144,7 @@ private:
     QTimer *m_statsTimer;
     QTimer *m_lostTimer;
     QTimer *m_recordingTestTimer;
-    QElapsedTimer m_recordingTestClock;
+    bool m_recordingTestFailed = false;
     RtcMicrophoneMeter *m_microphone;
     RtcSoundPlayer *m_soundPlayer;
     RtcMediaSession *m_media;

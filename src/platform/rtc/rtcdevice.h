@@ -8,9 +8,10 @@
 // names and ids are zero-terminated UTF-8 texts of at most
 // MAX_DEVICE_ID_LENGTH bytes with the terminator.
 //
-// Every engine lists the machine's own devices and, always, one synthetic
-// camera (a moving test picture), one synthetic microphone and one
-// synthetic speaker, so that every road runs on machines without devices.
+// Every engine lists the machine's own devices (none on a machine without
+// them); where LESSONRY_SYNTHETIC_DEVICES=1 asks for them, one synthetic
+// camera (a moving test picture), one synthetic microphone (a tone) and
+// one synthetic speaker (into nothing) follow.
 
 namespace agora {
 namespace rtc {

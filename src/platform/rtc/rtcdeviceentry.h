@@ -5,6 +5,10 @@
 #include <QList>
 #include <QPair>
 
+#include <memory>
+
+typedef struct _GstDevice GstDevice;
+
 // One device as the engine lists it, and how to open exactly that device.
 //
 // The id is unique within its kind and stays the same while the device is
@@ -14,10 +18,12 @@
 // "v4l2src:/dev/video0"; the synthetic devices have ids of their own
 // (RtcDeviceList::kSynthetic...Id).
 //
-// element and properties open the device with GStreamer: make the element
-// of that factory and set the properties in order with
-// gst_util_set_object_arg (values are texts as it takes them); or let
-// RtcDeviceList::createElement do both. For pulsesrc, pulsesink and
+// A device the device monitor listed is opened through the monitor's own
+// device object (source), which knows how to open it whatever the sound
+// system (PulseAudio, ALSA, PipeWire). Otherwise element and properties
+// open it: make the element of that factory and set the properties in
+// order with gst_util_set_object_arg (values are texts as it takes them).
+// RtcDeviceList::createElement does either. For pulsesrc, pulsesink and
 // v4l2src the one property is "device".
 struct RtcDevice
 {
@@ -25,6 +31,7 @@ struct RtcDevice
     QByteArray name; // what the user sees
     QByteArray element; // GStreamer element factory
     QList<QPair<QByteArray, QByteArray>> properties;
+    std::shared_ptr<GstDevice> source; // not part of what the entry says
 };
 
 #endif // RTCDEVICEENTRY_H

@@ -20,6 +20,7 @@ namespace RtcDeviceList {
 const char kSyntheticCameraId[] = "lessonry-synthetic-camera";
 const char kSyntheticMicrophoneId[] = "lessonry-synthetic-microphone";
 const char kSyntheticSpeakerId[] = "lessonry-synthetic-speaker";
+const char kSyntheticDevicesVariable[] = "LESSONRY_SYNTHETIC_DEVICES";
 
 namespace {
 
@@ -113,6 +114,12 @@ QByteArray usableName(const QByteArray &raw, const QByteArray &id, int kind)
     if (name.isEmpty())
         name = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(kindWord(kind)), QString::fromUtf8(id));
     return fitText(name.toUtf8());
+}
+
+// Read at every listing, so a test can ask for the machine's devices alone.
+bool syntheticDevicesWanted()
+{
+    return qEnvironmentVariableIntValue(kSyntheticDevicesVariable) == 1;
 }
 
 bool sameEntry(const RtcDevice &a, const RtcDevice &b)
@@ -295,7 +302,8 @@ QList<RtcDevice> listLocked(State &s, QMutexLocker &lock, int kind)
     if (it != s.overridden.cend())
         return *it;
     QList<RtcDevice> list = machineLocked(s, lock, kind);
-    list.append(syntheticDevice(kind));
+    if (syntheticDevicesWanted())
+        list.append(syntheticDevice(kind));
     return list;
 }
 
@@ -339,13 +347,41 @@ bool isSynthetic(const QByteArray &id)
 GstElement *createElement(int kind, const QByteArray &id, const char *name)
 {
     RtcDevice device;
-    if (!find(kind, id, &device) || device.element.isEmpty() || !gst_init_check(nullptr, nullptr, nullptr))
+    if (!find(kind, id, &device) || !gst_init_check(nullptr, nullptr, nullptr))
         return nullptr;
+    if (device.source)
+        return gst_device_create_element(device.source.get(), name);
+    if (device.element.isEmpty() && isSynthetic(device.id)) {
+        // Listed by a test under a name of its own.
+        const RtcDevice synthetic = syntheticDevice(kind);
+        device.element = synthetic.element;
+        device.properties = synthetic.properties;
+    } else if (device.element.isEmpty()) {
+        // A sound device a test lists by its PulseAudio name alone.
+        if (kind == agora::rtc::VIDEO_CAPTURE_DEVICE)
+            return nullptr;
+        device.element = kind == agora::rtc::AUDIO_RECORDING_DEVICE ? "pulsesrc" : "pulsesink";
+        device.properties = { { "device", device.id } };
+    }
     GstElement *element = gst_element_factory_make(device.element.constData(), name);
     if (!element)
         return nullptr;
     for (const auto &property : qAsConst(device.properties))
         gst_util_set_object_arg(G_OBJECT(element), property.first.constData(), property.second.constData());
+    return element;
+}
+
+GstElement *openElement(int kind, const QByteArray &id, const char *name)
+{
+    GstElement *element = createElement(kind, id, name);
+    if (!element)
+        return nullptr;
+    gst_object_ref_sink(element);
+    if (gst_element_set_state(element, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+        gst_element_set_state(element, GST_STATE_NULL);
+        gst_object_unref(element);
+        return nullptr;
+    }
     return element;
 }
 

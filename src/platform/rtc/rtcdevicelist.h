@@ -22,10 +22,12 @@ struct RtcDeviceChange
 };
 
 // The devices of the process, by kind (MEDIA_DEVICE_TYPE): the machine's
-// own, as the device provider (GStreamer's device monitor) lists them, and
-// after them one synthetic device of each kind, so that every road runs on
-// machines without devices. Tests replace a kind's list, plug or unplug
-// devices, or hand in a provider of their own. Thread-safe.
+// own, as the device provider (GStreamer's device monitor) lists them, and,
+// only where LESSONRY_SYNTHETIC_DEVICES=1 asks for them (the tests, the
+// walks, the benchmarks, run.sh --lesson), one synthetic device of each
+// kind after them. A machine without devices has empty lists. Tests
+// replace a kind's list, plug or unplug devices, or hand in a provider of
+// their own. Thread-safe.
 //
 // What a provider reports is bounded before it is listed: at most
 // kMaxDevicesPerKind devices a kind; an id of more than
@@ -37,6 +39,8 @@ namespace RtcDeviceList {
 extern const char kSyntheticCameraId[];
 extern const char kSyntheticMicrophoneId[];
 extern const char kSyntheticSpeakerId[];
+// The setting (an environment variable) that lists the synthetic devices.
+extern const char kSyntheticDevicesVariable[];
 const int kMaxDevicesPerKind = 256;
 
 // The machine's devices wait for the provider's first answer: at most this
@@ -53,10 +57,15 @@ bool find(int kind, const QByteArray &id, RtcDevice *device);
 bool isSynthetic(const QByteArray &id);
 
 // A new element (floating reference) that opens the listed device of that
-// id, its properties set; null when the id is not listed or the element
-// cannot be made. For the media engine: this is how a device chosen by its
-// id is opened.
+// id: the device monitor's own element for it, or one made from the
+// entry's factory and properties (a sound device listed without them is
+// a PulseAudio device of that name); null when the id is not listed or the
+// element cannot be made. For the media engine: this is how a device
+// chosen by its id is opened.
 GstElement *createElement(int kind, const QByteArray &id, const char *name = nullptr);
+// As createElement, taken to READY (the sound system, or the device,
+// answered) and owned by the caller (not floating); null otherwise.
+GstElement *openElement(int kind, const QByteArray &id, const char *name = nullptr);
 
 // The machine's sound device of that id for Qt Multimedia; null for a
 // synthetic, unknown or unplugged device.
@@ -81,7 +90,7 @@ void setDevices(int kind, const QList<RtcDevice> &devices);
 void plug(int kind, const RtcDevice &device);
 // False when no device of that id was listed.
 bool unplug(int kind, const QByteArray &id);
-// Back to the machine's devices and the synthetic ones.
+// Back to the machine's devices (and the synthetic ones where asked for).
 void reset();
 
 } // namespace RtcDeviceList

@@ -484,27 +484,10 @@ QByteArray RtcEngineImpl::currentDevice(int kind) const
 
 void RtcEngineImpl::soundDevices(QByteArray *microphone, QByteArray *speaker) const
 {
-    // The media open PulseAudio devices by their names: the "device"
-    // property of the listed entry (a device listed without an element, as
-    // tests list theirs, is named by its id). The synthetic ones are the
-    // tone and the silent speaker (empty).
-    const auto pulseName = [this](int kind, const char *element) {
-        const QByteArray id = currentDevice(kind);
-        RtcDevice device;
-        if (id.isEmpty() || RtcDeviceList::isSynthetic(id) || !RtcDeviceList::find(kind, id, &device))
-            return QByteArray();
-        if (device.element.isEmpty())
-            return id;
-        if (device.element != element)
-            return QByteArray();
-        for (const auto &property : device.properties) {
-            if (property.first == "device")
-                return property.second;
-        }
-        return QByteArray();
-    };
-    *microphone = pulseName(AUDIO_RECORDING_DEVICE, "pulsesrc");
-    *speaker = pulseName(AUDIO_PLAYOUT_DEVICE, "pulsesink");
+    // The media open them by their ids through the device list, whatever
+    // the sound system; none listed is silence, and no speaker.
+    *microphone = currentDevice(AUDIO_RECORDING_DEVICE);
+    *speaker = currentDevice(AUDIO_PLAYOUT_DEVICE);
 }
 
 int RtcEngineImpl::setCurrentDevice(int kind, const QByteArray &id)
@@ -526,6 +509,14 @@ int RtcEngineImpl::setCurrentDevice(int kind, const QByteArray &id)
         soundDevices(&microphone, &speaker);
         RtcChannel *worker = m_channel;
         onCallbackThread([worker, microphone, speaker] { worker->media()->setDevices(microphone, speaker); }, false);
+        // The level under test is the chosen microphone's.
+        int testMs = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            testMs = m_recordingTestMs;
+        }
+        if (kind == AUDIO_RECORDING_DEVICE && testMs > 0)
+            setRecordingTest(testMs);
     }
     return 0;
 }
@@ -590,6 +581,10 @@ int RtcEngineImpl::setRecordingTest(int intervalMs)
         if (!m_initialized || m_released)
             return -ERR_NOT_INITIALIZED;
     }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_recordingTestMs = qMax(0, intervalMs);
+    }
     const QByteArray microphone = intervalMs > 0 ? currentDevice(AUDIO_RECORDING_DEVICE) : QByteArray();
     RtcChannel *worker = m_channel;
     onCallbackThread([worker, intervalMs, microphone] { worker->setRecordingTestInterval(intervalMs, microphone); },
@@ -619,6 +614,14 @@ int RtcEngineImpl::setCameraTestView(void *view, bool start)
 
 bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
 {
+    if (kind == AUDIO_RECORDING_DEVICE) {
+        // The microphone in use follows the list: the first one where none
+        // was chosen (or the chosen one went), and one that failed is
+        // tried again.
+        const QByteArray microphone = currentDevice(AUDIO_RECORDING_DEVICE);
+        RtcChannel *worker = m_channel;
+        onCallbackThread([worker, microphone] { worker->media()->followMicrophone(microphone); }, false);
+    }
     return runOnCallbackThread([kind, id, state](IRtcEngineEventHandler &handler) {
         if (kind == VIDEO_CAPTURE_DEVICE)
             handler.onVideoDeviceStateChanged(id.constData(), kind, state);
@@ -735,6 +738,7 @@ int RtcEngineImpl::joinChannel(const char *channelKey, const char *channelName, 
     if (!mediaServer.isEmpty())
         request.mediaServer = QUrl(mediaServer);
     request.toneHz = m_toneHz;
+    request.echoProcessing = m_echoProcessing;
     const RtcVideoSource::Profile profile = RtcVideoSource::profile(m_videoProfile);
     request.videoSize = profile.size;
     request.framesPerSecond = profile.framesPerSecond;
@@ -1036,6 +1040,12 @@ void RtcEngineImpl::setToneFrequency(int hz)
 {
     QMutexLocker lock(&m_mutex);
     m_toneHz = hz;
+}
+
+void RtcEngineImpl::setEchoProcessing(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_echoProcessing = on;
 }
 
 IRtcEngine *createAgoraRtcEngine()

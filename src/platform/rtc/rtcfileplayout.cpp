@@ -2,7 +2,8 @@
 
 #include "rtcgstpipeline.h"
 
-#include "rtcwebrtcpeer.h"
+#include "rtcdevice.h"
+#include "rtcdevicelist.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -37,13 +38,17 @@ bool RtcFilePlayout::start(QString *why)
         *why = QStringLiteral("the file cannot be read");
         return false;
     }
-    const bool speaker = !m_speaker.isEmpty() && RtcWebrtcPeer::pulseDeviceUsable("pulsesink", m_speaker);
+    GstElement *speaker = m_speaker.isEmpty() ? nullptr
+                                              : RtcDeviceList::openElement(agora::rtc::AUDIO_PLAYOUT_DEVICE, m_speaker);
     QByteArray description = "filesrc name=file ! decodebin ! audioconvert ! audioresample "
                              "! audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1 ! tee name=t "
-                             "t. ! queue ! ";
-    description += speaker ? QByteArray("pulsesink name=speaker") : QByteArray("fakesink sync=true");
+                             "t. ! queue name=tospeaker";
+    if (!speaker)
+        description += " ! fakesink sync=true";
+    // 10 ms pieces, as our sound passes the mixer.
     if (!m_loopback)
-        description += " t. ! queue ! appsink name=class emit-signals=true sync=true max-buffers=50";
+        description += " t. ! queue ! audiobuffersplit output-buffer-duration=1/100 "
+                       "! appsink name=class emit-signals=true sync=true max-buffers=50";
     GError *error = nullptr;
     m_pipeline = gst_parse_launch(description.constData(), &error);
     if (!m_pipeline || error) {
@@ -53,16 +58,21 @@ bool RtcFilePlayout::start(QString *why)
             gst_object_unref(m_pipeline);
             m_pipeline = nullptr;
         }
+        if (speaker)
+            gst_object_unref(speaker);
         return false;
     }
     gst_object_ref_sink(m_pipeline);
+    if (speaker) {
+        GstElement *queue = gst_bin_get_by_name(GST_BIN(m_pipeline), "tospeaker");
+        gst_bin_add(GST_BIN(m_pipeline), speaker);
+        gst_element_link(queue, speaker);
+        gst_object_unref(queue);
+        gst_object_unref(speaker);
+    }
     GstElement *file = gst_bin_get_by_name(GST_BIN(m_pipeline), "file");
     g_object_set(file, "location", QFile::encodeName(m_filePath).constData(), nullptr);
     gst_object_unref(file);
-    if (GstElement *sink = gst_bin_get_by_name(GST_BIN(m_pipeline), "speaker")) {
-        g_object_set(sink, "device", m_speaker.constData(), nullptr);
-        gst_object_unref(sink);
-    }
     if (GstElement *sink = gst_bin_get_by_name(GST_BIN(m_pipeline), "class")) {
         g_signal_connect(sink, "new-sample", G_CALLBACK(&RtcFilePlayout::onNewSample), this);
         gst_object_unref(sink);
@@ -106,18 +116,9 @@ void RtcFilePlayout::endOfPass()
 
 int RtcFilePlayout::onNewSample(GstElement *sink, void *self)
 {
-    GstSample *sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
-    if (!sample)
-        return GST_FLOW_OK;
-    GstBuffer *buffer = gst_sample_get_buffer(sample);
-    GstMapInfo map;
-    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        const QByteArray samples(reinterpret_cast<const char *>(map.data), int(map.size));
-        gst_buffer_unmap(buffer, &map);
-        auto *playout = static_cast<RtcFilePlayout *>(self);
-        if (playout->m_sink)
-            playout->m_sink(samples);
-    }
-    gst_sample_unref(sample);
+    const QByteArray samples = RtcGstPipeline::pullBytes(sink);
+    auto *playout = static_cast<RtcFilePlayout *>(self);
+    if (!samples.isEmpty() && playout->m_sink)
+        playout->m_sink(samples);
     return GST_FLOW_OK;
 }

@@ -85,6 +85,23 @@ QList<QPair<QByteArray, QByteArray>> settingsOf(GstElement *element)
     return settings;
 }
 
+// A sink's monitor is what the speaker plays, not a microphone: taken as
+// one, the class would hear itself.
+bool isMonitor(GstDevice *device, const QList<QPair<QByteArray, QByteArray>> &settings)
+{
+    bool monitor = false;
+    if (GstStructure *properties = gst_device_get_properties(device)) {
+        const gchar *deviceClass = gst_structure_get_string(properties, "device.class");
+        monitor = deviceClass && g_str_equal(deviceClass, "monitor");
+        gst_structure_free(properties);
+    }
+    for (const auto &setting : settings) {
+        if (setting.first == "device" && setting.second.endsWith(".monitor"))
+            monitor = true;
+    }
+    return monitor;
+}
+
 } // namespace
 
 RtcGstDeviceProvider::RtcGstDeviceProvider(int settleMs)
@@ -119,6 +136,9 @@ bool RtcGstDeviceProvider::describe(GstDevice *device, int *kind, RtcDevice *ent
     gst_object_unref(element);
     if (result.element.isEmpty())
         return false;
+    if (found == agora::rtc::AUDIO_RECORDING_DEVICE && isMonitor(device, result.properties))
+        return false;
+    result.source = std::shared_ptr<GstDevice>(GST_DEVICE(gst_object_ref(device)), [](GstDevice *d) { gst_object_unref(d); });
     gchar *name = gst_device_get_display_name(device);
     result.name = QByteArray(name);
     g_free(name);

@@ -14,8 +14,9 @@ typedef struct _GstDeviceMonitor GstDeviceMonitor;
 
 // The machine's microphones, speakers and cameras from GStreamer's device
 // monitor ("Audio/Source", "Audio/Sink", "Video/Source"): the sound
-// server's sources and sinks (a sink's monitor too) and the cameras,
-// whether or not they have a node under /dev. The monitor's messages are
+// system's sources (never a sink's monitor) and sinks and the cameras,
+// whether or not they have a node under /dev; each opens through the
+// monitor's own device object. The monitor's messages are
 // read on a thread of this provider's; a plugged device makes several in a
 // row (a headset's speaker, then its microphone), so they are handed on
 // together once none has come for settleMs.

@@ -2,6 +2,7 @@
 
 #include "rtcenginelog.h"
 
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 namespace {
@@ -98,6 +99,22 @@ QImage imageFromSample(GstSample *sample, int maxSide)
         image = QImage(map.data, width, height, stride, QImage::Format_RGB32).copy();
     gst_buffer_unmap(buffer, &map);
     return image;
+}
+
+QByteArray pullBytes(GstElement *appsink)
+{
+    GstSample *sample = gst_app_sink_pull_sample(GST_APP_SINK(appsink));
+    if (!sample)
+        return QByteArray();
+    QByteArray bytes;
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstMapInfo map;
+    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        bytes = QByteArray(reinterpret_cast<const char *>(map.data), int(map.size));
+        gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+    return bytes;
 }
 
 } // namespace RtcGstPipeline

@@ -32,4 +32,7 @@ void stop(GstElement *pipeline);
 // has no usable size (none, or a side over maxSide) or too few bytes.
 QImage imageFromSample(GstSample *sample, int maxSide);
 
+// A copy of the bytes of the next sample of an appsink; empty for none.
+QByteArray pullBytes(GstElement *appsink);
+
 } // namespace RtcGstPipeline

@@ -1,5 +1,6 @@
 #include "rtcmediasession.h"
 
+#include "rtcechoreference.h"
 #include "rtcenginelog.h"
 #include "rtcfileplayout.h"
 #include "rtcmediaoutlet.h"
@@ -13,6 +14,7 @@ RtcMediaSession::RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutl
     : QObject(parent)
     , m_log(log)
     , m_outlet(std::move(outlet))
+    , m_echo(std::make_shared<RtcEchoReference>())
     , m_janus(new RtcJanusClient(log, this))
     , m_retryTimer(new QTimer(this))
     , m_watchTimer(new QTimer(this))
@@ -111,6 +113,8 @@ void RtcMediaSession::makePublisher()
     RtcWebrtcPeer::SendOptions options;
     options.microphone = m_settings.microphone;
     options.toneHz = m_settings.toneHz;
+    if (m_settings.echoProcessing)
+        options.echoProbe = m_echo->name();
     options.videoSize = m_settings.videoSize;
     options.framesPerSecond = m_settings.framesPerSecond;
     options.videoKbps = m_settings.videoKbps;
@@ -132,8 +136,7 @@ void RtcMediaSession::makePublisher()
     m_publisher = publisher;
     m_publisherMadeMs = m_clock.elapsed();
     m_publisher->setParent(this);
-    if (m_publisher->usesTone())
-        m_log->write(QStringLiteral("media: no microphone to capture, a %1 Hz tone is sent").arg(options.toneHz));
+    connect(m_publisher, &RtcWebrtcPeer::microphoneFailed, this, &RtcMediaSession::microphoneFailure);
     applyMicrophoneMute();
     connect(m_publisher, &RtcWebrtcPeer::localDescription, m_janus, &RtcJanusClient::publish);
     connect(m_publisher, &RtcWebrtcPeer::failed, this, [this, publisher](const QString &why) {
@@ -199,7 +202,7 @@ void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
     RtcWebrtcPeer *peer = RtcWebrtcPeer::createSubscriber(m_settings.speaker, [sink, uid](const QImage &image) {
         if (sink)
             sink(uid, image);
-    }, m_log, &error);
+    }, m_log, &error, m_echo);
     if (!peer) {
         receivedFeedFailed(feedId, error);
         return;
@@ -387,12 +390,22 @@ void RtcMediaSession::tearDown()
 
 void RtcMediaSession::setDevices(const QByteArray &microphone, const QByteArray &speaker)
 {
-    if (microphone == m_settings.microphone && speaker == m_settings.speaker)
+    if (microphone != m_settings.microphone)
+        m_microphoneWarned.clear();
+    const bool retry = m_publisher && m_publisher->microphoneFailing();
+    if (microphone == m_settings.microphone && speaker == m_settings.speaker && !retry)
         return;
     m_settings.microphone = microphone;
-    m_settings.speaker = speaker;
-    if (!m_active)
+    if (speaker == m_settings.speaker || !m_active) {
+        m_settings.speaker = speaker;
+        if (m_publisher) {
+            QString why;
+            if (m_publisher->setMicrophone(microphone, &why))
+                m_log->write(QStringLiteral("media: the microphone is now %1").arg(QString::fromUtf8(microphone)));
+        }
         return;
+    }
+    m_settings.speaker = speaker;
     m_log->write(QStringLiteral("media: the sound devices changed, the feeds are made again"));
     const QSet<agora::rtc::uid_t> muted = m_mutedPeers;
     const bool wasUp = m_up;
@@ -403,6 +416,20 @@ void RtcMediaSession::setDevices(const QByteArray &microphone, const QByteArray 
     m_up = wasUp;
     m_mutedPeers = muted;
     connectServer();
+}
+
+void RtcMediaSession::followMicrophone(const QByteArray &microphone)
+{
+    setDevices(microphone, m_settings.speaker);
+}
+
+void RtcMediaSession::microphoneFailure(const QString &why)
+{
+    const QByteArray microphone = m_publisher ? m_publisher->microphone() : m_settings.microphone;
+    if (!m_microphoneWarned.isNull() && m_microphoneWarned == microphone)
+        return;
+    m_microphoneWarned = microphone.isNull() ? QByteArray("") : microphone;
+    emit microphoneFailed(QStringLiteral("%1; silence is sent in its place").arg(why));
 }
 
 void RtcMediaSession::setMicrophoneMuted(bool muted)

@@ -19,6 +19,7 @@
 #include <memory>
 
 class QTimer;
+class RtcEchoReference;
 class RtcEngineLog;
 class RtcFilePlayout;
 class RtcMediaOutlet;
@@ -47,9 +48,12 @@ public:
         // The room's pin from the channel key; empty: an open room.
         QString pin;
         agora::rtc::uid_t uid = 0;
-        QByteArray microphone; // PulseAudio source; empty: the tone
-        QByteArray speaker;    // PulseAudio sink; empty: into nothing
-        int toneHz = 440;
+        QByteArray microphone; // a listed device's id; empty: silence
+        QByteArray speaker;    // a listed device's id; empty: into nothing
+        int toneHz = 440;      // of the synthetic microphone
+        // Echo cancelling, gain control and noise suppression on a machine
+        // microphone.
+        bool echoProcessing = true;
         // Our pictures as the video profile asks for them.
         QSize videoSize { 640, 480 };
         int framesPerSecond = 15;
@@ -73,9 +77,14 @@ public:
     void stop();
     bool isUp() const { return m_up; }
 
-    // Another microphone or speaker chosen mid-lesson: the feeds are made
-    // again with them (a moment without sound, no interruption told).
+    // Another microphone or speaker chosen mid-lesson, or the lists
+    // changed: another microphone is taken into our feed as it goes (and
+    // one that failed is tried again); another speaker makes the feeds
+    // again (a moment without sound, no interruption told).
     void setDevices(const QByteArray &microphone, const QByteArray &speaker);
+    // The device lists changed: the microphone in use now (the same one
+    // again is tried again when it failed).
+    void followMicrophone(const QByteArray &microphone);
     void setMicrophoneMuted(bool muted);
     // Only these participants' feeds are received (kept over joins);
     // receiveEveryone() ends the limit.
@@ -106,6 +115,9 @@ signals:
     // once per start, the attempts go on.
     void unreachable(const QString &why);
     void firstFrame(agora::rtc::uid_t uid, int width, int height);
+    // Our microphone cannot be opened or stopped delivering (silence is
+    // sent); once for each microphone.
+    void microphoneFailed(const QString &why);
 
 private:
     struct Subscription
@@ -136,9 +148,12 @@ private:
     void applyMicrophoneMute();
     void applyChange(const RtcFeedPolicy::Change &change);
     void dropSubscription(const QString &feedId);
+    void microphoneFailure(const QString &why);
 
     RtcEngineLog *m_log;
     std::shared_ptr<RtcMediaOutlet> m_outlet;
+    std::shared_ptr<RtcEchoReference> m_echo;
+    QByteArray m_microphoneWarned; // the microphone whose failure was told
     RtcJanusClient *m_janus;
     QTimer *m_retryTimer;
     QTimer *m_watchTimer;

@@ -1,9 +1,13 @@
 #include "rtcmicrophonemeter.h"
 
+#include "rtcdevice.h"
 #include "rtcdevicelist.h"
+#include "rtcgstpipeline.h"
 
-#include <QAudioInput>
+#include <QMutexLocker>
 #include <QtEndian>
+
+#include <gst/gst.h>
 
 #include <cstdlib>
 
@@ -17,69 +21,100 @@ RtcMicrophoneMeter::~RtcMicrophoneMeter()
     stop();
 }
 
-void RtcMicrophoneMeter::start(const QByteArray &deviceId)
+bool RtcMicrophoneMeter::start(const QByteArray &deviceId, QString *why)
 {
     stop();
-    const QAudioDeviceInfo device = RtcDeviceList::machineAudioDevice(QAudio::AudioInput, deviceId);
-    if (device.isNull())
-        return;
-    QAudioFormat format;
-    format.setSampleRate(16000);
-    format.setChannelCount(1);
-    format.setSampleSize(16);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setSampleType(QAudioFormat::SignedInt);
-    if (!device.isFormatSupported(format))
-        return;
-    m_input = new QAudioInput(device, format, this);
-    m_stream = m_input->start();
-    if (!m_stream || m_input->error() != QAudio::NoError) {
-        stop();
-        return;
+    m_deviceId = deviceId;
+    if (deviceId.isEmpty()) {
+        *why = QStringLiteral("no microphone is listed");
+        return false;
     }
-    connect(m_stream, &QIODevice::readyRead, this, &RtcMicrophoneMeter::readSamples);
-    m_since.start();
+    GstElement *source = RtcDeviceList::openElement(agora::rtc::AUDIO_RECORDING_DEVICE, deviceId);
+    if (!source) {
+        *why = QStringLiteral("the microphone %1 cannot be opened").arg(QString::fromUtf8(deviceId));
+        return false;
+    }
+    GError *error = nullptr;
+    GstElement *rest = gst_parse_bin_from_description(
+        "audioconvert ! audioresample ! audio/x-raw,format=S16LE,layout=interleaved,rate=16000,channels=1 "
+        "! appsink name=samples emit-signals=true sync=false max-buffers=8 drop=true",
+        TRUE, &error);
+    if (!rest || error) {
+        g_clear_error(&error);
+        gst_element_set_state(source, GST_STATE_NULL);
+        gst_object_unref(source);
+        *why = QStringLiteral("the level cannot be measured");
+        return false;
+    }
+    m_pipeline = gst_pipeline_new(nullptr);
+    gst_object_ref_sink(m_pipeline);
+    gst_bin_add_many(GST_BIN(m_pipeline), source, rest, nullptr);
+    gst_object_unref(source);
+    gst_element_link(source, rest);
+    GstElement *sink = gst_bin_get_by_name(GST_BIN(rest), "samples");
+    g_signal_connect(sink, "new-sample", G_CALLBACK(&RtcMicrophoneMeter::onNewSample), this);
+    gst_object_unref(sink);
+    RtcGstPipeline::watch(m_pipeline, nullptr, [this](GstMessage *message) {
+        if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+            return;
+        GError *error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        QMutexLocker lock(&m_mutex);
+        if (m_failure.isEmpty())
+            m_failure = QString::fromUtf8(error ? error->message : "the microphone failed");
+        g_clear_error(&error);
+    });
+    m_peak = -1;
+    m_lastDelivery = g_get_monotonic_time();
+    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        stop();
+        *why = QStringLiteral("the microphone %1 cannot be opened").arg(QString::fromUtf8(deviceId));
+        return false;
+    }
+    return true;
 }
 
 void RtcMicrophoneMeter::stop()
 {
-    if (m_input) {
-        m_input->disconnect(this);
-        m_input->stop();
-        delete m_input;
+    if (m_pipeline) {
+        RtcGstPipeline::stop(m_pipeline);
+        gst_object_unref(m_pipeline);
+        m_pipeline = nullptr;
     }
-    m_input = nullptr;
-    m_stream = nullptr;
-    m_delivered = false;
-    m_peak = 0;
+    QMutexLocker lock(&m_mutex);
+    m_failure.clear();
 }
 
-void RtcMicrophoneMeter::readSamples()
+int RtcMicrophoneMeter::onNewSample(GstElement *sink, void *self)
 {
-    if (!m_stream)
-        return;
-    const QByteArray samples = m_stream->readAll();
-    if (samples.size() < 2)
-        return;
-    m_delivered = true;
-    m_peak = qMax(m_peak, levelOf(samples));
+    const QByteArray samples = RtcGstPipeline::pullBytes(sink);
+    if (samples.isEmpty())
+        return GST_FLOW_OK;
+    const int level = levelOf(samples);
+    auto *meter = static_cast<RtcMicrophoneMeter *>(self);
+    meter->m_lastDelivery = g_get_monotonic_time();
+    int peak = meter->m_peak.load();
+    while (level > peak && !meter->m_peak.compare_exchange_weak(peak, level)) {
+    }
+    return GST_FLOW_OK;
 }
 
-int RtcMicrophoneMeter::takeLevel()
+int RtcMicrophoneMeter::takeLevel(QString *why)
 {
-    if (!m_input)
+    if (!m_pipeline)
         return -1;
-    if (!m_delivered) {
-        // A microphone that gives nothing within the grace period is
-        // closed; the synthetic level stands in for the rest of the test.
-        if (m_since.elapsed() > kGraceMs)
-            stop();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_failure.isEmpty()) {
+            *why = QStringLiteral("the microphone %1 failed: %2").arg(QString::fromUtf8(m_deviceId), m_failure);
+            return -1;
+        }
+    }
+    if (g_get_monotonic_time() - m_lastDelivery.load() > qint64(kGraceMs) * 1000) {
+        *why = QStringLiteral("the microphone %1 delivers no sound").arg(QString::fromUtf8(m_deviceId));
         return -1;
     }
-    const int level = m_peak;
-    m_peak = 0;
-    return level;
+    return m_peak.exchange(-1);
 }
 
 int RtcMicrophoneMeter::levelOf(const QByteArray &samples)

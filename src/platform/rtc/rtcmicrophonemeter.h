@@ -2,44 +2,48 @@
 #define RTCMICROPHONEMETER_H
 
 #include <QByteArray>
-#include <QElapsedTimer>
+#include <QMutex>
 #include <QObject>
+#include <QString>
 
-class QAudioInput;
-class QIODevice;
+#include <atomic>
 
-// The level of a machine microphone for the recording device test, from
-// its samples, on the engine's 0-255 volume scale. A microphone that is
-// not the machine's, cannot be opened or stays silent past the grace
-// period has no level, and the caller falls back to the synthetic one.
+typedef struct _GstElement GstElement;
+
+// The level of a microphone for the recording device test, from its
+// samples, on the engine's 0-255 volume scale. The microphone is opened
+// through its device's own element (any sound system). One that cannot be
+// opened, fails or delivers nothing for kGraceMs has no level: the test
+// says so, and never shows one made up.
 class RtcMicrophoneMeter : public QObject
 {
     Q_OBJECT
 
 public:
-    static const int kGraceMs = 1000;
+    static const int kGraceMs = 2000;
 
     explicit RtcMicrophoneMeter(QObject *parent = nullptr);
     ~RtcMicrophoneMeter() override;
 
-    // deviceId: QAudioDeviceInfo::deviceName of a microphone.
-    void start(const QByteArray &deviceId);
+    // A listed microphone's id; false, with why, when it cannot be opened.
+    bool start(const QByteArray &deviceId, QString *why);
     void stop();
-    // The loudest sample since the last call, 0-255; -1 while the
-    // microphone has delivered no sound.
-    int takeLevel();
+    // The loudest sample since the last call, 0-255; -1 when nothing came
+    // since, with why once the microphone has failed.
+    int takeLevel(QString *why);
 
     // The peak of 16-bit signed samples, scaled to 0-255.
     static int levelOf(const QByteArray &samples);
 
 private:
-    void readSamples();
+    static int onNewSample(GstElement *sink, void *self);
 
-    QAudioInput *m_input = nullptr;
-    QIODevice *m_stream = nullptr;
-    QElapsedTimer m_since;
-    bool m_delivered = false;
-    int m_peak = 0;
+    GstElement *m_pipeline = nullptr;
+    QByteArray m_deviceId;
+    std::atomic<int> m_peak { -1 };
+    std::atomic<qint64> m_lastDelivery { 0 }; // monotonic µs
+    QMutex m_mutex;
+    QString m_failure; // an error the pipeline posted
 };
 
 #endif // RTCMICROPHONEMETER_H

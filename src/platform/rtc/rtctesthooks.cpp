@@ -178,6 +178,15 @@ bool setToneFrequency(agora::rtc::IRtcEngine *engine, int hz)
     return true;
 }
 
+bool setEchoProcessing(agora::rtc::IRtcEngine *engine, bool on)
+{
+    RtcEngineImpl *e = impl(engine);
+    if (!e)
+        return false;
+    e->setEchoProcessing(on);
+    return true;
+}
+
 QByteArray optionText(agora::rtc::IRtcEngine *engine, const QString &key)
 {
     RtcEngineImpl *e = impl(engine);

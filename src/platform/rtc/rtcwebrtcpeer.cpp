@@ -2,7 +2,12 @@
 
 #include "rtcgstpipeline.h"
 
+#include "rtcdevice.h"
+#include "rtcdevicelist.h"
+#include "rtcechoreference.h"
 #include "rtcenginelog.h"
+#include "rtcmicrophoneinput.h"
+#include "rtcplayoutmixer.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -77,29 +82,6 @@ void turnOffUpnp(GstElement *webrtc)
 
 } // namespace
 
-bool RtcWebrtcPeer::pulseDeviceUsable(const char *factory, const QByteArray &device)
-{
-    ensureGstreamer();
-    static QMutex mutex;
-    static QHash<QByteArray, bool> known;
-    const QByteArray key = QByteArray(factory) + '/' + device;
-    QMutexLocker lock(&mutex);
-    const auto it = known.constFind(key);
-    if (it != known.cend())
-        return *it;
-    bool usable = false;
-    if (GstElement *element = gst_element_factory_make(factory, nullptr)) {
-        if (!device.isEmpty())
-            g_object_set(element, "device", device.constData(), nullptr);
-        // READY connects to the sound server (and, for a device, finds it).
-        usable = gst_element_set_state(element, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-        gst_element_set_state(element, GST_STATE_NULL);
-        gst_object_unref(element);
-    }
-    known.insert(key, usable);
-    return usable;
-}
-
 RtcWebrtcPeer::RtcWebrtcPeer(RtcEngineLog *log)
     : m_log(log)
     , m_gatherTimer(new QTimer(this))
@@ -115,7 +97,10 @@ RtcWebrtcPeer::~RtcWebrtcPeer()
         // No callback of this peer runs after it.
         RtcGstPipeline::stop(m_pipeline);
     }
-    for (GstElement *element : { m_webrtc, m_video, m_playout, m_microphone, m_playback, m_pipeline }) {
+    if (m_echo)
+        m_echo->release(this);
+    delete m_input;
+    for (GstElement *element : { m_webrtc, m_video, m_microphone, m_playback, m_pipeline }) {
         if (element)
             gst_object_unref(element);
     }
@@ -126,10 +111,7 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     ensureGstreamer();
     auto *peer = new RtcWebrtcPeer(log);
     peer->m_videoSize = options.videoSize;
-    peer->m_tone = options.microphone.isEmpty() || !pulseDeviceUsable("pulsesrc", options.microphone);
-    const QByteArray source = peer->m_tone
-        ? QByteArray("audiotestsrc is-live=true samplesperbuffer=480 wave=sine volume=0.5 freq=") + QByteArray::number(options.toneHz)
-        : QByteArray("pulsesrc name=pulse buffer-time=40000 latency-time=10000");
+    peer->m_toneHz = options.toneHz;
     const QByteArray size = "width=" + QByteArray::number(options.videoSize.width()) + ",height="
         + QByteArray::number(options.videoSize.height());
     const QByteArray fps = QByteArray::number(options.framesPerSecond);
@@ -137,16 +119,23 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     // the first one (it drops packets of sources it was not told of).
     const QByteArray audioSsrc = QByteArray::number(QRandomGenerator::global()->bounded(1u, 0x7fffffffu));
     const QByteArray videoSsrc = QByteArray::number(QRandomGenerator::global()->bounded(1u, 0x7fffffffu));
+    // Echo cancelling, gain control and noise suppression for a machine
+    // microphone; the synthetic tone is a test signal and goes as it is.
+    const bool processed = !options.echoProbe.isEmpty() && options.microphone != RtcDeviceList::kSyntheticMicrophoneId;
+    const QByteArray processing = processed
+        ? "webrtcdsp name=dsp probe=" + options.echoProbe
+            + " echo-cancel=true gain-control=true noise-suppression=true delay-agnostic=true ! "
+        : QByteArray();
+    // No mixer waits on the sound: a file played into the class is added
+    // to the samples as they pass (RtcPlayoutMixer), only while one plays.
     const QByteArray description =
         "webrtcbin name=webrtc bundle-policy=max-bundle "
-        + source + " ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 "
-        "! volume name=microphone ! queue max-size-time=40000000 leaky=downstream ! audiomixer name=mix "
-        "! audioconvert ! level name=sendlevel post-messages=true interval=" + QByteArray::number(qulonglong(kLevelIntervalNs)) +
+        "audioconvert name=micin ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
+        + processing + "volume name=microphone "
+        "! level name=sendlevel post-messages=true interval=" + QByteArray::number(qulonglong(kLevelIntervalNs)) +
         " ! opusenc bitrate=48000 frame-size=10 ! rtpopuspay name=audiopay pt=111 ssrc=" + audioSsrc +
         " ! application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,encoding-params=(string)2,payload=111,ssrc=(uint)"
         + audioSsrc + " ! webrtc. "
-        "appsrc name=playout is-live=true format=time do-timestamp=true "
-        "caps=audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1 ! queue ! mix. "
         "appsrc name=video is-live=true format=time do-timestamp=true max-bytes=4000000 "
         "caps=video/x-raw,format=BGRx," + size + ",framerate=" + fps + "/1 "
         "! queue max-size-buffers=2 leaky=downstream ! videoconvert ! videoscale add-borders=true "
@@ -161,14 +150,45 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
         delete peer;
         return nullptr;
     }
-    if (!peer->m_tone) {
-        GstElement *pulse = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "pulse");
-        g_object_set(pulse, "device", options.microphone.constData(), nullptr);
-        gst_object_unref(pulse);
-    }
+    // The system's clock: a microphone's own clock would stop with it, and
+    // hold the silence or the microphone that takes its place.
+    GstClock *clock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(GST_PIPELINE(peer->m_pipeline), clock);
+    gst_object_unref(clock);
+    GstElement *micin = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "micin");
+    peer->m_input = new RtcMicrophoneInput(peer->m_pipeline, micin);
+    gst_object_unref(micin);
+    QString why;
+    if (!peer->m_input->open(options.microphone, options.toneHz, &why))
+        // Told once the session has connected to us.
+        QMetaObject::invokeMethod(peer, [peer, why] { peer->microphoneFailure(why); }, Qt::QueuedConnection);
+    else if (options.microphone.isEmpty())
+        log->write(QStringLiteral("media: no microphone is listed, silence is sent"));
     peer->m_video = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "video");
-    peer->m_playout = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "playout");
     peer->m_microphone = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "microphone");
+    peer->m_mixer.reset(new RtcPlayoutMixer(kPlayoutRate));
+    GstPad *mixed = gst_element_get_static_pad(peer->m_microphone, "src");
+    gst_pad_add_probe(mixed, GST_PAD_PROBE_TYPE_BUFFER, [](GstPad *, GstPadProbeInfo *info, gpointer data) {
+        auto *mixer = static_cast<RtcPlayoutMixer *>(data);
+        if (!mixer->pending())
+            return GST_PAD_PROBE_OK;
+        GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        mixer->mixInto(buffer);
+        return GST_PAD_PROBE_OK;
+    }, peer->m_mixer.get(), nullptr);
+    gst_object_unref(mixed);
+    // A machine microphone that stops delivering is told as one that failed.
+    peer->m_stallTimer = new QTimer(peer);
+    peer->m_stallTimer->setInterval(RtcMicrophoneInput::kStallMs / 3);
+    connect(peer->m_stallTimer, &QTimer::timeout, peer, [peer] {
+        // Watched once the feed is sent: before, the connection may hold
+        // the sound back.
+        if (peer->m_answered && peer->m_input && peer->m_input->stalled())
+            peer->microphoneFailure(QStringLiteral("the microphone %1 delivers no sound")
+                                        .arg(QString::fromUtf8(peer->m_input->deviceId())));
+    });
+    peer->m_stallTimer->start();
     // What is sent, counted as it leaves the payloaders (for the stats).
     const std::pair<const char *, std::atomic<quint64> *> counters[] = { { "audiopay", &peer->m_audioBytes },
                                                                          { "videopay", &peer->m_videoBytes } };
@@ -197,7 +217,17 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     }
     if (transceivers)
         g_array_unref(transceivers);
-    if (gst_element_set_state(peer->m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    GstStateChangeReturn started = gst_element_set_state(peer->m_pipeline, GST_STATE_PLAYING);
+    if (started == GST_STATE_CHANGE_FAILURE && !peer->m_input->silent()) {
+        // The microphone would not start: the feed starts with silence.
+        gst_element_set_state(peer->m_pipeline, GST_STATE_NULL);
+        peer->m_input->useSilence();
+        QMetaObject::invokeMethod(peer, [peer, microphone = options.microphone] {
+            peer->microphoneFailure(QStringLiteral("the microphone %1 does not start").arg(QString::fromUtf8(microphone)));
+        }, Qt::QueuedConnection);
+        started = gst_element_set_state(peer->m_pipeline, GST_STATE_PLAYING);
+    }
+    if (started == GST_STATE_CHANGE_FAILURE) {
         *error = QStringLiteral("our feed's pipeline did not start");
         delete peer;
         return nullptr;
@@ -206,13 +236,13 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
 }
 
 RtcWebrtcPeer *RtcWebrtcPeer::createSubscriber(const QByteArray &speaker, const FrameSink &frames, RtcEngineLog *log,
-                                               QString *error)
+                                               QString *error, const std::shared_ptr<RtcEchoReference> &echo)
 {
     ensureGstreamer();
     auto *peer = new RtcWebrtcPeer(log);
     peer->m_frames = frames;
-    peer->m_silentSpeaker = speaker.isEmpty() || !pulseDeviceUsable("pulsesink", speaker);
     peer->m_speaker = speaker;
+    peer->m_echo = echo;
     if (!peer->start("webrtcbin name=webrtc bundle-policy=max-bundle latency=" + QByteArray::number(kJitterLatencyMs), error)) {
         delete peer;
         return nullptr;
@@ -272,7 +302,16 @@ void RtcWebrtcPeer::onBusMessage(GstMessage *message)
                                                           QString::fromUtf8(error ? error->message : ""));
         g_clear_error(&error);
         g_free(debug);
-        QMetaObject::invokeMethod(this, [this, why] { emit failed(why); }, Qt::QueuedConnection);
+        // The microphone's own failure leaves the feed up, with silence;
+        // one it was replaced by already says nothing more.
+        const QByteArray microphone = RtcMicrophoneInput::ownerOf(message->src);
+        if (!microphone.isEmpty())
+            QMetaObject::invokeMethod(this, [this, why, microphone] {
+                if (m_input && m_input->sourceName() == microphone)
+                    microphoneFailure(why);
+            }, Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(this, [this, why] { emit failed(why); }, Qt::QueuedConnection);
         break;
     }
     case GST_MESSAGE_ELEMENT: {
@@ -323,6 +362,10 @@ void RtcWebrtcPeer::onOfferCreated(void *promisePointer, void *self)
 
 void RtcWebrtcPeer::acceptAnswer(const QString &sdp)
 {
+    if (m_input && !m_answered) {
+        m_answered = true;
+        m_input->rearm();
+    }
     GstSDPMessage *message = nullptr;
     if (gst_sdp_message_new_from_text(sdp.toUtf8().constData(), &message) != GST_SDP_OK || !message) {
         emit failed(QStringLiteral("the server's answer is not a readable SDP"));
@@ -457,15 +500,26 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
     }, &m_packetsReceived, nullptr);
 
     QByteArray description;
+    GstElement *speaker = nullptr;
     if (encoding == "OPUS") {
         description = "queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample "
+                      "! audio/x-raw,format=S16LE,rate=48000,channels=1 "
                       "! level name=recvlevel post-messages=true interval=" + QByteArray::number(qulonglong(kLevelIntervalNs)) +
-                      " ! volume name=playback ! ";
-        description += m_silentSpeaker ? QByteArray("fakesink sync=true")
-                                       : QByteArray("pulsesink name=speaker buffer-time=40000 latency-time=10000");
+                      " ! volume name=playback";
+        speaker = m_speaker.isEmpty() ? nullptr : RtcDeviceList::openElement(agora::rtc::AUDIO_PLAYOUT_DEVICE, m_speaker);
+        m_silentSpeaker = !speaker;
+        if (speaker) {
+            GObjectClass *type = G_OBJECT_GET_CLASS(speaker);
+            if (g_object_class_find_property(type, "buffer-time") && g_object_class_find_property(type, "latency-time"))
+                g_object_set(speaker, "buffer-time", gint64(40000), "latency-time", gint64(10000), nullptr);
+        } else {
+            speaker = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("fakesink", nullptr)));
+            g_object_set(speaker, "sync", TRUE, nullptr);
+        }
     } else if (encoding == "VP8") {
+        // Shown when due, as the sound is played: the two stay in step.
         description = "queue ! rtpvp8depay ! vp8dec ! videoconvert ! video/x-raw,format=BGRx "
-                      "! appsink name=frames emit-signals=true max-buffers=1 drop=true sync=false";
+                      "! appsink name=frames emit-signals=true max-buffers=1 drop=true sync=true";
     } else {
         m_log->write(QStringLiteral("media: a received stream of kind \"%1\" is not played").arg(QString::fromUtf8(encoding)));
         return;
@@ -475,11 +529,9 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
     if (!branch || error) {
         m_log->write(QStringLiteral("media: a received stream has no player: %1").arg(QString::fromUtf8(error ? error->message : "")));
         g_clear_error(&error);
+        if (speaker)
+            gst_object_unref(speaker);
         return;
-    }
-    if (GstElement *speaker = gst_bin_get_by_name(GST_BIN(branch), "speaker")) {
-        g_object_set(speaker, "device", m_speaker.constData(), nullptr);
-        gst_object_unref(speaker);
     }
     if (GstElement *playback = gst_bin_get_by_name(GST_BIN(branch), "playback")) {
         QMutexLocker lock(&m_playbackMutex);
@@ -494,6 +546,20 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
         gst_object_unref(sink);
     }
     gst_bin_add(GST_BIN(m_pipeline), branch);
+    if (speaker) {
+        // What the speaker plays passes the echo probe of our microphone.
+        GstElement *probe = m_echo ? m_echo->adopt(this) : nullptr;
+        gst_bin_add(GST_BIN(m_pipeline), speaker);
+        gst_object_unref(speaker);
+        if (probe) {
+            gst_bin_add(GST_BIN(m_pipeline), probe);
+            gst_element_link_many(branch, probe, speaker, nullptr);
+            gst_element_sync_state_with_parent(probe);
+        } else {
+            gst_element_link(branch, speaker);
+        }
+        gst_element_sync_state_with_parent(speaker);
+    }
     gst_element_sync_state_with_parent(branch);
     GstPad *sinkPad = gst_element_get_static_pad(branch, "sink");
     if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK)
@@ -544,10 +610,36 @@ void RtcWebrtcPeer::pushFrame(const QImage &image)
 
 void RtcWebrtcPeer::pushPlayout(const QByteArray &samples)
 {
-    if (!m_playout || samples.isEmpty())
+    if (m_mixer && !samples.isEmpty())
+        m_mixer->push(samples);
+}
+
+bool RtcWebrtcPeer::setMicrophone(const QByteArray &deviceId, QString *why)
+{
+    if (!m_input)
+        return false;
+    m_microphoneFailing = false;
+    if (m_input->open(deviceId, m_toneHz, why))
+        return true;
+    microphoneFailure(*why);
+    return false;
+}
+
+QByteArray RtcWebrtcPeer::microphone() const
+{
+    return m_input ? m_input->deviceId() : QByteArray();
+}
+
+void RtcWebrtcPeer::microphoneFailure(const QString &why)
+{
+    if (!m_input)
         return;
-    GstBuffer *buffer = gst_buffer_new_memdup(samples.constData(), gsize(samples.size()));
-    gst_app_src_push_buffer(GST_APP_SRC(m_playout), buffer);
+    if (!m_input->silent())
+        m_input->useSilence();
+    if (m_microphoneFailing)
+        return;
+    m_microphoneFailing = true;
+    emit microphoneFailed(why);
 }
 
 void RtcWebrtcPeer::setMicrophoneMuted(bool muted)

@@ -10,17 +10,22 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 class QTimer;
+class RtcEchoReference;
 class RtcEngineLog;
+class RtcMicrophoneInput;
+class RtcPlayoutMixer;
 
 // One WebRTC peer connection to the media server in a GStreamer pipeline
-// of its own (webrtcbin): either our feed (the microphone, or a tone
-// where there is none, mixed with a file played into the class, as Opus;
-// the pictures handed to it as VP8) or one other participant's feed
-// received (Opus played on the speaker, VP8 decoded to frames). SDP goes
+// of its own (webrtcbin): either our feed (the microphone, its echo
+// cancelled, or silence where there is none or it fails, mixed with a
+// file played into the class, as Opus; the pictures handed to it as VP8)
+// or one other participant's feed received (Opus played on the speaker,
+// VP8 decoded to frames shown in step with the sound). SDP goes
 // out with every ICE candidate in it (the server takes no trickle from
 // us). Lives on one Qt thread; the pipeline's threads hand over to it.
 class RtcWebrtcPeer : public QObject
@@ -30,8 +35,11 @@ class RtcWebrtcPeer : public QObject
 public:
     struct SendOptions
     {
-        QByteArray microphone; // a PulseAudio source; empty: the tone
-        int toneHz = 440;
+        QByteArray microphone; // a listed device's id; empty: silence
+        int toneHz = 440;      // of the synthetic microphone
+        // The echo probe of what we play (RtcEchoReference::name); empty:
+        // the machine microphone's sound is sent unprocessed.
+        QByteArray echoProbe;
         QSize videoSize { 640, 480 };
         int framesPerSecond = 15;
         int videoKbps = 500;
@@ -42,10 +50,11 @@ public:
     ~RtcWebrtcPeer() override;
 
     static RtcWebrtcPeer *createPublisher(const SendOptions &options, RtcEngineLog *log, QString *error);
-    // speaker: a PulseAudio sink; empty (or one that cannot be reached)
-    // plays into nothing at the sound's pace.
+    // speaker: a listed device's id; empty (or one that cannot be
+    // reached) plays into nothing at the sound's pace. echo: where the
+    // canceller of our microphone hears what is played, if any.
     static RtcWebrtcPeer *createSubscriber(const QByteArray &speaker, const FrameSink &frames, RtcEngineLog *log,
-                                           QString *error);
+                                           QString *error, const std::shared_ptr<RtcEchoReference> &echo = {});
 
     // Our feed: makes the offer (localDescription follows).
     void makeOffer();
@@ -59,11 +68,16 @@ public:
     // Our feed only: 16-bit mono samples at kPlayoutRate, mixed into what is sent.
     void pushPlayout(const QByteArray &samples);
     void setMicrophoneMuted(bool muted);
+    // Our feed only: sends the microphone of that id from now on (tried
+    // again when it is the one that failed); false, with why, when it
+    // cannot be opened: silence is sent, and microphoneFailed follows.
+    bool setMicrophone(const QByteArray &deviceId, QString *why);
+    QByteArray microphone() const;
+    bool microphoneFailing() const { return m_microphoneFailing; }
     // A received feed only: silence it here.
     void setPlaybackMuted(bool muted);
     // The sound's newest level, 0-255 (our feed: after the mute).
     int level() const { return m_level; }
-    bool usesTone() const { return m_tone; }
     // Our feed: the RTP bytes sent so far, of sound and of pictures.
     quint64 audioBytesSent() const { return m_audioBytes; }
     quint64 videoBytesSent() const { return m_videoBytes; }
@@ -72,9 +86,6 @@ public:
     quint64 packetsReceived() const { return m_packetsReceived; }
 
     static const int kPlayoutRate = 48000;
-    // Whether PulseAudio can be reached with this device (empty: the
-    // default one) for recording or playing; asked once per device.
-    static bool pulseDeviceUsable(const char *factory, const QByteArray &device);
 
 signals:
     void localDescription(const QString &sdp);
@@ -82,6 +93,9 @@ signals:
     // failed (ICE, DTLS): the peer will carry nothing more.
     void failed(const QString &why);
     void firstFrame(int width, int height);
+    // Our microphone cannot be opened or stopped delivering: silence is
+    // sent in its place.
+    void microphoneFailed(const QString &why);
 
 private:
     explicit RtcWebrtcPeer(RtcEngineLog *log);
@@ -92,6 +106,7 @@ private:
     void sendLocalDescription();
     void remotePadAdded(void *pad);
     void frameDecoded(void *sample);
+    void microphoneFailure(const QString &why);
 
     static void onNegotiationNeeded(GstElement *webrtc, void *self);
     static void onOfferCreated(void *promise, void *self);
@@ -106,8 +121,14 @@ private:
     GstElement *m_pipeline = nullptr;
     GstElement *m_webrtc = nullptr;
     GstElement *m_video = nullptr;   // appsrc of our pictures
-    GstElement *m_playout = nullptr; // appsrc of the played file
     GstElement *m_microphone = nullptr; // volume
+    RtcMicrophoneInput *m_input = nullptr;
+    std::unique_ptr<RtcPlayoutMixer> m_mixer;
+    QTimer *m_stallTimer = nullptr;
+    int m_toneHz = 440;
+    bool m_microphoneFailing = false;
+    bool m_answered = false; // our feed: the server took it
+    std::shared_ptr<RtcEchoReference> m_echo;
     QMutex m_playbackMutex; // the two below: set on a streaming thread
     GstElement *m_playback = nullptr;   // volume
     bool m_playbackMuted = false;
@@ -122,7 +143,6 @@ private:
     std::atomic<quint64> m_packetsReceived { 0 };
     std::atomic<bool> m_firstFrame { false };
     std::atomic<bool> m_sent { false };
-    bool m_tone = false;
     bool m_silentSpeaker = false;
 };
 

@@ -21,6 +21,7 @@
 //   playout-stop                 -> playout-stop-result <rc>
 //   volumes <ms>                 -> volumes-result <rc>; then "volume <uid>=<level> ..." every ms (0 stops)
 //   speaker <id>                 -> speaker-result <rc>: plays on that speaker from now on
+//   microphone <id>              -> microphone-result <rc>: sends that microphone from now on
 //   pixels <uid> [row %]         -> pixels <uid> <#rrggbb>x7: the colour bars of uid's last picture
 //                                   (seven points across, at 90% of its height unless given)
 //   profile <n>                  -> profile-result <rc>: the video profile
@@ -39,6 +40,9 @@
 // Options: --port <relay port> --uid <uid> [--host <relay host>]
 // [--app-id <id>] [--lost-timeout <ms>] [--janus <url>] [--tone <Hz>: the
 // synthetic microphone with that tone] [--speaker <PulseAudio sink>]
+// [--microphone <PulseAudio source>: the only microphone, listed before
+// the tone if there is one] [--echo-off: no echo cancelling, gain control
+// or noise suppression]
 // [--log <the engine's log file>] [--cameras: the machine's cameras are
 // kBallCamera (GStreamer's test source: a ball on kBallBackground) and
 // kMissingCamera (a V4L2 device that is not there), listed in that order]
@@ -269,8 +273,14 @@ int main(int argc, char *argv[])
     }
     // The sound devices of the test: the tone as the microphone, the
     // test's own PulseAudio sink as the only speaker.
+    const QByteArray microphone = option(arguments, QStringLiteral("--microphone")).toUtf8();
+    QList<RtcTestHooks::TestDevice> microphones;
+    if (!microphone.isEmpty())
+        microphones.append(RtcTestHooks::TestDevice { microphone, microphone });
     if (tone > 0)
-        RtcTestHooks::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, { { "lessonry-synthetic-microphone", "Tone" } });
+        microphones.append(RtcTestHooks::TestDevice { "lessonry-synthetic-microphone", "Tone" });
+    if (!microphones.isEmpty())
+        RtcTestHooks::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, microphones);
     if (!speaker.isEmpty())
         RtcTestHooks::setDevices(agora::rtc::AUDIO_PLAYOUT_DEVICE,
                                  { { speaker, speaker }, { "lessonry-synthetic-speaker", "Silent" } });
@@ -303,6 +313,8 @@ int main(int argc, char *argv[])
     }
     if (tone > 0)
         RtcTestHooks::setToneFrequency(engine, tone);
+    if (arguments.contains(QStringLiteral("--echo-off")))
+        RtcTestHooks::setEchoProcessing(engine, false);
     if (lostTimeout > 0)
         RtcTestHooks::setConnectionLostTimeout(engine, lostTimeout);
     static CountingFactory factory;
@@ -444,13 +456,14 @@ int main(int argc, char *argv[])
                     rc = parameters->setObject("che.audio.volume_indication", json.constData());
                 }
                 say(QStringLiteral("%1-result %2").arg(command).arg(rc));
-            } else if (command == QLatin1String("speaker")) {
+            } else if (command == QLatin1String("speaker") || command == QLatin1String("microphone")) {
                 void *inter = nullptr;
                 engine->queryInterface(agora::rtc::AGORA_IID_AUDIO_DEVICE_MANAGER, &inter);
                 agora::util::AutoPtr<agora::rtc::IAudioDeviceManager> devices(static_cast<agora::rtc::IAudioDeviceManager *>(inter));
                 char id[agora::rtc::MAX_DEVICE_ID_LENGTH] = {};
                 qstrncpy(id, line.section(QLatin1Char(' '), 1, 1).toUtf8().constData(), sizeof id);
-                say(QStringLiteral("speaker-result %1").arg(devices->setPlaybackDevice(id)));
+                const int rc = command == QLatin1String("speaker") ? devices->setPlaybackDevice(id) : devices->setRecordingDevice(id);
+                say(QStringLiteral("%1-result %2").arg(command).arg(rc));
             } else if (command == QLatin1String("pixels")) {
                 const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();
                 QImage image;

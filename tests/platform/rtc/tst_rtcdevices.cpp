@@ -162,6 +162,7 @@ private slots:
     void cleanup();
 
     void listsComeFromTheProvider();
+    void syntheticDevicesOnlyWhereAskedFor();
     void deviceOpensAsListed();
     void changesReachTheHandler_data();
     void changesReachTheHandler();
@@ -226,6 +227,26 @@ void TestRtcDevices::listsComeFromTheProvider()
     // With nothing chosen the first device is in use.
     QCOMPARE(currentDevice(m_engine, kRecording), QByteArray("pulsesrc:mic"));
     QVERIFY(m_handler->events().isEmpty());
+}
+
+// The real client lists the machine's devices alone: on a machine without
+// devices every list is empty and nothing is in use. The setting that
+// lists the synthetic ones is read at each listing.
+void TestRtcDevices::syntheticDevicesOnlyWhereAskedFor()
+{
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(std::make_shared<DeviceScript>()));
+    startEngine();
+    const QByteArray setting = qgetenv(RtcDeviceList::kSyntheticDevicesVariable);
+    const auto restore = qScopeGuard([setting] { qputenv(RtcDeviceList::kSyntheticDevicesVariable, setting); });
+    qunsetenv(RtcDeviceList::kSyntheticDevicesVariable);
+    for (const int kind : { kPlayout, kRecording, kVideo }) {
+        QVERIFY2(managerList(m_engine, kind).isEmpty(), qPrintable(managerList(m_engine, kind).join(' ')));
+        QCOMPARE(currentDevice(m_engine, kind), QByteArray());
+        QCOMPARE(setCurrentDevice(m_engine, kind, RtcDeviceList::kSyntheticMicrophoneId), -rtc::ERR_INVALID_ARGUMENT);
+    }
+    qputenv(RtcDeviceList::kSyntheticDevicesVariable, "1");
+    QCOMPARE(managerList(m_engine, kRecording), QStringList({ "lessonry-synthetic-microphone=Lessonry Test Microphone" }));
+    QCOMPARE(currentDevice(m_engine, kRecording), QByteArray(RtcDeviceList::kSyntheticMicrophoneId));
 }
 
 void TestRtcDevices::deviceOpensAsListed()
@@ -433,35 +454,41 @@ void TestRtcDevices::pulseAudioDevicesAreListed()
     server.useForThisProcess();
     RtcTestHooks::useDeviceProvider(nullptr);
 
+    // A microphone of its own beside the sink.
+    QVERIFY(server.loadNullSource(QStringLiteral("lessonry_mic"), QStringLiteral("Desk Microphone")) >= 0);
+    RtcTestHooks::useDeviceProvider(nullptr);
+
     const QByteArray sink = "pulsesink:" + PulseAudioServer::nullSinkName().toUtf8();
-    const QByteArray monitor = "pulsesrc:" + PulseAudioServer::nullSourceName().toUtf8();
+    const QByteArray microphone = "pulsesrc:lessonry_mic";
     QVERIFY2(RtcDeviceList::contains(kPlayout, sink), ids(kPlayout).join(' ').constData());
     QCOMPARE(RtcDeviceList::nameOf(kPlayout, sink), PulseAudioServer::nullSinkDescription().toUtf8());
-    QVERIFY2(RtcDeviceList::contains(kRecording, monitor), ids(kRecording).join(' ').constData());
-    QCOMPARE(RtcDeviceList::nameOf(kRecording, monitor), "Monitor of " + PulseAudioServer::nullSinkDescription().toUtf8());
+    QVERIFY2(RtcDeviceList::contains(kRecording, microphone), ids(kRecording).join(' ').constData());
+    QCOMPARE(RtcDeviceList::nameOf(kRecording, microphone), QByteArray("Desk Microphone"));
     RtcDevice entry;
     QVERIFY(RtcDeviceList::find(kPlayout, sink, &entry));
     QCOMPARE(entry.element, QByteArray("pulsesink"));
     QCOMPARE(entry.properties, (QList<QPair<QByteArray, QByteArray>> { { "device", "lessonry_null" } }));
-    // The monitor's source is a microphone only.
-    QVERIFY(!RtcDeviceList::contains(kPlayout, monitor));
+    // What the speaker plays (the sink's monitor) is never a microphone:
+    // taken as one, the class would hear itself.
+    for (const RtcDevice &listed : RtcDeviceList::devices(kRecording)) {
+        QVERIFY2(!listed.id.endsWith(".monitor"), listed.id.constData());
+        QVERIFY2(!listed.name.startsWith("Monitor of"), listed.name.constData());
+    }
 
-    // The element opens exactly that device.
-    GstElement *element = RtcDeviceList::createElement(kRecording, monitor);
+    // The element is the device monitor's own, and opens exactly that device.
+    GstElement *element = RtcDeviceList::createElement(kRecording, microphone);
     QVERIFY(element);
     gst_object_ref_sink(element);
     gchar *deviceName = nullptr;
     g_object_get(element, "device", &deviceName, nullptr);
-    QCOMPARE(QByteArray(deviceName), PulseAudioServer::nullSourceName().toUtf8());
+    QCOMPARE(QByteArray(deviceName), QByteArray("lessonry_mic"));
     g_free(deviceName);
     gst_object_unref(element);
 
-    // The engine's own sound test and level meter find the same device
-    // through Qt Multimedia.
+    // The engine's own sound test finds the same speaker through Qt
+    // Multimedia.
     QCOMPARE(RtcDeviceList::machineAudioDevice(QAudio::AudioOutput, sink).deviceName(),
              PulseAudioServer::nullSinkName());
-    QCOMPARE(RtcDeviceList::machineAudioDevice(QAudio::AudioInput, monitor).deviceName(),
-             PulseAudioServer::nullSourceName());
     QVERIFY(RtcDeviceList::machineAudioDevice(QAudio::AudioOutput, RtcDeviceList::kSyntheticSpeakerId).isNull());
 
     qunsetenv("PULSE_SERVER");
@@ -480,8 +507,11 @@ void TestRtcDevices::pulseAudioPlugAndUnplugAreReported()
 
     const int module = server.loadNullSink(QStringLiteral("headset"), QStringLiteral("USB Headset"));
     QVERIFY(module >= 0);
+    const int microphone = server.loadNullSource(QStringLiteral("headset_mic"), QStringLiteral("USB Headset Microphone"));
+    QVERIFY(microphone >= 0);
+    // The headset's speaker and microphone; never the speaker's monitor.
     const QStringList plugged { stateLine(kPlayout, "pulsesink:headset", kActive),
-                                stateLine(kRecording, "pulsesrc:headset.monitor", kActive) };
+                                stateLine(kRecording, "pulsesrc:headset_mic", kActive) };
     QTRY_COMPARE_WITH_TIMEOUT(m_handler->events().size(), 2, 20000);
     for (const QString &line : plugged)
         QVERIFY2(m_handler->events().contains(line), qPrintable(m_handler->events().join(", ")));
@@ -489,9 +519,10 @@ void TestRtcDevices::pulseAudioPlugAndUnplugAreReported()
     QCOMPARE(setCurrentDevice(m_engine, kPlayout, "pulsesink:headset"), 0);
 
     QVERIFY(server.unloadModule(module));
+    QVERIFY(server.unloadModule(microphone));
     QTRY_COMPARE_WITH_TIMEOUT(m_handler->events().size(), 4, 20000);
     QVERIFY(m_handler->events().contains(stateLine(kPlayout, "pulsesink:headset", kUnplugged)));
-    QVERIFY(m_handler->events().contains(stateLine(kRecording, "pulsesrc:headset.monitor", kUnplugged)));
+    QVERIFY(m_handler->events().contains(stateLine(kRecording, "pulsesrc:headset_mic", kUnplugged)));
     QCOMPARE(currentDevice(m_engine, kPlayout), QByteArray("pulsesink:lessonry_null"));
 
     m_engine->release(true);

@@ -7,6 +7,7 @@
 
 #include "platform/rtc/mediaengine.h"
 #include "platform/rtc/rtcdevice.h"
+#include "platform/rtc/rtcdevicelist.h"
 #include "platform/rtc/rtcengine.h"
 #include "platform/rtc/rtctesthooks.h"
 
@@ -17,6 +18,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -45,6 +47,7 @@ public:
         note(QStringLiteral("rejoined %1 %2").arg(QString::fromUtf8(channel)).arg(uid));
     }
     void onError(int err, const char *msg) override { note(QStringLiteral("error %1 %2").arg(err).arg(QString::fromUtf8(msg))); }
+    void onWarning(int warn, const char *msg) override { note(QStringLiteral("warning %1 %2").arg(warn).arg(QString::fromUtf8(msg))); }
     void onLeaveChannel(const rtc::RtcStats &) override { note(QStringLiteral("left")); }
     void onAudioVolumeIndication(const rtc::AudioVolumeInfo *speakers, unsigned int count, int) override
     {
@@ -280,6 +283,8 @@ public:
 
 } // namespace
 
+Q_DECLARE_METATYPE(RtcDevice)
+
 class TestRtcEngine : public QObject
 {
     Q_OBJECT
@@ -309,7 +314,8 @@ private slots:
     void playbackTestPlaysTheSoundUntilStopped();
     void playbackTestRefusesWhatIsNotASound_data();
     void playbackTestRefusesWhatIsNotASound();
-    void recordingTestFallsBackToTheSyntheticMicrophone();
+    void recordingTestShowsTheMicrophonesOwnLevel_data();
+    void recordingTestShowsTheMicrophonesOwnLevel();
     void logFileRecordsTheChannel();
     void rendersAreMadeFedAndReleasedOnTheVideoThread();
     void framesForASlowRenderWaitAsTheNewestOnly();
@@ -847,30 +853,48 @@ void TestRtcEngine::playbackTestRefusesWhatIsNotASound()
     devices->release();
 }
 
-void TestRtcEngine::recordingTestFallsBackToTheSyntheticMicrophone()
+void TestRtcEngine::recordingTestShowsTheMicrophonesOwnLevel_data()
 {
-    // A microphone the machine does not have delivers nothing: the
-    // levels are the synthetic microphone's, moving within its range.
-    for (const QByteArray &microphone : { QByteArray("lessonry-synthetic-microphone"), QByteArray("no-such-microphone") }) {
-        RtcTestHooks::setDevices(rtc::AUDIO_RECORDING_DEVICE, { { microphone, "Microphone" } });
-        RecordingHandler handler;
-        LocalEngine local(&handler);
-        rtc::IAudioDeviceManager *devices = audioDevices(local.engine);
-        QVERIFY(devices);
-        QCOMPARE(devices->setRecordingDevice(microphone.constData()), 0);
-        QCOMPARE(devices->startRecordingDeviceTest(20), 0);
-        QTRY_VERIFY(handler.levels().size() >= 10);
-        QCOMPARE(devices->stopRecordingDeviceTest(), 0);
-        const QList<int> levels = handler.levels();
-        QSet<int> distinct;
-        for (int level : levels) {
-            QVERIFY2(level >= 20 && level <= 220, qPrintable(QString::number(level)));
-            distinct.insert(level);
-        }
-        QVERIFY(distinct.size() > 1);
-        devices->release();
+    QTest::addColumn<RtcDevice>("microphone");
+    QTest::addColumn<bool>("works");
+    // The tone's samples at 0.8 of full scale.
+    QTest::newRow("synthetic tone") << RtcDevice { RtcDeviceList::kSyntheticMicrophoneId, "Tone", "audiotestsrc",
+                                                   { { "is-live", "true" } }, {} } << true;
+    // An ALSA card that is not there: it cannot be opened.
+    QTest::newRow("missing card") << RtcDevice { "alsasrc:hw:97,0", "Broken", "alsasrc", { { "device", "hw:97,0" } }, {} }
+                                  << false;
+}
+
+// The level is measured in the microphone's own samples; one that cannot
+// be opened has level 0, and its failure is told once, never covered by a
+// level made up.
+void TestRtcEngine::recordingTestShowsTheMicrophonesOwnLevel()
+{
+    QFETCH(RtcDevice, microphone);
+    QFETCH(bool, works);
+    RtcDeviceList::setDevices(rtc::AUDIO_RECORDING_DEVICE, { microphone });
+    const auto reset = qScopeGuard([] { RtcTestHooks::resetDevices(); });
+    RecordingHandler handler;
+    LocalEngine local(&handler);
+    rtc::IAudioDeviceManager *devices = audioDevices(local.engine);
+    QVERIFY(devices);
+    QCOMPARE(devices->setRecordingDevice(microphone.id.constData()), 0);
+    QCOMPARE(devices->startRecordingDeviceTest(20), 0);
+    if (!works)
+        QTRY_COMPARE_WITH_TIMEOUT(handler.count(QStringLiteral("warning %1").arg(rtc::WARN_MICROPHONE_FAILED)), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(handler.levels().size() >= 10, 10000);
+    QCOMPARE(devices->stopRecordingDeviceTest(), 0);
+    const QList<int> levels = handler.levels();
+    if (works) {
+        QVERIFY2(std::count_if(levels.cbegin(), levels.cend(), [](int level) { return level >= 190 && level <= 215; }) > 0,
+                 qPrintable(QString::number(levels.last())));
+        QCOMPARE(handler.count(QStringLiteral("warning")), 0);
+    } else {
+        for (int level : levels)
+            QCOMPARE(level, 0);
+        QCOMPARE(handler.count(QStringLiteral("warning")), 1);
     }
-    RtcTestHooks::resetDevices();
+    devices->release();
 }
 
 void TestRtcEngine::logFileRecordsTheChannel()

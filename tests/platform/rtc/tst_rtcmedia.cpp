@@ -4,6 +4,8 @@
 #include "rtcpeerprocess.h"
 #include "tonedetector.h"
 
+#include "platform/rtc/rtcbase.h"
+
 #include <QColor>
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -25,6 +27,7 @@ private slots:
     void initTestCase();
     void eachHearsTheOther();
     void fileAsPlayoutIsHeardByTheClass();
+    void failingMicrophoneSendsSilence();
     void studentPictureReachesTheTeacher();
     void mediaServerAwayAndBack();
     void cleanupTestCase();
@@ -287,6 +290,32 @@ void TestRtcMedia::fileAsPlayoutIsHeardByTheClass()
     QCOMPARE(lesson.teacher.take(QStringLiteral("playout-result")), QStringLiteral("playout-result 0"));
     QVERIFY(waitForTone(m_teacherSound, 1000, false, 5000));
     QTRY_VERIFY(lesson.logs().contains("file playout of " + QFile::encodeName(m_dir.filePath(QStringLiteral("missing.wav"))) + " failed: the file cannot be read"));
+    QCOMPARE(lesson.student.finish(), 0);
+    QCOMPARE(lesson.teacher.finish(), 0);
+}
+
+// The teacher's chosen microphone is listed but cannot be opened (a
+// PulseAudio source that is not there): the class hears silence from the
+// teacher, never a stand-in tone; the teacher is warned once; the feed
+// stays up, so another microphone picked is heard at once.
+void TestRtcMedia::failingMicrophoneSendsSilence()
+{
+    Lesson lesson(this);
+    lesson.teacher.addArguments({ QStringLiteral("--microphone"), QStringLiteral("lessonry_no_such_source") });
+    QVERIFY(lesson.join());
+    QVERIFY(!lesson.teacher.take(QStringLiteral("warning %1").arg(agora::rtc::WARN_MICROPHONE_FAILED), 15000).isEmpty());
+    // The lesson's sound runs: the student is heard.
+    QVERIFY(waitForTone(m_teacherSound, kStudentTone, true));
+    m_studentSound.forget();
+    const QVector<qint16> heard = m_studentSound.heard(2000);
+    QVERIFY2(ToneDetector::share(heard, PulseAudioServer::kRecordRate, kTeacherTone) < kAbsent, lesson.logs().constData());
+    QVERIFY2(ToneDetector::peak(heard) < 0.01, qPrintable(QString::number(ToneDetector::peak(heard))));
+
+    lesson.teacher.command(QStringLiteral("microphone lessonry-synthetic-microphone"));
+    QCOMPARE(lesson.teacher.take(QStringLiteral("microphone-result")), QStringLiteral("microphone-result 0"));
+    QVERIFY2(waitForTone(m_studentSound, kTeacherTone, true), lesson.logs().constData());
+    QVERIFY(lesson.teacher.take(QStringLiteral("interrupted"), 1).isEmpty());
+    QVERIFY(lesson.teacher.take(QStringLiteral("warning"), 1).isEmpty());
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }

@@ -148,6 +148,7 @@ AgoraDeviceDetecting::AgoraDeviceDetecting(QObject *parent)
     m_pRtcEngine = sdk->getRtcEngine();
     if (m_pRtcEngine) {
         connect(sdk, &VideoSDK::signal_currentAudioVolume, this, &AgoraDeviceDetecting::signal_currentAudioVolume);
+        connect(sdk, &VideoSDK::signal_microphoneFailed, this, &AgoraDeviceDetecting::signal_recordingDeviceFailed);
         connect(sdk, &VideoSDK::signal_AudioDeviceStateChanged, this, &AgoraDeviceDetecting::slot_AudioDeviceStateChanged);
         connect(sdk, &VideoSDK::signal_VideoDeviceStateChanged, this, &AgoraDeviceDetecting::slot_VideoDeviceStateChanged);
         recreateDeviceManagers();

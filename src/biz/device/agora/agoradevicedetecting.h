@@ -89,6 +89,8 @@ signals:
     void signal_audioPlayoutCollection(QVariantMap audioPlayoutMap);
     void signal_audioRecordCollection(QVariantMap audioInputMap);
     void signal_videoDeviceCollection(QVariantMap videoDeviceMap);
+    // The microphone in use (under test or in a lesson) failed.
+    void signal_recordingDeviceFailed(QString why);
 
 public slots:
     void slot_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);

@@ -514,6 +514,8 @@ void VideoSDK::onWarning(int warn, const char *msg)
         return;
     ActionLog::instance()->NormalInfo(QStringLiteral("rtc_occur_warning"), QStringLiteral("{code:%1}").arg(warn));
     qWarning("agora onWarning:warn:%d, msg:%s", warn, msg);
+    if (warn == agora::rtc::WARN_MICROPHONE_FAILED)
+        emit signal_microphoneFailed(QString::fromUtf8(msg));
 }
 
 void VideoSDK::onError(int err, const char *msg)

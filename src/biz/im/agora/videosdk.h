@@ -134,6 +134,9 @@ signals:
     void signal_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void signal_VideoDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void signal_onReuqestChannelKey();
+    // The microphone in use cannot be opened or stopped delivering (the
+    // engine sends silence and reports level 0 in its place).
+    void signal_microphoneFailed(QString why);
     void signal_receiveDataStreamMsg(QString uid, QString strMsg);
     // Each text of the one above, read on the engine's thread (one that is
     // no JSON is dropped there with a log line); the user's own are still
