@@ -13,6 +13,7 @@
 #include "mgr/singleton.h"
 #include "rolepolicy.h"
 #include "utility/actionlog.h"
+#include "utility/noticeboxpacer.h"
 #include "utility/timeutility.h"
 #include "utility/translatelanguage.h"
 #include "utility/userinfo.h"
@@ -73,6 +74,9 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     setWindowTitle(text("Classroom"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFocus();
+
+    m_noticeBoxes = new NoticeBoxPacer(this);
+    connect(m_noticeBoxes, &NoticeBoxPacer::openBox, this, &WidgetClassRoom::showNoticeBox);
 
     m_titleBar = new WidgetTitleBar(this, false);
     ui->layoutTitlebar->addWidget(m_titleBar);
@@ -340,32 +344,12 @@ void WidgetClassRoom::showServerNotice(const QString &notice)
 
 void WidgetClassRoom::showNoticeBox(const QString &notice)
 {
-    if (m_noticeBoxOpen) {
-        // A repeat of what shows or waits already adds nothing.
-        const QString &latest = m_waitingNotices.isEmpty() ? m_shownNotice : m_waitingNotices.last();
-        if (latest == notice)
-            return;
-        if (m_waitingNotices.size() >= kMaxWaitingNotices) {
-            qWarning("notice box busy: the last waiting notice is replaced by the newest");
-            m_waitingNotices.last() = notice;
-        } else {
-            m_waitingNotices.append(notice);
-        }
-        return;
-    }
-    m_noticeBoxOpen = true;
-    m_shownNotice = notice;
     CourseDialogs::Box box;
     box.kind = CourseDialogs::About;
     box.parent = this;
     box.title = text("velmo");
     box.text = notice;
-    CourseDialogs::open(box, this, [this](int) {
-        m_noticeBoxOpen = false;
-        m_shownNotice.clear();
-        if (!m_waitingNotices.isEmpty())
-            showNoticeBox(m_waitingNotices.takeFirst());
-    });
+    CourseDialogs::open(box, this, [this](int) { m_noticeBoxes->answered(); });
 }
 
 void WidgetClassRoom::slot_receiveSendSysMsg(ImMsgInfo, SendSysMsg msg)
@@ -376,7 +360,7 @@ void WidgetClassRoom::slot_receiveSendSysMsg(ImMsgInfo, SendSysMsg msg)
         return;
     }
     if (msg.level == 1)
-        showNoticeBox(msg.content);
+        m_noticeBoxes->add(msg.content);
     else if (msg.level == 2)
         showServerNotice(msg.content);
 }

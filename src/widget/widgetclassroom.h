@@ -17,6 +17,7 @@ class WidgetClassRoom;
 
 class ClassWidget;
 class UserList;
+class NoticeBoxPacer;
 class WidgetReview;
 class WidgetTitleBar;
 struct ClassInfoEntity;
@@ -33,8 +34,6 @@ class WidgetClassRoom : public BaseMainWidget
 public:
     // The fixed length of a class, in seconds.
     static constexpr int kClassLengthSecs = 1500;
-    // Notices waiting behind the open box; a later one replaces the last.
-    static constexpr int kMaxWaitingNotices = 3;
 
     explicit WidgetClassRoom(QWidget *parent = nullptr);
     ~WidgetClassRoom() override;
@@ -85,8 +84,7 @@ private:
     qint64 elapsedClassSecs() const;
     // The 5-second notice with its countdown for the service's orders.
     void showServerNotice(const QString &text);
-    // The service's notice in a box: one box at a time, the next waiting
-    // until it is closed.
+    // The service's notice in a box, when the pacer says so.
     void showNoticeBox(const QString &text);
     static bool isForMe(const QString &uid);
 
@@ -103,9 +101,7 @@ private:
     // The teardown has run; a second close before the deferred delete
     // announces and uploads nothing again.
     bool m_closed = false;
-    bool m_noticeBoxOpen = false;
-    QString m_shownNotice;
-    QStringList m_waitingNotices;
+    NoticeBoxPacer *m_noticeBoxes;
 };
 
 #endif // WIDGETCLASSROOM_H

@@ -33,11 +33,16 @@ QString SignallingClient::defaultAppId()
     return QStringLiteral("0123456789abcdef0123456789abcdef");
 }
 
-void SignallingClient::login(const QString &account, int reconnectWindowSeconds, int retryCount)
+QString SignallingClient::keyOf(const QString &account)
+{
+    return QStringLiteral("key-of-") + account;
+}
+
+void SignallingClient::login(const QString &account, int reconnectWindowSeconds, int retryCount, const QString &key)
 {
     const QByteArray id = appId().toUtf8();
     const QByteArray name = account.toUtf8();
-    const QByteArray token("token");
+    const QByteArray token = (key.isNull() ? keyOf(account) : key).toUtf8();
     m_api->loginUser(id.constData(), size_t(id.size()), name.constData(), size_t(name.size()), token.constData(),
                      size_t(token.size()), 0, "", 0, reconnectWindowSeconds, retryCount);
 }
@@ -191,6 +196,11 @@ void SignallingClient::onMessageChannelReceive(const char *channelId, size_t cha
 {
     record(QStringLiteral("channelText %1 %2 %3")
                .arg(textOf(channelId, channelIdSize), textOf(account, accountSize), textOf(msg, msgSize)));
+}
+
+void SignallingClient::onLog(const char *txt, size_t txtSize)
+{
+    record(QStringLiteral("log ") + textOf(txt, txtSize));
 }
 
 void SignallingClient::onError(const char *name, size_t nameSize, int ecode, const char *, size_t)

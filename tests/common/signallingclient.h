@@ -13,7 +13,7 @@
 // One signalling library object with its loop on a thread of its own, as a
 // second participant in tests. Every callback becomes one line in events(),
 // e.g. "loginSuccess 20001", "channelText 10001 30001 hello",
-// "sendError m1 402", "userJoined 30001 30001" (account, uid).
+// "sendError m1 402", "userJoined 30001 30001" (account, uid), "log <line>".
 class SignallingClient : public agora_sdk_win::ICallBack
 {
 public:
@@ -31,7 +31,11 @@ public:
 
     agora_sdk_win::SignalApi *api() const { return m_api; }
 
-    void login(const QString &account, int reconnectWindowSeconds = 30, int retryCount = 5);
+    // Each account has a key of its own, as the lesson service hands out.
+    static QString keyOf(const QString &account);
+    // A null key: keyOf(account).
+    void login(const QString &account, int reconnectWindowSeconds = 30, int retryCount = 5,
+               const QString &key = QString());
     void logout();
     void enterChannel(const QString &channel);
     void exitChannel(const QString &channel);
@@ -63,6 +67,7 @@ public:
     void onMessageChannelReceive(const char *channelId, size_t channelIdSize,
                                  const char *account, size_t accountSize, uint32_t uid,
                                  const char *msg, size_t msgSize) override;
+    void onLog(const char *txt, size_t txtSize) override;
     void onError(const char *name, size_t nameSize, int ecode, const char *desc, size_t descSize) override;
 
 private:

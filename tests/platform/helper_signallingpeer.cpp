@@ -4,7 +4,7 @@
 //
 // Prints "ready", then one line per library callback (SignallingClient's
 // event lines), and obeys one command per line on standard input:
-//     login <account> | logout | enter <channel> | exit <channel>
+//     login <account> [key] | logout | enter <channel> | exit <channel>
 //     channel <channel> <messageId> <text> | peer <account> <messageId> <text>
 //     quit
 // It ends on "quit" or at the end of its input.
@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
         if (command == QLatin1String("quit"))
             break;
         if (command == QLatin1String("login"))
-            client.login(words.value(1));
+            client.login(words.value(1), 30, 5, words.size() > 2 ? words.at(2) : QString());
         else if (command == QLatin1String("logout"))
             client.logout();
         else if (command == QLatin1String("enter"))

@@ -8,7 +8,12 @@
 #include "testenvironment.h"
 #include "testutil.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QMessageAuthenticationCode>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -18,6 +23,27 @@ using namespace agora_sdk_win;
 namespace {
 
 const int kWaitMs = 10000;
+
+// A login notice as the library writes it: magic, kind, length-prefixed fields.
+QByteArray loginFrame(const QList<QByteArray> &fields)
+{
+    QByteArray frame("LSG1K");
+    for (const QByteArray &field : fields) {
+        const quint32 size = quint32(field.size());
+        frame.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
+        frame.append(field);
+    }
+    return frame;
+}
+
+// The proof a session holding key gives its notice.
+QByteArray loginProof(const QString &key, const QByteArray &account, const QByteArray &session,
+                      const QByteArray &time)
+{
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key.toUtf8());
+    mac.addData(loginFrame({ SignallingClient::defaultAppId().toUtf8(), account, session, time }));
+    return mac.result().toHex();
+}
 
 } // namespace
 
@@ -32,6 +58,7 @@ private slots:
     void membersSeeEachOtherJoinAndLeave();
     void channelAndPeerTextsReachOnlyTheOthers();
     void secondLoginOfAnAccountKicksTheFirst();
+    void forgedLoginNoticesKickNobody();
     void logoutIsNormalAndLeavesChannels();
     void refusedRequestsReportTheirCode_data();
     void refusedRequestsReportTheirCode();
@@ -190,6 +217,72 @@ void TestSignallingLibrary::secondLoginOfAnAccountKicksTheFirst()
     first->sendChannelText("10001", "late", "{late}");
     QTRY_VERIFY_WITH_TIMEOUT(first->hasEvent(QStringLiteral("sendError {late} %1").arg(SEND_E_NOT_LOGGED_IN)),
                              kWaitMs);
+}
+
+void TestSignallingLibrary::forgedLoginNoticesKickNobody()
+{
+    auto victim = newClient();
+    auto teacher = newClient();
+    QVERIFY(loginAndEnter(*teacher, "30001", "10001"));
+    QVERIFY(loginAndEnter(*victim, "20001", "10001"));
+    const QString topic = "lessonry-signal/" + SignallingClient::defaultAppId() + "/user/20001/login";
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QByteArray later = QByteArray::number(now + 3600000);
+    const QByteArray earlier = QByteArray::number(now - 3600000);
+    struct Forged
+    {
+        const char *what;
+        QByteArray frame;
+    };
+    // Each newer than the victim's login, published as a classmate would.
+    const Forged forgeries[] = {
+        { "the old shape, without a proof", loginFrame({ "f1", later }) },
+        { "an empty proof", loginFrame({ "f2", later, "" }) },
+        { "proven with the classmate's key", loginFrame({ "f3", later, loginProof(SignallingClient::keyOf("20002"), "20001", "f3", later) }) },
+        { "another account's notice moved here", loginFrame({ "f4", later, loginProof(SignallingClient::keyOf("20002"), "20002", "f4", later) }) },
+        { "a proof of an earlier time", loginFrame({ "f5", later, loginProof(SignallingClient::keyOf("20001"), "20001", "f5", earlier) }) },
+    };
+    QTemporaryDir dir;
+    int published = 0;
+    for (const Forged &forged : forgeries) {
+        const QString file = dir.filePath(QString::number(published));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(forged.frame);
+        out.close();
+        QProcess classmate;
+        classmate.start("mosquitto_pub", { "-h", m_broker.host(), "-p", QString::number(m_broker.port()), "-r",
+                                           "-t", topic, "-f", file });
+        QVERIFY(classmate.waitForFinished(kWaitMs));
+        QCOMPARE(classmate.exitCode(), 0);
+        ++published;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            victim->eventsStartingWith("log a login notice without a valid proof").size() == published, forged.what,
+            kWaitMs);
+    }
+    QVERIFY(victim->eventsStartingWith("logout").isEmpty());
+    victim->sendChannelText("10001", "still in class", "{s1}");
+    QTRY_VERIFY_WITH_TIMEOUT(teacher->hasEvent("channelText 10001 20001 still in class"), kWaitMs);
+
+    // The account's own second login, in a process of its own, still ends it.
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(TestUtil::binDir() + "/helper_signallingpeer", { m_broker.host(), QString::number(m_broker.port()) });
+    QVERIFY2(second.waitForStarted(kWaitMs), qPrintable(second.errorString()));
+    QString output;
+    auto seen = [&](const QString &line) {
+        output += QString::fromUtf8(second.readAllStandardOutput());
+        return output.split('\n').contains(line);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seen("ready"), kWaitMs);
+    second.write("login 20001\n");
+    QTRY_VERIFY_WITH_TIMEOUT(seen("loginSuccess 20001"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(victim->hasEvent("logout 103"), kWaitMs);
+    QVERIFY(!seen("logout 103"));
+    second.write("quit\n");
+    QVERIFY(second.waitForFinished(kWaitMs));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
 }
 
 void TestSignallingLibrary::logoutIsNormalAndLeavesChannels()

@@ -138,6 +138,7 @@ private slots:
     void classBeginCanBeMoved();
     void controlRejectsBadInput_data();
     void controlRejectsBadInput();
+    void signallingKeysAreEachUsersOwn();
     void survivesMalformedRequests();
     void endsCleanlyOnSigterm();
     void endsWithTheProcessThatStartedIt();
@@ -998,6 +999,59 @@ void tst_LessonService::controlRejectsBadInput()
     // Nothing was set: the calls answer as before.
     QCOMPARE(rawGet(m_service.port(), "/x").status, 404);
     QCOMPARE(get(QStringLiteral("/QXV1/Public/test")).json().value(QStringLiteral("errorCode")).toInt(), 200);
+}
+
+void tst_LessonService::signallingKeysAreEachUsersOwn()
+{
+    // Each user signs in with a network (and so a session) of its own.
+    struct User
+    {
+        const char *loginPath;
+        const char *name;
+        const char *password;
+        const char *idField;
+        const char *id;
+    };
+    const User users[] = {
+        { "/QXV1/PcStudents/login", "13800000001", "student123", "sid", "20001" },
+        { "/QXV1/PcTeacher/login", "teacher@example.com", "teacher123", "tid", "30001" },
+    };
+    auto form = [](const QList<QPair<QString, QString>> &fields) {
+        QByteArrayList encoded;
+        for (const auto &field : fields)
+            encoded.append(QUrl::toPercentEncoding(field.first) + '=' + QUrl::toPercentEncoding(field.second));
+        return encoded.join('&');
+    };
+    QStringList keys;
+    for (const User &user : users) {
+        QNetworkAccessManager network;
+        QNetworkRequest login(QUrl(m_service.baseUrl() + QLatin1String(user.loginPath)));
+        login.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        const HttpResult signedIn = finish(network.post(
+            login, form({ { "username", user.name }, { "password", QString::fromLatin1(md5(user.password)) } })));
+        QVERIFY2(!signedIn.setCookie.isEmpty(), user.name);
+        const auto keyIn = [&](const QString &classId) {
+            const HttpResult info = finish(network.get(QNetworkRequest(
+                QUrl(m_service.baseUrl() + QStringLiteral("/QXV1/PcClass/classInfo?cid=%1").arg(classId)))));
+            return info.json().value("data").toObject().value("agorainfo").toObject().value("sig_key").toString();
+        };
+        const QString key = keyIn(QStringLiteral("10001"));
+        QVERIFY2(key.size() > 16, user.name);
+        keys << key;
+        // The same after a renewal: every session of the user proves its
+        // login with it.
+        QNetworkRequest renew(QUrl(m_service.baseUrl() + QStringLiteral("/QXV1/PcClass/updateSdkSig")));
+        renew.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        const HttpResult renewed = finish(network.post(
+            renew, form({ { "class_id", "10001" }, { user.idField, user.id } })));
+        QCOMPARE(renewed.json().value("data").toObject().value("sig_key").toString(), key);
+        QCOMPARE(keyIn(QStringLiteral("10001")), key);
+        // Lily's in her other classes too; Ms. Green is not in Mr. Brown's.
+        QCOMPARE(keyIn(QStringLiteral("10008")), user.idField == QLatin1String("sid") ? key : QString());
+    }
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 2);
+    // Nobody signed in gets none.
+    QCOMPARE(classInfo(QStringLiteral("10001")).value("agorainfo").toObject().value("sig_key").toString(), QString());
 }
 
 void tst_LessonService::survivesMalformedRequests()

@@ -13,6 +13,8 @@
 #include "mgr/appcontext.h"
 #include "mgr/apprestart.h"
 #include "mgr/signalqueuemgr.h"
+#include "utility/durations.h"
+#include "utility/noticeboxpacer.h"
 #include "utility/timeutility.h"
 #include "utility/userinfo.h"
 #include "widget/classwidget.h"
@@ -24,6 +26,7 @@
 #include "widget/widgetmessage.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
@@ -196,32 +199,43 @@ SendSysMsg notice(const QString &content)
 
 void TestWidgetClassRoom::noticesShowOneBoxAtATime()
 {
-    // Real boxes: no handler answers them.
+    // Real boxes: no handler answers them. The pause after an answer is
+    // 5 s, 100 ms here.
+    ScopedTimeScale fast(0.02);
+    MessageCatcher log;
     QScopedPointer<WidgetClassRoom> room(new WidgetClassRoom);
     room->startClass(classInfo());
     room->show();
-    const ImMsgInfo backEnd{ QString(), QStringLiteral("90001") };
-    // A flood of notices, each a box before: every one of them opened
-    // inside the one before and 5000 of them ran the stack out.
-    for (int i = 0; i < 5000; ++i)
+    // A flood of notices from many senders, each a box before: every one
+    // of them opened inside the one before and 5000 of them ran the stack
+    // out; later, each answer opened the next at once.
+    for (int i = 0; i < 5000; ++i) {
+        const ImMsgInfo backEnd{ QString(), QString::number(90000 + i % 240) };
         room->slot_receiveSendSysMsg(backEnd, notice(QStringLiteral("notice %1").arg(i)));
+    }
     QTRY_COMPARE(visibleBoxes().size(), 1);
     QCOMPARE(visibleBoxes().first()->text(), QStringLiteral("notice 0"));
-    // Closed, the next waiting ones show, one at a time, the newest last.
-    QStringList shown;
-    for (int round = 0; round < 10 && !visibleBoxes().isEmpty(); ++round) {
-        QMessageBox *box = visibleBoxes().first();
-        QCOMPARE(visibleBoxes().size(), 1);
-        shown << box->text();
-        box->accept();
-        TestUtil::drainEvents();
-    }
-    QCOMPARE(shown, QStringList({ "notice 0", "notice 1", "notice 2", "notice 4999" }));
+    // Each is in the log, also those no box shows.
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("back-end notice: notice ")), 5000);
+
+    // Answered, no box for the pause; then one for the newest waiting.
+    visibleBoxes().first()->accept();
+    QElapsedTimer answered;
+    answered.start();
+    TestUtil::drainEvents();
     QVERIFY(visibleBoxes().isEmpty());
-    // A repeat of the notice on screen adds nothing.
-    room->slot_receiveSendSysMsg(backEnd, notice(QStringLiteral("again")));
-    room->slot_receiveSendSysMsg(backEnd, notice(QStringLiteral("again")));
     QTRY_COMPARE(visibleBoxes().size(), 1);
+    QVERIFY2(answered.elapsed() >= Durations::ms(NoticeBoxPacer::kPauseMs), qPrintable(QString::number(answered.elapsed())));
+    QCOMPARE(visibleBoxes().first()->text(), QStringLiteral("notice 4997\nnotice 4998\nnotice 4999"));
+    visibleBoxes().first()->accept();
+    TestUtil::drainEvents();
+    QVERIFY(visibleBoxes().isEmpty());
+
+    // A repeat adds nothing to what waits.
+    room->slot_receiveSendSysMsg(ImMsgInfo{ QString(), QStringLiteral("90001") }, notice(QStringLiteral("again")));
+    room->slot_receiveSendSysMsg(ImMsgInfo{ QString(), QStringLiteral("90002") }, notice(QStringLiteral("again")));
+    QTRY_COMPARE(visibleBoxes().size(), 1);
+    QCOMPARE(visibleBoxes().first()->text(), QStringLiteral("again"));
     visibleBoxes().first()->accept();
     TestUtil::drainEvents();
     QVERIFY(visibleBoxes().isEmpty());

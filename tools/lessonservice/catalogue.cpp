@@ -179,9 +179,13 @@ Answer Catalogue::classInfo(const ParsedRequest &request)
     qint64 clientLocalTs = 0;
     if (!clientTs.isNull() && !parseInteger(clientTs, &clientLocalTs))
         return invalid(QStringLiteral("client_local_ts"), QStringLiteral("milliseconds since 1970"));
-    return envelope(kOk, QStringLiteral("Get data succeed"),
-                    m_data.classInfo(classId, static_cast<double>(clientLocalTs), receivedMs),
-                    QJsonObject{ { QStringLiteral("time"), serverTime() } });
+    QJsonObject info = m_data.classInfo(classId, static_cast<double>(clientLocalTs), receivedMs);
+    // The signalling key is the asker's own.
+    QJsonObject agora = info.value(QStringLiteral("agorainfo")).toObject();
+    agora.insert(QStringLiteral("sig_key"),
+                 m_data.signallingKey(classId, m_data.sessionUser(request.header(QStringLiteral("cookie")))));
+    info.insert(QStringLiteral("agorainfo"), agora);
+    return envelope(kOk, QStringLiteral("Get data succeed"), info, QJsonObject{ { QStringLiteral("time"), serverTime() } });
 }
 
 Answer Catalogue::webUrl(const ParsedRequest &request)
@@ -355,7 +359,9 @@ Answer Catalogue::updateSdkSig(const ParsedRequest &request)
     const QString uid = studentId.isNull() ? teacherId : studentId;
     if (!m_data.isInClass(classId, uid))
         return envelope(kForbidden, QStringLiteral("user %1 is not in class %2").arg(uid, classId));
-    return envelope(kOk, QStringLiteral("Get data succeed"), m_data.renewAgoraInfo(classId));
+    QJsonObject renewed = m_data.renewAgoraInfo(classId);
+    renewed.insert(QStringLiteral("sig_key"), m_data.signallingKey(classId, uid));
+    return envelope(kOk, QStringLiteral("Get data succeed"), renewed);
 }
 
 Answer Catalogue::saveAwardRecord(const ParsedRequest &request)

@@ -5,6 +5,8 @@
 #include "parsedrequest.h"
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QTime>
 
 #include <algorithm>
@@ -171,6 +173,8 @@ FixtureData::FixtureData(qint64 startSeconds)
     m_classes[3].meetingId = QStringLiteral("8123456789");
     m_classes[4].freeTry = QStringLiteral("100");
     m_firstDay = today;
+    m_keySecret.resize(32);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(m_keySecret.data()), 8);
     resetState();
 }
 
@@ -695,6 +699,14 @@ QJsonObject FixtureData::renewAgoraInfo(const QString &classId)
         { QStringLiteral("record_key"), QStringLiteral("record-key-") + lesson->id },
         { QStringLiteral("expired_time"), QDateTime::currentSecsSinceEpoch() + 86400 },
     };
+}
+
+QString FixtureData::signallingKey(const QString &classId, const QString &uid) const
+{
+    if (uid.isEmpty() || !isInClass(classId, uid))
+        return QString();
+    const QByteArray mac = QMessageAuthenticationCode::hash(uid.toUtf8(), m_keySecret, QCryptographicHash::Sha256);
+    return QStringLiteral("sig-%1-%2").arg(uid, QString::fromLatin1(mac.toHex().left(32)));
 }
 
 QJsonObject FixtureData::upgradeInfo(const QString &source) const

@@ -100,6 +100,11 @@ public:
     QJsonObject teacherClassDetails(const QString &classId) const;
     QJsonObject classInfo(const QString &classId, double clientLocalTs, qint64 receivedMs) const;
     QJsonObject renewAgoraInfo(const QString &classId);
+    // The signalling key of a user of the class: the user's alone, made
+    // from a secret of this service run, and the same in every class and
+    // after every renewal, so that the user's sessions can prove their
+    // logins to each other. Empty for anybody not in the class.
+    QString signallingKey(const QString &classId, const QString &uid) const;
     QJsonObject upgradeInfo(const QString &source) const;
     // Changes the answer of the upgrade check: "offer" ("installer" or
     // "broken") offers a newer version with that installer, its MD5 and a
@@ -154,6 +159,7 @@ private:
     QString m_baseUrl;
     MediaRooms *m_rooms = nullptr;
     QDate m_firstDay; // the service's start day: the first day of the week listed
+    QByteArray m_keySecret; // of the signalling keys
 
     mutable std::mutex m_mutex; // guards everything below
     QHash<QString, int> m_likes;                  // uid -> likes received

@@ -2,10 +2,12 @@
 
 #include "mgr/globalcurrentuser.h"
 #include "mgr/message/immsgtype.h"
+#include "mgr/message/restartallowance.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "utility/actionlog.h"
 
+#include <QDateTime>
 #include <QDebug>
 
 namespace {
@@ -14,6 +16,9 @@ QString ownUid()
 {
     return Singleton<GlobalCurrentUser>::instance()->getUid();
 }
+
+// The type of a re-entry order (602) that restarts the program.
+const int kRestartType = 3;
 
 // Senders and class ids come from others: only so much of them is logged.
 QString logged(const QString &text)
@@ -176,7 +181,17 @@ void ClassOrderGate::connectLayer()
             emit signal_receiveVideoControl(info, data);
     });
     relayBackEndOrder(IM_SendSysMsg, &Layer::signal_receiveSendSysMsg, &ClassOrderGate::signal_receiveSendSysMsg);
-    relayBackEndOrder(IM_RefreshApp, &Layer::signal_receiveRefreshApp, &ClassOrderGate::signal_receiveRefreshApp);
+    connect(SendAndReceiveMsg::instance(), &Layer::signal_receiveRefreshApp, this, [this](ImMsgInfo info, RefreshApp data) {
+        if (!admitBackEndOrder(IM_RefreshApp, info.uid, data.uid))
+            return;
+        // A restart ends the process and the allowances above with it.
+        if (data.type == kRestartType && data.uid == ownUid()
+            && !RestartAllowance::admit(QDateTime::currentMSecsSinceEpoch())) {
+            drop(IM_RefreshApp, info.uid, "a restart was ordered less than 10 minutes ago");
+            return;
+        }
+        emit signal_receiveRefreshApp(info, data);
+    });
     relayBackEndOrder(IM_RequestDeivceInfo, &Layer::signal_receiveRequestDeivceInfo, &ClassOrderGate::signal_receiveRequestDeivceInfo);
     relayBackEndOrder(IM_SwitchDevice, &Layer::signal_receiveSwitchDevice, &ClassOrderGate::signal_receiveSwitchDevice);
     relayBackEndOrder(IM_SetVideoProfile, &Layer::signal_receiveSetVideoProfileMsg, &ClassOrderGate::signal_receiveSetVideoProfileMsg);

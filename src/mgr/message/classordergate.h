@@ -28,7 +28,8 @@ class SendAndReceiveMsg;
 //   from a participant: one sent in the name of a roster uid is dropped.
 //   The back end is whoever else sends them, so each kind is also limited
 //   per sender, and for all senders together, for the orders addressed to
-//   this user.
+//   this user; a restart (602 type 3) once per RestartAllowance's interval,
+//   across processes.
 //
 // Whatever is dropped leaves one log line and one action record.
 //

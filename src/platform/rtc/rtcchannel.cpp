@@ -3,6 +3,7 @@
 #include "rtcenginelog.h"
 #include "rtclatestframes.h"
 #include "rtcmediasession.h"
+#include "rtcmemberchain.h"
 #include "rtcmicrophonemeter.h"
 #include "rtcrelayclient.h"
 #include "rtcsoundplayer.h"
@@ -30,6 +31,13 @@ const int kDisconnectTimeoutMs = 1000;
 const int kLeaveConfirmMs = 2000;
 const int kQualityGood = 1;
 const int kQualityDown = 6;
+// Sessions that may claim one uid at once, and uids remembered: others
+// publish what they like on the member topics.
+const int kMaxClaimsPerMember = 4;
+const int kMaxMembers = 256;
+const int kMaxMemberRecordBytes = 1024;
+// Another session's record under our uid is answered with ours at most so often.
+const int kReannounceIntervalMs = 2000;
 
 // Hands the relay's news from the library's threads to the channel's
 // thread, marked with the join it belongs to.
@@ -282,7 +290,7 @@ void RtcChannel::endSession()
         // instead, so that the relay tells them through the will.
         const bool told = m_state == Joined
             && m_request.relay->publishAndWait(m_request.topicPrefix + "member/" + QByteArray::number(m_request.uid),
-                                               QByteArray(), true, kLeaveConfirmMs);
+                                               memberPayload("left"), true, kLeaveConfirmMs);
         // Either way the bridge is silenced before anything is freed.
         if (told || m_state != Joined)
             m_request.relay->disconnect(kDisconnectTimeoutMs);
@@ -298,6 +306,8 @@ void RtcChannel::endSession()
     m_mediaDown = false;
     m_members.clear();
     m_videoMutedMembers.clear();
+    m_chain = RtcMemberChain();
+    m_announced.clear();
     m_lastSequence.clear();
     m_early.clear();
     m_videoSeen.clear();
@@ -418,14 +428,18 @@ void RtcChannel::setVideoMuted(bool muted)
     if (muted == m_videoMuted)
         return;
     m_videoMuted = muted;
-    // The others read it from our member entry, as late joiners do.
+    // The others read it from our member entry, as late joiners do; a
+    // change shows the next link, so nobody else can make one.
+    if (!m_chain.advance())
+        m_log->write(QStringLiteral("the member proof is used up: the others keep the last camera state"));
     if (m_state == Joined)
         announce();
 }
 
 void RtcChannel::announce()
 {
-    m_request.relay->publish(m_request.topicPrefix + "member/" + QByteArray::number(m_request.uid), memberPayload("joined"), true);
+    m_announced = memberPayload("joined");
+    m_request.relay->publish(m_request.topicPrefix + "member/" + QByteArray::number(m_request.uid), m_announced, true);
 }
 
 void RtcChannel::relayMessage(int generation, const QByteArray &topic, const QByteArray &payload)
@@ -460,56 +474,118 @@ void RtcChannel::handleMessage(const QByteArray &topic, const QByteArray &payloa
 
 void RtcChannel::handleMember(agora::rtc::uid_t uid, const QByteArray &payload)
 {
+    if (uid == m_request.uid)
+        return handleOwnRecord(payload);
+    // An emptied record only clears what the relay keeps.
+    if (payload.isEmpty())
+        return;
+    if (payload.size() > kMaxMemberRecordBytes)
+        return dropRecord(uid, "too long");
     const QJsonObject member = QJsonDocument::fromJson(payload).object();
     const QString state = member.value(QStringLiteral("state")).toString();
     const QByteArray session = member.value(QStringLiteral("session")).toString().toLatin1();
+    if (session.isEmpty() || session.size() > 32)
+        return dropRecord(uid, "no session");
+    auto claims = m_members.find(uid);
+    const bool claimed = claims != m_members.end() && claims->contains(session);
 
-    if (uid == m_request.uid) {
-        // A will or a leave of an earlier connection of ours has replaced
-        // our entry: put it back, so later joiners still see us.
-        if (m_state == Joined && state != QLatin1String("joined"))
-            announce();
-        return;
-    }
-    if (payload.isEmpty()) {
-        m_videoMutedMembers.remove(uid);
-        if (m_members.remove(uid)) {
-            m_log->write(QStringLiteral("user %1 left").arg(uid));
-            if (m_handler)
-                m_handler->onUserOffline(uid, agora::rtc::USER_OFFLINE_QUIT);
-        }
-        return;
-    }
     if (state == QLatin1String("joined")) {
-        const bool known = m_members.contains(uid);
-        m_members.insert(uid, session);
-        if (!known) {
-            m_log->write(QStringLiteral("user %1 joined").arg(uid));
-            if (m_handler)
-                m_handler->onUserJoined(uid, elapsed());
-        }
-        // Told on a change, and on the join of one whose camera is muted.
+        const QByteArray link = member.value(QStringLiteral("key")).toString().toLatin1();
+        const int step = member.value(QStringLiteral("step")).toInt(-1);
         const bool videoMuted = member.value(QStringLiteral("videoMuted")).toBool(false);
-        if (videoMuted != m_videoMutedMembers.contains(uid)) {
-            if (videoMuted)
-                m_videoMutedMembers.insert(uid);
-            else
-                m_videoMutedMembers.remove(uid);
-            m_log->write(QStringLiteral("user %1 %2 the camera").arg(uid).arg(videoMuted ? "muted" : "unmuted"));
-            if (m_handler)
-                m_handler->onUserMuteVideo(uid, videoMuted);
+        if (!RtcMemberChain::isLink(link) || step < 0 || step >= RtcMemberChain::kLength)
+            return dropRecord(uid, "no proof");
+        if (claimed) {
+            MemberClaim &claim = (*claims)[session];
+            if (step == claim.step && link == claim.link && videoMuted == claim.videoMuted)
+                return; // the same record again
+            if (!RtcMemberChain::follows(claim.link, claim.step, link, step))
+                return dropRecord(uid, "a change its session did not prove");
+            claim.step = step;
+            claim.link = link;
+            claim.videoMuted = videoMuted;
+        } else {
+            if (claims == m_members.end() && m_members.size() >= kMaxMembers)
+                return dropRecord(uid, "too many members");
+            if (claims != m_members.end() && claims->size() >= kMaxClaimsPerMember)
+                return dropRecord(uid, "too many sessions");
+            const bool first = claims == m_members.end() || claims->isEmpty();
+            m_members[uid].insert(session, MemberClaim{ step, link, videoMuted, ++m_claimOrder });
+            if (first) {
+                m_log->write(QStringLiteral("user %1 joined").arg(uid));
+                if (m_handler)
+                    m_handler->onUserJoined(uid, elapsed());
+            }
         }
-    } else if (state == QLatin1String("dropped")) {
-        // The will of a connection that has since been replaced says nothing.
-        const auto it = m_members.constFind(uid);
-        if (it != m_members.cend() && *it == session) {
-            m_members.remove(uid);
-            m_videoMutedMembers.remove(uid);
-            m_log->write(QStringLiteral("user %1 dropped").arg(uid));
-            if (m_handler)
-                m_handler->onUserOffline(uid, agora::rtc::USER_OFFLINE_DROPPED);
-        }
+        tellVideoMuted(uid);
+    } else if (state == QLatin1String("dropped") || state == QLatin1String("left")) {
+        if (!claimed)
+            return;
+        // The end shows the secret of the session's chain.
+        const MemberClaim &claim = claims->value(session);
+        const QByteArray proof = member.value(QStringLiteral("proof")).toString().toLatin1();
+        if (!RtcMemberChain::follows(claim.link, claim.step, proof, RtcMemberChain::kLength))
+            return dropRecord(uid, "an end its session did not prove");
+        claims->remove(session);
+        if (!claims->isEmpty())
+            return tellVideoMuted(uid);
+        m_members.erase(claims);
+        m_videoMutedMembers.remove(uid);
+        const bool left = state == QLatin1String("left");
+        m_log->write(QStringLiteral("user %1 %2").arg(uid).arg(left ? "left" : "dropped"));
+        if (m_handler)
+            m_handler->onUserOffline(uid, left ? agora::rtc::USER_OFFLINE_QUIT : agora::rtc::USER_OFFLINE_DROPPED);
     }
+}
+
+void RtcChannel::handleOwnRecord(const QByteArray &payload)
+{
+    if ((m_state != Joined && m_state != Interrupted) || payload == m_announced)
+        return;
+    if (payload.size() > kMaxMemberRecordBytes)
+        return announce();
+    const QJsonObject member = QJsonDocument::fromJson(payload).object();
+    const QString state = member.value(QStringLiteral("state")).toString();
+    // Whatever replaced our entry, later joiners must still see us; another
+    // session under our uid is answered only so often. (A will of ours
+    // handed on while we were away stays good for our chain, which goes
+    // on: the relay takes a will only with a connection.)
+    if (state == QLatin1String("joined")) {
+        if (m_reannounced.isValid() && m_reannounced.elapsed() < kReannounceIntervalMs)
+            return;
+        m_reannounced.start();
+    }
+    announce();
+}
+
+void RtcChannel::dropRecord(agora::rtc::uid_t uid, const char *why)
+{
+    m_log->write(QStringLiteral("member record of user %1 dropped: %2").arg(uid).arg(QLatin1String(why)));
+}
+
+void RtcChannel::tellVideoMuted(agora::rtc::uid_t uid)
+{
+    // The oldest session of a uid speaks for it: a newcomer under a uid
+    // that is there already changes nothing.
+    const auto claims = m_members.constFind(uid);
+    if (claims == m_members.cend() || claims->isEmpty())
+        return;
+    const MemberClaim *oldest = nullptr;
+    for (const MemberClaim &claim : *claims) {
+        if (!oldest || claim.order < oldest->order)
+            oldest = &claim;
+    }
+    const bool videoMuted = oldest->videoMuted;
+    // Told on a change, and on the join of one whose camera is muted.
+    if (videoMuted == m_videoMutedMembers.contains(uid))
+        return;
+    if (videoMuted)
+        m_videoMutedMembers.insert(uid);
+    else
+        m_videoMutedMembers.remove(uid);
+    m_log->write(QStringLiteral("user %1 %2 the camera").arg(uid).arg(videoMuted ? "muted" : "unmuted"));
+    if (m_handler)
+        m_handler->onUserMuteVideo(uid, videoMuted);
 }
 
 void RtcChannel::handleStream(agora::rtc::uid_t uid, const QByteArray &payload)
@@ -598,6 +674,12 @@ QByteArray RtcChannel::memberPayload(const char *state) const
     member.insert(QStringLiteral("session"), QString::number(m_request.session));
     member.insert(QStringLiteral("state"), QString::fromLatin1(state));
     member.insert(QStringLiteral("videoMuted"), m_videoMuted);
+    if (qstrcmp(state, "joined") == 0) {
+        member.insert(QStringLiteral("step"), m_chain.step());
+        member.insert(QStringLiteral("key"), QString::fromLatin1(m_chain.link()));
+    } else {
+        member.insert(QStringLiteral("proof"), QString::fromLatin1(m_chain.secret()));
+    }
     return QJsonDocument(member).toJson(QJsonDocument::Compact);
 }
 

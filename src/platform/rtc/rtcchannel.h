@@ -2,6 +2,7 @@
 #define RTCCHANNEL_H
 
 #include "rtcengine.h"
+#include "rtcmemberchain.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -56,10 +57,14 @@ struct RtcJoinRequest
 // called on the callback thread.
 //
 // Relay topics below the prefix:
-//   member/<uid>  retained {"uid", "session", "state": "joined"|"dropped",
-//                 "videoMuted"}; emptied on leave; "dropped" is the
+//   member/<uid>  retained {"uid", "session", "state": "joined"|"dropped"|
+//                 "left", "videoMuted", and the session's proof
+//                 (RtcMemberChain): "step" and "key" when joined, "proof"
+//                 at the end}; "left" on leave, "dropped" is the
 //                 connection's will; a change of videoMuted is told to the
-//                 others as onUserMuteVideo
+//                 others as onUserMuteVideo. A record counts only when its
+//                 session proves it; a uid is present while one of its
+//                 sessions is.
 //   stream/<uid>  the data-stream packets of that sender, in order
 // Sound and pictures go through the media server (RtcMediaSession); the
 // connection counts as interrupted while either the relay or the media
@@ -122,6 +127,10 @@ private:
     void announce();
     void handleMessage(const QByteArray &topic, const QByteArray &payload);
     void handleMember(agora::rtc::uid_t uid, const QByteArray &payload);
+    // What the relay holds under our own uid.
+    void handleOwnRecord(const QByteArray &payload);
+    void dropRecord(agora::rtc::uid_t uid, const char *why);
+    void tellVideoMuted(agora::rtc::uid_t uid);
     void handleStream(agora::rtc::uid_t uid, const QByteArray &payload);
     void mediaUp();
     void mediaDown(const QString &why);
@@ -159,7 +168,18 @@ private:
     std::atomic<bool> m_abandoned{ false };
     bool m_errorReported = false;
     QElapsedTimer m_since;
-    QHash<agora::rtc::uid_t, QByteArray> m_members; // uid -> session
+    struct MemberClaim
+    {
+        int step = 0;
+        QByteArray link;
+        bool videoMuted = false;
+        quint64 order = 0; // of arrival
+    };
+    QHash<agora::rtc::uid_t, QHash<QByteArray, MemberClaim>> m_members; // uid -> session -> claim
+    quint64 m_claimOrder = 0;
+    RtcMemberChain m_chain;        // of our records
+    QByteArray m_announced;        // our record as last published
+    QElapsedTimer m_reannounced;
     QSet<agora::rtc::uid_t> m_videoMutedMembers;
     bool m_videoMuted = false;
     QHash<QByteArray, quint64> m_lastSequence;    // "uid/session/stream" -> last

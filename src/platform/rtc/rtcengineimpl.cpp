@@ -744,7 +744,10 @@ int RtcEngineImpl::joinChannel(const char *channelKey, const char *channelName, 
     request.framesPerSecond = profile.framesPerSecond;
     request.videoKbps = profile.kbps;
     QString error;
-    const QByteArray clientId = "lrtc-" + QByteArray::number(ownUid) + '-' + QByteArray::number(session, 16);
+    // Not the session, which the member records show: whoever takes a
+    // connection's id ends that connection.
+    const QByteArray clientId = "lrtc-" + QByteArray::number(ownUid) + '-'
+        + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     if (!request.relay->create(host, quint16(port), clientId, &error)) {
         m_log.write(error);
         return -ERR_FAILED;

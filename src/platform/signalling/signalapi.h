@@ -28,7 +28,7 @@ namespace agora_sdk_win {
 enum LogoutCode {
     LOGOUT_E_USER = 101,       // logoutUser() was called
     LOGOUT_E_NET = 102,        // the connection was lost and could not be restored
-    LOGOUT_E_KICKED = 103,     // the same account logged in elsewhere
+    LOGOUT_E_KICKED = 103,     // the same account logged in elsewhere, with the same key
 };
 
 // onLoginFailed codes.
@@ -127,8 +127,11 @@ public:
     // loginUser().
     virtual void setServerAddress(const char *host, size_t hostSize, int port) = 0;
 
-    // Logs account in with token (the broker password). uid and deviceId
-    // are not used. A lost connection is restored with at most retryCount
+    // Logs account in with token (the broker password). The token is also
+    // the account's key: a newer login of the account ends this session
+    // (LOGOUT_E_KICKED) only when its notice is proven with the same token;
+    // with an empty token nothing ends it that way. uid and deviceId are
+    // not used. A lost connection is restored with at most retryCount
     // attempts within reconnectWindowSeconds, the pause between two
     // attempts growing from half a second to at most five seconds; when
     // they fail the session ends with onLogout(LOGOUT_E_NET), and logging

@@ -1,6 +1,7 @@
 #include "signalengine.h"
 
 #include "signalframe.h"
+#include "signalproof.h"
 #include "signaltesthooks.h"
 
 #include <algorithm>
@@ -250,7 +251,9 @@ std::unique_ptr<SignalLink> SignalEngine::newLink(const std::string &willTopic, 
         options.serverUri = serverUri();
     }
     // Never the id of a connection still around: the broker would end it.
-    options.clientId = "ls-" + m_session + "-" + std::to_string(++m_linkCount);
+    // Not the session either, which others read in our topics: whoever
+    // takes a connection's id ends that connection.
+    options.clientId = "ls-" + m_linkSecret + "-" + std::to_string(++m_linkCount);
     options.userName = m_account;
     options.password = m_token;
     options.willTopic = willTopic;
@@ -306,6 +309,7 @@ void SignalEngine::doLogin(const std::string &appId, const std::string &account,
     m_token = token;
     m_uid = accountUid(account);
     m_session = newSessionId();
+    m_linkSecret = newSessionId();
     m_loginTimeMs = nowMs();
     m_reconnectWindow = seconds(std::max(windowSeconds, 0));
     m_retryCount = uint32_t(std::max(retryCount, 1));
@@ -449,7 +453,8 @@ void SignalEngine::sessionReady()
     // one that is away right now learns it when it comes back.
     SignalFrame notice;
     notice.kind = SignalFrame::Login;
-    notice.fields = { m_session, std::to_string(m_loginTimeMs) };
+    const std::string time = std::to_string(m_loginTimeMs);
+    notice.fields = { m_session, time, SignalProof(m_appId, m_account, m_session, time).make(m_token) };
     m_link->publish(SignalTopics::logins(m_appId, m_account), notice.encode(), true, nullptr);
 
     if (m_state == State::LoggingIn) {
@@ -473,6 +478,14 @@ void SignalEngine::onSessionMessage(const SignalLinkEvent &event)
     }
     if (event.topic == SignalTopics::logins(m_appId, m_account) && frame.kind == SignalFrame::Login) {
         const std::string &session = frame.fields[0];
+        if (session == m_session)
+            return;
+        // Anybody may publish here: only a notice the account's key proves
+        // counts (a notice of the old shape has no proof).
+        if (!SignalProof(m_appId, m_account, session, frame.fields[1]).isMadeBy(m_token, frame.field(2))) {
+            log("a login notice without a valid proof of the account dropped");
+            return;
+        }
         long long time = 0;
         try {
             time = std::stoll(frame.fields[1]);

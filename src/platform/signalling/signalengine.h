@@ -145,6 +145,8 @@ private:
     std::string m_token;
     uint32_t m_uid = 0;
     std::string m_session;
+    // Part of our connections' ids, told to nobody.
+    std::string m_linkSecret;
     long long m_loginTimeMs = 0;
     std::unique_ptr<SignalLink> m_link;
     bool m_sessionConnecting = false;

@@ -17,7 +17,7 @@ struct SignalFrame
         Gone = 'G',        // account, uid, session: the member's connection died
         ChannelText = 'C', // account, uid, session, message
         PeerText = 'I',    // account, uid, session, message
-        Login = 'K',       // session, login time in ms: newest login of an account
+        Login = 'K',       // session, login time in ms, proof (SignalProof): newest login of an account
     };
 
     Kind kind = Present;

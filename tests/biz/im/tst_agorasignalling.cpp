@@ -401,12 +401,18 @@ void TestAgoraSignalling::normalLogoutAndKick()
     QVERIFY(logged("im:logout"));
     QVERIFY(logged("normal logout"));
 
-    // The same account logs in elsewhere.
     QVERIFY(loginStudent());
     QSignalSpy kicked(AgoraLoginMgr::instance(), &AgoraLoginMgr::signal_onKicked);
     QSignalSpy disconnected(AgoraLoginMgr::instance(), &AgoraLoginMgr::signal_onDisconnected);
+    // A login in the account's name without its key ends nothing.
+    SignallingClient classmate(m_broker.host(), m_broker.port(), AgoraIMSdk::getAppId());
+    classmate.login(kStudent, 30, 5, QStringLiteral("a classmate's own key"));
+    QTRY_VERIFY_WITH_TIMEOUT(logged("agora im log:a login notice without a valid proof of the account dropped"),
+                             kWaitMs);
+    QVERIFY(kicked.isEmpty());
+    // The same account, with its key, logs in elsewhere.
     SignallingClient elsewhere(m_broker.host(), m_broker.port(), AgoraIMSdk::getAppId());
-    elsewhere.login(kStudent);
+    elsewhere.login(kStudent, 30, 5, kKey);
     QVERIFY(kicked.wait(kWaitMs));
     QVERIFY(logged("kicked by someone else"));
     QVERIFY(hasRecord("normal", "sig_login_logout", "{uid:20001, code:103}"));

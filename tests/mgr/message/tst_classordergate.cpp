@@ -12,11 +12,14 @@
 
 #include "mgr/message/classordergate.h"
 #include "mgr/message/orderratelimiter.h"
+#include "mgr/message/restartallowance.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
 #include "utility/actionlog.h"
+#include "utility/possibleidutil.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -118,6 +121,9 @@ private slots:
     void limitPerSender();
     void allSendersTogetherAreLimited();
     void allowanceComesBackWithTime();
+    void restartsOnceInTenMinutesFromAllSenders();
+    void restartAllowanceOutlivesTheProcess_data();
+    void restartAllowanceOutlivesTheProcess();
     void limiterForgetsWholeAllowancesFirst();
 
 private:
@@ -303,6 +309,60 @@ void TestClassOrderGate::allowanceComesBackWithTime()
     // Checked once per try: QTRY_ evaluates its condition again at the end.
     bool again = false;
     QTRY_VERIFY_WITH_TIMEOUT(again || (again = passes(602, sender, payloadOf(602, kClass))), 5000);
+}
+
+namespace {
+
+QJsonObject restartOrder()
+{
+    QJsonObject order = payloadOf(602, kClass);
+    order.insert(QStringLiteral("type"), 3);
+    return order;
+}
+
+} // namespace
+
+void TestClassOrderGate::restartsOnceInTenMinutesFromAllSenders()
+{
+    // Made-up uids, each with an allowance of its own, and all senders
+    // together allowed four re-entries or restarts: one restart is obeyed.
+    RestartAllowance::forgetForTests();
+    MessageCatcher log;
+    QVERIFY(passes(602, QStringLiteral("85000"), restartOrder()));
+    // A re-entry is no restart, and a restart for somebody else spends nothing.
+    QVERIFY(passes(602, QStringLiteral("85001"), payloadOf(602, kClass)));
+    QJsonObject other = restartOrder();
+    other.insert(QStringLiteral("uid"), kClassmate);
+    QVERIFY(passes(602, QStringLiteral("85002"), other));
+    QVERIFY(!passes(602, QStringLiteral("85003"), restartOrder()));
+    QVERIFY(!passes(602, QStringLiteral("85004"), restartOrder()));
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("a restart was ordered less than 10 minutes ago")), 2);
+
+    // Ten minutes being 60 ms here, a restart is obeyed again.
+    ScopedTimeScale fast(0.0001);
+    int sender = 0;
+    bool again = false;
+    QTRY_VERIFY_WITH_TIMEOUT(again || (again = passes(602, QStringLiteral("87%1").arg(sender++), restartOrder())), 5000);
+}
+
+void TestClassOrderGate::restartAllowanceOutlivesTheProcess_data()
+{
+    // The last restart as the process before this one left it in the settings.
+    QTest::addColumn<qint64>("agoMs");
+    QTest::addColumn<bool>("obeyed");
+    QTest::newRow("25 s ago") << qint64(25000) << false;
+    QTest::newRow("9 min 59 s ago") << qint64(599000) << false;
+    QTest::newRow("10 min ago") << qint64(600000) << true;
+    QTest::newRow("an hour ahead: the clock was set back") << qint64(-3600000) << true;
+}
+
+void TestClassOrderGate::restartAllowanceOutlivesTheProcess()
+{
+    QFETCH(qint64, agoMs);
+    QFETCH(bool, obeyed);
+    PossibleIdUtil::setSetting(QStringLiteral("ClassOrderGate.last.restart.ms"),
+                               QDateTime::currentMSecsSinceEpoch() - agoMs);
+    QCOMPARE(passes(602, QStringLiteral("89000"), restartOrder()), obeyed);
 }
 
 void TestClassOrderGate::limiterForgetsWholeAllowancesFirst()

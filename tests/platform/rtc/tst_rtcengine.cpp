@@ -2,6 +2,7 @@
 #include "rtcpeerprocess.h"
 #include "testenvironment.h"
 #include "testutil.h"
+#include "topicwatcher.h"
 
 #include "platform/tcpnodelay.h"
 
@@ -12,6 +13,9 @@
 #include "platform/rtc/rtctesthooks.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDir>
 #include <QJsonValue>
 #include <QFile>
@@ -296,6 +300,7 @@ private slots:
     void participantsSeeEachOtherJoinAndLeave();
     void dataStreamIsOrderedAndDeliveredOnce();
     void crashedParticipantIsDropped();
+    void forgedMemberRecordsChangeNobody();
     void rejoinStartsAFreshStream();
     void relayRestartInterruptsAndRejoins();
     void relaySocketHasNoDelayAfterEachConnect();
@@ -413,6 +418,93 @@ void TestRtcEngine::crashedParticipantIsDropped()
     teacher.command(QStringLiteral("send %1 sync").arg(teacherStream));
     QCOMPARE(late.take(QStringLiteral("stream ")), QStringLiteral("stream 30001 %1 sync").arg(teacherStream));
     QCOMPARE(late.lines().filter(QStringLiteral("user-joined")), QStringList { QStringLiteral("user-joined 30001") });
+}
+
+namespace {
+
+// A classmate's record on somebody's member topic, published retained as
+// the relay keeps them; an empty one clears what the relay keeps.
+bool forgeMemberRecord(quint16 port, const QString &topic, const QJsonObject &record)
+{
+    QStringList arguments = { "-h", "127.0.0.1", "-p", QString::number(port), "-q", "1", "-r", "-t", topic };
+    if (record.isEmpty())
+        arguments << "-n";
+    else
+        arguments << "-m" << QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    QProcess classmate;
+    classmate.setProcessChannelMode(QProcess::ForwardedChannels);
+    classmate.start("mosquitto_pub", arguments);
+    return classmate.waitForFinished(10000) && classmate.exitStatus() == QProcess::NormalExit
+        && classmate.exitCode() == 0;
+}
+
+// Link step of a chain whose secret is secret (1024 links).
+QString chainLink(const QByteArray &secret, int step)
+{
+    QByteArray value = secret;
+    for (int i = 0; i < 1024 - step; ++i)
+        value = QCryptographicHash::hash(value, QCryptographicHash::Sha256);
+    return QString::fromLatin1(value.toHex());
+}
+
+} // namespace
+
+void TestRtcEngine::forgedMemberRecordsChangeNobody()
+{
+    RtcPeerProcess teacher(m_broker.port(), 30001);
+    RtcPeerProcess student(m_broker.port(), 20001);
+    QVERIFY(teacher.start());
+    QVERIFY(student.start());
+    QVERIFY(teacher.joinWithStream(QStringLiteral("class-forged")) > 0);
+    const int studentStream = student.joinWithStream(QStringLiteral("class-forged"));
+    QVERIFY(studentStream > 0);
+    QVERIFY(!teacher.take(QStringLiteral("user-joined 20001")).isEmpty());
+
+    // The relay's copy of the student's record cleared: the student puts
+    // it back, and anybody on the relay reads it.
+    const QString topic = QStringLiteral("lessonry/rtc/0123456789abcdef0123456789abcdef/class-forged/member/20001");
+    TopicWatcher relay;
+    QVERIFY(relay.start(m_broker.port(), topic));
+    QVERIFY(forgeMemberRecord(m_broker.port(), topic, QJsonObject()));
+    QVERIFY(relay.waitFor([](const TopicWatcher::Message &m) { return m.payload.contains("joined"); }, 10000));
+    const QJsonObject real = QJsonDocument::fromJson(relay.messages().last().payload.toUtf8()).object();
+    const QString session = real.value("session").toString();
+    QVERIFY(!session.isEmpty());
+    QCOMPARE(real.value("step").toInt(), 0);
+
+    const QByteArray own = QCryptographicHash::hash("the classmate's own secret", QCryptographicHash::Sha256);
+    const QString randomLink = QString::fromLatin1(QCryptographicHash::hash("x", QCryptographicHash::Sha256).toHex());
+    const QJsonObject forgeries[] = {
+        // Ends the student's session never wrote.
+        { { "uid", 20001 }, { "session", session }, { "state", "left" }, { "videoMuted", false } },
+        { { "uid", 20001 }, { "session", session }, { "state", "dropped" }, { "proof", randomLink } },
+        // A change the student never made, on its own session.
+        { { "uid", 20001 }, { "session", session }, { "state", "joined" }, { "videoMuted", true },
+          { "step", 0 }, { "key", real.value("key") } },
+        { { "uid", 20001 }, { "session", session }, { "state", "joined" }, { "videoMuted", true },
+          { "step", 1 }, { "key", randomLink } },
+        // The old shape, without a proof.
+        { { "uid", 20001 }, { "session", "17" }, { "state", "joined" }, { "videoMuted", true } },
+        // A session of the classmate's own under the student's uid, joined
+        // with a muted camera and ended by its own proof.
+        { { "uid", 20001 }, { "session", "4242" }, { "state", "joined" }, { "videoMuted", true },
+          { "step", 0 }, { "key", chainLink(own, 0) } },
+        { { "uid", 20001 }, { "session", "4242" }, { "state", "dropped" },
+          { "proof", QString::fromLatin1(own.toHex()) } },
+    };
+    for (const QJsonObject &forged : forgeries)
+        QVERIFY(forgeMemberRecord(m_broker.port(), topic, forged));
+    // Sent after every forgery was taken: once it is there, they are handled.
+    student.command(QStringLiteral("send %1 sync").arg(studentStream));
+    QCOMPARE(teacher.take(QStringLiteral("stream ")), QStringLiteral("stream 20001 %1 sync").arg(studentStream));
+    QVERIFY2(teacher.lines().filter(QRegularExpression(QStringLiteral("^user-(offline|mute-video|joined) 20001"))).size() == 1,
+             qPrintable(teacher.lines().join('\n')));
+
+    // The student's own leave still counts.
+    student.command(QStringLiteral("leave"));
+    QCOMPARE(teacher.take(QStringLiteral("user-offline")), QStringLiteral("user-offline 20001 0"));
+    QCOMPARE(student.finish(), 0);
+    QCOMPARE(teacher.finish(), 0);
 }
 
 void TestRtcEngine::rejoinStartsAFreshStream()
