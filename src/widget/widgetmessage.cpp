@@ -42,6 +42,8 @@ WidgetMessage::WidgetMessage(ClassWidget *parent)
     ui->reminderLineEdit->installEventFilter(this);
     ui->textEdit->installEventFilter(this);
     ui->listWidget->installEventFilter(this);
+    // Every bubble is made in the list's content and styled by its sheet.
+    ui->listWidget->bubbleParent()->setStyleSheet(WidgetMessageItemBase::bubbleStyleSheet());
     connect(ui->btnSend, &QPushButton::clicked, this, &WidgetMessage::slot_send);
     connect(ui->radioButtonCtrlEnter, &QRadioButton::clicked, this, &WidgetMessage::slot_RadioCtrlEnterClickFruits);
     connect(ui->radioButtonEnter, &QRadioButton::clicked, this, &WidgetMessage::slot_RadioEnterClickFruits);
