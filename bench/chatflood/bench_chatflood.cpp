@@ -22,14 +22,13 @@
 #include "lessonservice.h"
 #include "median.h"
 #include "mosquittobroker.h"
+#include "stripedpictures.h"
 #include "testutil.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -82,26 +81,6 @@ Stall readStall(ClassroomPeerProcess &receiver)
         stall.ticks = words.at(2).toInt();
     }
     return stall;
-}
-
-// 25 million pixels each, in a PNG of a few hundred kilobytes: stripes of
-// a colour of their own, so no two are the same file.
-QStringList writePictures(const QString &folder)
-{
-    QStringList paths;
-    QImage picture(5000, 5000, QImage::Format_RGB32);
-    for (int i = 0; i < kPictures; ++i) {
-        picture.fill(QColor::fromHsv(i * 17 % 360, 60, 240));
-        QPainter painter(&picture);
-        for (int stripe = 0; stripe < 10; ++stripe)
-            painter.fillRect(stripe * 500 + i, 0, 200, 5000, QColor::fromHsv((i * 17 + stripe * 36) % 360, 200, 200));
-        painter.end();
-        const QString path = QDir(folder).filePath(QStringLiteral("picture-%1.png").arg(i));
-        if (!picture.save(path, "PNG"))
-            return {};
-        paths << path;
-    }
-    return paths;
 }
 
 // One turn of the load: the flood, then the pictures, all sent at once;
@@ -158,7 +137,7 @@ int main(int argc, char *argv[])
     QTemporaryDir files;
     std::printf("writing %d pictures of 5000 x 5000...\n", kPictures);
     std::fflush(stdout);
-    const QStringList pictures = writePictures(files.path());
+    const QStringList pictures = writeStripedPictures(files.path(), kPictures, 5000, 5000);
     if (pictures.size() != kPictures) {
         std::printf("cannot write the pictures\n");
         return 1;

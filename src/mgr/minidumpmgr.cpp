@@ -52,6 +52,7 @@ long MiniDumpMgr::zumixoUnhandledExceptionFilter(CrashSignalContext *context)
     // The message log's queued lines go first: they come before the crash
     // records in the log and reach the disk before the dump.
     LogMgr::writePendingForCrash();
+    ActionLog::writePendingForCrash();
     CrashDumpWriter::writeCrashDump(context);
     return 0;
 }

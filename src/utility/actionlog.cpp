@@ -10,9 +10,24 @@
 #include <QFile>
 #include <QMutexLocker>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QAtomicPointer<ActionLog> s_instance;
+
+// Records still queued when the program ends without closing the log (a
+// plain exit, a test's end) are written on the way out.
+struct ActionLogFlushAtExit
+{
+    ~ActionLogFlushAtExit()
+    {
+        if (ActionLog *log = s_instance.loadAcquire())
+            log->flush();
+    }
+};
 
 } // namespace
 
@@ -23,6 +38,8 @@ ActionLog *ActionLog::instance()
         QMutexLocker locker(&g_actionLogMutex);
         log = s_instance.loadAcquire();
         if (!log) {
+            static ActionLogFlushAtExit flushAtExit;
+            Q_UNUSED(flushAtExit)
             log = new ActionLog();
             s_instance.storeRelease(log);
         }
@@ -33,15 +50,18 @@ ActionLog *ActionLog::instance()
 bool ActionLog::init(const QString &path)
 {
     QMutexLocker locker(&g_actionLogMutex);
-    if (m_file) {
-        // A second init without close(): do not leak the earlier file.
-        m_file->close();
-        delete m_file;
-    }
-    m_file = new QFile(path);
-    m_bytes.store(m_file->size());
+    // A second init without close(): the earlier file gets its records and
+    // is closed, not leaked.
+    m_path = path;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    struct stat status;
+    const qint64 size = fd >= 0 && ::fstat(fd, &status) == 0 ? qint64(status.st_size) : 0;
+    const int previous = m_queue.setFile(fd, size);
+    if (previous >= 0)
+        ::close(previous);
+    m_bytes.store(size);
     CrashDumpWriter::setActionTimeOffset(0);
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    if (fd < 0) {
         qCritical("Create ActionLog file error.");
         return false;
     }
@@ -52,14 +72,21 @@ bool ActionLog::init(const QString &path)
 void ActionLog::close()
 {
     QMutexLocker locker(&g_actionLogMutex);
-    if (!m_file)
-        return;
-    if (m_file->isOpen()) {
-        m_file->flush();
-        m_file->close();
-    }
-    delete m_file;
-    m_file = nullptr;
+    const int fd = m_queue.setFile(-1);
+    if (fd >= 0)
+        ::close(fd);
+    m_path.clear();
+}
+
+bool ActionLog::flush()
+{
+    return m_queue.flush();
+}
+
+void ActionLog::writePendingForCrash()
+{
+    if (ActionLog *log = s_instance.loadAcquire())
+        log->m_queue.writePendingNow();
 }
 
 void ActionLog::NormalInfo(const QString &actionName, const QString &actionInfo)
@@ -96,7 +123,7 @@ void ActionLog::setTimeOffset(qint64 milliseconds)
 QString ActionLog::filePath() const
 {
     QMutexLocker locker(&g_actionLogMutex);
-    return m_file ? m_file->fileName() : QString();
+    return m_path;
 }
 
 qint64 ActionLog::timeOffset() const
@@ -140,14 +167,12 @@ void ActionLog::write(int kind, const QString &actionName, const QString &action
     // A thread with a lock-wait limit drops the record rather than wait.
     if (!LockWaitLimit::lock(g_actionLogMutex))
         return;
-    if (m_file && m_file->isOpen()) {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch() + m_timeOffset;
-        // Each record starts with a line break, so the last one has none after it.
-        const QByteArray record = recordLine(kind, now, actionName, actionInfo).toLocal8Bit();
-        m_file->write("\n");
-        m_file->write(record);
-        m_file->flush();
-        m_bytes.fetch_add(record.size() + 1);
-    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() + m_timeOffset;
+    // Each record starts with a line break, so the last one has none after it.
+    const QByteArray record = '\n' + recordLine(kind, now, actionName, actionInfo).toLocal8Bit();
+    // Queued under the mutex, so records keep the order of their times.
+    const qint64 bytes = m_queue.append(record.constData(), record.size());
+    if (bytes >= 0)
+        m_bytes.store(bytes);
     g_actionLogMutex.unlock();
 }

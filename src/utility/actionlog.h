@@ -1,17 +1,19 @@
 #ifndef ACTIONLOG_H
 #define ACTIONLOG_H
 
+#include "mgr/logwritequeue.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <atomic>
 
-class QFile;
-
 // Machine-readable log of user actions and notable events, one
 // comma-separated record per line, next to the message log. Its file is
 // chosen and reopened by LogMgr; the time of every record is corrected by
-// the server clock offset.
+// the server clock offset. A writer copies its record into a queue and
+// returns; a thread of the log's own writes what gathered in one go (a
+// flood of received messages costs the GUI thread no disk write each).
 class ActionLog
 {
 public:
@@ -28,7 +30,16 @@ public:
     // Opens path for appending and resets the time offset. On failure the
     // records are dropped until the next successful init().
     bool init(const QString &path);
+    // Writes what is queued, then closes the file.
     void close();
+    // Waits until every record written so far is in the file (within the
+    // calling thread's lock-wait limit); false when the wait ran out.
+    bool flush();
+    // Async-signal-safe, for a crash handler: what is queued goes to the
+    // file now, before the crash's own record.
+    static void writePendingForCrash();
+    // Tests hold the log's thread back to see what the writers do.
+    void holdWriterForTests(bool hold) { m_queue.holdWriterForTests(hold); }
     // Bytes in the file now (its size when opened, and every record since).
     qint64 fileBytes() const { return m_bytes.load(); }
 
@@ -58,7 +69,8 @@ private:
 
     void write(int kind, const QString &actionName, const QString &actionInfo);
 
-    QFile *m_file = nullptr;
+    LogWriteQueue m_queue;
+    QString m_path;
     qint64 m_timeOffset = 0;
     std::atomic<qint64> m_bytes{ 0 };
 };

@@ -21,6 +21,9 @@ QString WidgetInteraction::colorImage(const QStringList &names, int idx)
 
 void WidgetInteraction::applyChatIcon(QWidget *chatButton, bool hasNewMsg)
 {
+    if (m_chatIconShown == int(hasNewMsg))
+        return;
+    m_chatIconShown = int(hasNewMsg);
     const QString path = hasNewMsg ? QStringLiteral(":/image/class/icon_chat_new_msg.png")
                                    : QStringLiteral(":/image/class/icon_chat_default.png");
     StyleSheetUtil().changeStyle(chatButton, QStringLiteral("QPushButton"), QStringLiteral("border-image"),

@@ -28,8 +28,14 @@ protected:
     // The image of colour idx out of names; empty, with a warning, for an
     // index the palette does not have.
     static QString colorImage(const QStringList &names, int idx);
-    // The new-message look of a chat button.
-    static void applyChatIcon(QWidget *chatButton, bool hasNewMsg);
+    // The new-message look of a chat button; set only when it changes:
+    // every received chat message asks for it, and a style sheet set is a
+    // parse and a repolish.
+    void applyChatIcon(QWidget *chatButton, bool hasNewMsg);
+
+private:
+    // -1 before the first call, else the look shown (0 or 1).
+    int m_chatIconShown = -1;
 };
 
 #endif // WIDGETINTERACTION_H

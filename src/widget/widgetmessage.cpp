@@ -19,6 +19,8 @@
 #include "widget/widgetmessageitemright.h"
 
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
@@ -42,6 +44,15 @@ WidgetMessage::WidgetMessage(ClassWidget *parent)
     ui->reminderLineEdit->installEventFilter(this);
     ui->textEdit->installEventFilter(this);
     ui->listWidget->installEventFilter(this);
+    // Every bubble is made in the list's content and styled by its sheet.
+    ui->listWidget->bubbleParent()->setStyleSheet(WidgetMessageItemBase::bubbleStyleSheet());
+    // The bubbles' fonts are looked up (and their fallbacks found) on first
+    // use: with the panel, not on the first bubble of a flood.
+    for (const int pixels : { 12, 14 }) {
+        QFont font(QStringLiteral("\u5fae\u8f6f\u96c5\u9ed1"));
+        font.setPixelSize(pixels);
+        QFontMetrics(font).horizontalAdvance(QStringLiteral("0x"));
+    }
     connect(ui->btnSend, &QPushButton::clicked, this, &WidgetMessage::slot_send);
     connect(ui->radioButtonCtrlEnter, &QRadioButton::clicked, this, &WidgetMessage::slot_RadioCtrlEnterClickFruits);
     connect(ui->radioButtonEnter, &QRadioButton::clicked, this, &WidgetMessage::slot_RadioEnterClickFruits);

@@ -15,6 +15,27 @@
 WidgetMessageItemBase::WidgetMessageItemBase(QWidget *parent)
     : QWidget(parent)
 {
+    if (!parent || parent->styleSheet() != bubbleStyleSheet())
+        setStyleSheet(bubbleStyleSheet());
+}
+
+const QString &WidgetMessageItemBase::bubbleStyleSheet()
+{
+    // A text's label is marked (setTextMessage) before it is polished: a
+    // picture's label shows the picture alone.
+    static const QString sheet = QStringLiteral(
+        "WidgetMessageItemLeft, WidgetMessageItemRight { background-color: rgb(242, 245, 248); }\n"
+        "QLabel#labelHead { border-image: url(:/image/class/\u9ed8\u8ba4\u5934\u50cf.png); border-radius: 15px; }\n"
+        "WidgetMessageItemLeft QLabel#labelName, WidgetMessageItemLeft QLabel#labelTime"
+        " { color: #484848; font-size: 12px; }\n"
+        "WidgetMessageItemRight QLabel#labelName, WidgetMessageItemRight QLabel#labelTime"
+        " { color: #ff8278; font-size: 12px; }\n"
+        "WidgetMessageItemLeft QLabel#labelMessage[bubbleText=\"true\"] { background-color: #ffffff; color: #000000;"
+        " font-size: 14px; font-family: \"\u5fae\u8f6f\u96c5\u9ed1\"; border: 1px solid #eceff2; border-radius: 8px;"
+        " padding: 6px; }\n"
+        "WidgetMessageItemRight QLabel#labelMessage[bubbleText=\"true\"] { background-color: #ff8278; color: #ffffff;"
+        " font-size: 14px; font-family: \"\u5fae\u8f6f\u96c5\u9ed1\"; border-radius: 8px; padding: 6px; }\n");
+    return sheet;
 }
 
 WidgetMessageItemBase::~WidgetMessageItemBase() = default;
@@ -44,6 +65,7 @@ void WidgetMessageItemBase::setTextMessage(QString text, QLabel *label, int name
     const QString shown = shownText(text, kMaxShownTextChars);
     // Measured in the font the label shows (its style sheet's), not the
     // default one it has before it is polished: the text would be cut.
+    label->setProperty("bubbleText", true);
     label->ensurePolished();
     label->setTextFormat(Qt::PlainText);
     label->setText(shown);

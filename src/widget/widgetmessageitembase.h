@@ -37,6 +37,12 @@ public:
     // text cut to at most maxChars characters, with an ellipsis when cut.
     static QString shownText(const QString &text, int maxChars);
 
+    // The look of both bubbles, set once on the widget they are made in
+    // (the chat list's): a sheet of each bubble's own would be parsed and
+    // matched again for every bubble. A bubble made anywhere else carries
+    // a copy of its own.
+    static const QString &bubbleStyleSheet();
+
 public slots:
     void slot_onStart_getChatPicFilePath();
     void slot_onFinish_getChatPicFilePath();

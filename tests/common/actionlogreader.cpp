@@ -1,5 +1,7 @@
 #include "actionlogreader.h"
 
+#include "utility/actionlog.h"
+
 #include <QFile>
 
 QString ActionLogReader::use(const QString &path)
@@ -12,6 +14,11 @@ QString ActionLogReader::use(const QString &path)
 QVector<ActionLogReader::Record> ActionLogReader::records() const
 {
     QVector<Record> result;
+    // This process's own records are written by the log's thread: those
+    // written so far are read too.
+    ActionLog *log = ActionLog::instance();
+    if (!m_path.isEmpty() && log->filePath() == m_path)
+        log->flush();
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return result;

@@ -21,6 +21,7 @@ public:
     QString use(const QString &path);
     // Reads the log another program wrote at path, leaving it as it is.
     void readFrom(const QString &path) { m_path = path; }
+    // Every record so far, this process's own included.
     QVector<Record> records() const;
     // Records with exactly this name.
     QVector<Record> named(const QString &name) const;

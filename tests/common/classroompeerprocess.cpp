@@ -93,6 +93,34 @@ bool ClassroomPeerProcess::waitForLine(const QString &exact, int timeoutMs, int 
     return waitForLine([&exact](const QString &line) { return line == exact; }, timeoutMs, from);
 }
 
+QStringList ClassroomPeerProcess::ask(const QString &command, const QString &prefix, int timeoutMs)
+{
+    const int from = lineCount();
+    this->command(command);
+    if (!waitForLine([&](const QString &line) { return line.startsWith(prefix); }, timeoutMs, from))
+        return {};
+    for (const QString &line : m_lines.mid(from)) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).split(QLatin1Char(' '));
+    }
+    return {};
+}
+
+qint64 ClassroomPeerProcess::orderLatencyMs(ClassroomPeerProcess &teacher, const QString &teacherUid,
+                                            ClassroomPeerProcess &student, const QString &studentUid, int timeoutMs)
+{
+    const int from = student.lineCount();
+    const QStringList sent = teacher.ask(QStringLiteral("stamp order ") + studentUid, QStringLiteral("sent order "));
+    const QString got = QStringLiteral("got order ") + teacherUid + QLatin1Char(' ');
+    if (sent.isEmpty() || !student.waitForLine([&](const QString &line) { return line.startsWith(got); }, timeoutMs, from))
+        return -1;
+    for (const QString &line : student.lines().mid(from)) {
+        if (line.startsWith(got))
+            return (line.mid(got.size()).toLongLong() - sent.first().toLongLong()) / 1000;
+    }
+    return -1;
+}
+
 void ClassroomPeerProcess::kill()
 {
     m_killed = true;

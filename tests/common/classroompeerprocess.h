@@ -36,6 +36,14 @@ public:
     // Runs the event loop until a line (from index from on) matches.
     bool waitForLine(const std::function<bool(const QString &)> &match, int timeoutMs = 10000, int from = 0);
     bool waitForLine(const QString &exact, int timeoutMs = 10000, int from = 0);
+    // Sends command and returns the words after prefix in the first line
+    // from then on that starts with it; none without such a line.
+    QStringList ask(const QString &command, const QString &prefix, int timeoutMs = 30000);
+    // Has teacher send its stamped microphone order ("stamp order") to
+    // student: the ms from the send to the student's typed signal, -1 when
+    // it did not come.
+    static qint64 orderLatencyMs(ClassroomPeerProcess &teacher, const QString &teacherUid,
+                                 ClassroomPeerProcess &student, const QString &studentUid, int timeoutMs);
     int lineCount() const { return m_lines.size(); }
     // Waits until both participants are in the class on every transport
     // and each has seen the other join there (a message sent earlier could

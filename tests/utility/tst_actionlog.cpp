@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
@@ -11,6 +12,8 @@ namespace {
 
 QStringList records(const QString &path)
 {
+    // The log's thread writes the records: all written so far, first.
+    ActionLog::instance()->flush();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -40,6 +43,7 @@ private slots:
     void failedInitThenValidInitResumes();
     void errorRecordAlsoGoesToMessageLog();
     void oneRecordIsOneBoundedLine();
+    void writerReturnsBeforeTheDiskAndNothingIsLost();
 
 private:
     QTemporaryDir m_dir;
@@ -161,9 +165,6 @@ void TestActionLog::errorRecordAlsoGoesToMessageLog()
     QVERIFY(records(m_path).value(0).startsWith(QLatin1String("error,1,1.1.5.1,")));
 }
 
-QTEST_GUILESS_MAIN(TestActionLog)
-
-#include "tst_actionlog.moc"
 
 // A received text as a record's information: a line break in it does not
 // start a record of its own, and a long one is cut with a marker.
@@ -181,3 +182,34 @@ void TestActionLog::oneRecordIsOneBoundedLine()
     QVERIFY(lines.first().size() < StringUtility::kMaxLogRecordChars + 200);
     QVERIFY(lines.first().endsWith(QStringLiteral("y...[cut: 1000000 chars in all]")));
 }
+
+// A record costs its writer a copy: the calls return while the log's thread
+// is held, and nothing is in the file yet. What is queued still reaches it
+// whole and in order, by a crash's hand or by close().
+void TestActionLog::writerReturnsBeforeTheDiskAndNothingIsLost()
+{
+    ActionLog *log = ActionLog::instance();
+    const int count = 2000;
+    log->holdWriterForTests(true);
+    for (int i = 0; i < count / 2; ++i)
+        log->ImInfo(QStringLiteral("im_receive_Text"), QStringLiteral("{n:%1}").arg(i));
+    QCOMPARE(QFileInfo(m_path).size(), 0);
+    ActionLog::writePendingForCrash();
+    QStringList lines = records(m_path);
+    QCOMPARE(lines.size(), count / 2);
+
+    for (int i = count / 2; i < count; ++i)
+        log->ImInfo(QStringLiteral("im_receive_Text"), QStringLiteral("{n:%1}").arg(i));
+    log->holdWriterForTests(false);
+    log->close();
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), count);
+    for (int i = 0; i < count; ++i)
+        QVERIFY2(lines.at(i).endsWith(QStringLiteral(",im_receive_Text,{n:%1}").arg(i)), qPrintable(lines.at(i)));
+}
+
+QTEST_GUILESS_MAIN(TestActionLog)
+
+#include "tst_actionlog.moc"

@@ -79,6 +79,8 @@ bool TestNetworkingTestThread::pointLinesAt(const QString &mainBase, const QStri
 
 QStringList TestNetworkingTestThread::actionRecords(const QString &name)
 {
+    // The log's thread writes the records: all written so far, first.
+    ActionLog::instance()->flush();
     QFile file(m_actionLog);
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -1,15 +1,19 @@
-// What one participant sends cannot freeze another: a student and a
+// What one participant sends cannot freeze another: two students and a
 // teacher in separate processes, each a class page with its chat panel,
-// over a real broker and the stand-in lesson service. The student sends a
+// over a real broker and the stand-in lesson service. One student sends a
 // 5000 x 5000 picture and floods the class with texts; the teacher's
 // process measures, on its own GUI thread, how late a 10 ms timer fires
-// while it receives, decodes and shows them all.
+// while it receives, decodes and shows them all. The teacher's order to
+// the other student overtakes a flood of texts, and a flood of newcomers
+// does not hold the teacher's own messages.
 #include "classroompeerprocess.h"
 #include "guithreadstall.h"
 #include "lessonservice.h"
 #include "mosquittobroker.h"
 #include "testutil.h"
+#include "topicwatcher.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -23,7 +27,13 @@ namespace {
 
 const QString kTeacher = QStringLiteral("30001");
 const QString kStudent = QStringLiteral("20001");
+const QString kVictim = QStringLiteral("20002");
 const QString kClassId = QStringLiteral("10001");
+
+// How long the teacher's order may take to reach the student under a
+// flood on a machine loaded with other tests (quiet, it takes a few
+// milliseconds; before the flood waited behind nothing it took 10 to 30 s).
+const qint64 kOrderBoundMs = 5000;
 
 // The most work the receiver's GUI thread may do between two turns of its
 // event loop: the goal for its longest stall. Judged by the thread's CPU
@@ -36,26 +46,11 @@ QString peerProgram(const char *role)
     return QDir(TestUtil::binDir()).filePath(QStringLiteral("lessonry-classroom-peer-%1").arg(QLatin1String(role)));
 }
 
-// The words after prefix in the peer's next answer to command (none
-// without an answer).
-QStringList askWords(ClassroomPeerProcess &peer, const QString &command, const QString &prefix)
-{
-    const int from = peer.lineCount();
-    peer.command(command);
-    if (!peer.waitForLine([&](const QString &line) { return line.startsWith(prefix); }, 20000, from))
-        return {};
-    for (const QString &line : peer.lines().mid(from)) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).split(QLatin1Char(' '));
-    }
-    return {};
-}
-
 // The number after prefix in the peer's next answer to command, -1
 // without an answer.
 qint64 ask(ClassroomPeerProcess &peer, const QString &command, const QString &prefix)
 {
-    const QStringList words = askWords(peer, command, prefix);
+    const QStringList words = peer.ask(command, prefix, 20000);
     return words.isEmpty() ? -1 : words.first().toLongLong();
 }
 
@@ -64,12 +59,20 @@ qint64 ask(ClassroomPeerProcess &peer, const QString &command, const QString &pr
 // logged beside it.
 qint64 mostWorkInOneTurn(ClassroomPeerProcess &peer, const QString &what)
 {
-    const QStringList words = askWords(peer, QStringLiteral("stall"), QStringLiteral("stall "));
+    const QStringList words = peer.ask(QStringLiteral("stall"), QStringLiteral("stall "), 20000);
     bool ok = false;
     const qint64 work = words.value(3).toLongLong(&ok);
     qInfo("receiver with %s: longest stall %s ms, most GUI-thread work in one turn %s ms", qPrintable(what),
           qPrintable(words.value(0)), qPrintable(words.value(3)));
     return ok ? work : -1;
+}
+
+// Whether the receiver's GUI thread did at most the goal's work in any
+// turn since the last reset.
+bool answeredAllAlong(ClassroomPeerProcess &peer, const QString &what)
+{
+    const qint64 work = mostWorkInOneTurn(peer, what);
+    return work >= 0 && work < GuiThreadStall::workBoundMs(kMaxWorkMs);
 }
 
 } // namespace
@@ -85,6 +88,9 @@ private slots:
     void hugePictureLeavesTheReceiverAnswering();
     void floodLeavesTheReceiverAnswering_data();
     void floodLeavesTheReceiverAnswering();
+    void teachersOrderOvertakesAFlood_data();
+    void teachersOrderOvertakesAFlood();
+    void newcomersDoNotHoldTheTeachersOrders();
 
 private:
     // The newest bubble's picture source on the teacher's side.
@@ -96,6 +102,7 @@ private:
     MosquittoBroker m_broker;
     ClassroomPeerProcess m_student;
     ClassroomPeerProcess m_teacher;
+    ClassroomPeerProcess m_victim;
     QTemporaryDir m_files;
     // Texts the student has flooded the class with so far.
     int m_flooded = 0;
@@ -109,13 +116,17 @@ void TestChatFloodPeers::initTestCase()
     const QStringList common { QStringLiteral("--class"), kClassId, QStringLiteral("--chat"), QStringLiteral("--brief") };
     QVERIFY(m_student.startProgram(peerProgram("student"), QStringList { QStringLiteral("--uid"), kStudent } + common));
     QVERIFY(m_teacher.startProgram(peerProgram("teacher"), QStringList { QStringLiteral("--uid"), kTeacher } + common));
+    QVERIFY(m_victim.startProgram(peerProgram("student"), QStringList { QStringLiteral("--uid"), kVictim } + common));
     QVERIFY(ClassroomPeerProcess::waitForEachOther(m_student, kStudent, m_teacher, kTeacher));
+    QVERIFY(ClassroomPeerProcess::waitForEachOther(m_victim, kVictim, m_teacher, kTeacher));
+    QVERIFY(ClassroomPeerProcess::waitForEachOther(m_victim, kVictim, m_student, kStudent));
 }
 
 void TestChatFloodPeers::cleanupTestCase()
 {
     QVERIFY(m_student.finish());
     QVERIFY(m_teacher.finish());
+    QVERIFY(m_victim.finish());
 }
 
 QString TestChatFloodPeers::lastSource()
@@ -171,8 +182,7 @@ void TestChatFloodPeers::hugePictureLeavesTheReceiverAnswering()
         QTest::qWait(50);
     }
     QVERIFY2(QFileInfo(source).isFile(), qPrintable(source));
-    const qint64 work = mostWorkInOneTurn(m_teacher, QStringLiteral("a 5000 x 5000 picture"));
-    QVERIFY2(work >= 0 && work < GuiThreadStall::workBoundMs(kMaxWorkMs), qPrintable(QString::number(work)));
+    QVERIFY(answeredAllAlong(m_teacher, QStringLiteral("a 5000 x 5000 picture")));
 }
 
 // Texts sent at once: every one arrives, the receiver shows its newest
@@ -193,7 +203,7 @@ void TestChatFloodPeers::floodLeavesTheReceiverAnswering()
     QCOMPARE(ask(m_teacher, QStringLiteral("chat clear"), QStringLiteral("cleared")), 0);
     QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
     m_student.command(QStringLiteral("flood %1 %2").arg(sent).arg(characters));
-    QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 60000));
+    QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 120000));
     m_flooded += sent;
     // Every text arrived (the count is the receiver's since it started),
     // and the panel shows the newest, after the ones before it.
@@ -205,8 +215,83 @@ void TestChatFloodPeers::floodLeavesTheReceiverAnswering()
         QTest::qWait(50);
     QVERIFY(lastBubble().startsWith(newest));
     QCOMPARE(ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count ")), qint64(qMin(sent, 2000)));
-    const qint64 work = mostWorkInOneTurn(m_teacher, QStringLiteral("%1 texts of %2 characters").arg(sent).arg(characters));
-    QVERIFY2(work >= 0 && work < GuiThreadStall::workBoundMs(kMaxWorkMs), qPrintable(QString::number(work)));
+    QVERIFY(answeredAllAlong(m_teacher, QStringLiteral("%1 texts of %2 characters").arg(sent).arg(characters)));
+}
+
+// A classmate's flood of texts under way: the teacher's order to the other
+// student reaches it ahead of the texts that came before it, and that
+// student's GUI thread answers all along. Every text still arrives.
+void TestChatFloodPeers::teachersOrderOvertakesAFlood_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("characters");
+    QTest::newRow("10000 texts of 10 characters") << 10000 << 10;
+    QTest::newRow("3000 texts of 1000 characters") << 3000 << 1000;
+}
+
+void TestChatFloodPeers::teachersOrderOvertakesAFlood()
+{
+    QFETCH(int, sent);
+    QFETCH(int, characters);
+    QCOMPARE(ask(m_victim, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
+    const int from = m_victim.lineCount();
+    m_student.command(QStringLiteral("flood %1 %2").arg(sent).arg(characters));
+    // Under way: the victim is receiving it.
+    QVERIFY(m_victim.waitForLine([](const QString &line) { return line.startsWith(QLatin1String("recv texts ")); }, 60000, from));
+    const qint64 latency = ClassroomPeerProcess::orderLatencyMs(m_teacher, kTeacher, m_victim, kVictim, 120000);
+    qInfo("the teacher's order reached the student in %lld ms under %d texts of %d characters", latency, sent, characters);
+    QVERIFY2(latency >= 0 && latency < kOrderBoundMs, qPrintable(QString::number(latency)));
+    QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 120000));
+    m_flooded += sent;
+    QVERIFY(m_victim.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 120000));
+    QVERIFY(m_teacher.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 120000));
+    QVERIFY(answeredAllAlong(m_victim, QStringLiteral("%1 texts of %2 characters").arg(sent).arg(characters)));
+}
+
+// Newcomers by the thousand, each announced from a sender of its own (a
+// helper process publishes them): the teacher answers them at its bounded
+// rate, so its order to the student goes out on MQTT at once, not behind
+// thousands of answers.
+void TestChatFloodPeers::newcomersDoNotHoldTheTeachersOrders()
+{
+    const int newcomers = 10000;
+    const auto announcement = [](const QString &sender) {
+        return QStringLiteral("{\"data\":{\"classid\":\"%1\"},\"sender\":\"%2\",\"sequence\":0,\"src\":1,"
+                              "\"type\":111,\"uuid\":\"join-%2\",\"version\":2}")
+            .arg(kClassId, sender);
+    };
+    QStringList announcements;
+    for (int i = 0; i < newcomers; ++i)
+        announcements << announcement(QStringLiteral("6%1").arg(10000 + i));
+    const QString channel = QStringLiteral("tp/velmo/signal/channel/%1/message").arg(kClassId);
+    TopicWatcher wire;
+    const QString victimTopic = QStringLiteral("tp/velmo/signal/p2p/%1/channel/%2").arg(kVictim, kClassId);
+    QVERIFY(wire.start(m_broker.port(), victimTopic));
+    QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
+    const int from = m_teacher.lineCount();
+    QVERIFY(TopicWatcher::publishAll(m_broker.port(), channel, announcements));
+    // The teacher is taking them in.
+    QVERIFY(m_teacher.waitForLine([](const QString &line) { return line.startsWith(QLatin1String("mqtt joined 6")); }, 60000, from));
+    const QStringList sent = m_teacher.ask(QStringLiteral("stamp order ") + kVictim, QStringLiteral("sent order "));
+    QVERIFY(!sent.isEmpty());
+    const auto isOrder = [](const TopicWatcher::Message &m) {
+        const QJsonObject envelope = QJsonDocument::fromJson(m.payload.toUtf8()).object();
+        return envelope.value(QLatin1String("type")).toInt() == 402 && envelope.value(QLatin1String("sender")).toString() == kTeacher;
+    };
+    QVERIFY(wire.waitFor(isOrder, 120000));
+    const qint64 latency = QDateTime::currentMSecsSinceEpoch() - sent.first().toLongLong() / 1000;
+    qInfo("the teacher's order went out on MQTT in %lld ms behind %d newcomers", latency, newcomers);
+    QVERIFY2(latency < kOrderBoundMs, qPrintable(QString::number(latency)));
+    // The flood is in once a newcomer announced after it is. The broker
+    // drops what a slow subscriber's queue cannot hold: it is announced
+    // again until it comes.
+    bool in = false;
+    for (int attempt = 0; attempt < 20 && !in; ++attempt) {
+        QVERIFY(TopicWatcher::publish(m_broker.port(), channel, announcement(QStringLiteral("7"))));
+        in = m_teacher.waitForLine(QStringLiteral("mqtt joined 7"), 15000, from);
+    }
+    QVERIFY(in);
+    QVERIFY(answeredAllAlong(m_teacher, QStringLiteral("%1 newcomers").arg(newcomers)));
 }
 
 QTEST_MAIN(TestChatFloodPeers)

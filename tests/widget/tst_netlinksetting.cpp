@@ -118,6 +118,8 @@ void TestNetLinkSetting::cleanup()
 
 QStringList TestNetLinkSetting::actionRecords(const QString &name)
 {
+    // The log's thread writes the records: all written so far, first.
+    ActionLog::instance()->flush();
     QFile file(m_actionLog);
     if (!file.open(QIODevice::ReadOnly))
         return {};

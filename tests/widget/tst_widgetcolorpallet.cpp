@@ -72,6 +72,8 @@ void TestWidgetColorPallet::initTestCase()
 
 QString TestWidgetColorPallet::actionLogText() const
 {
+    // The log's thread writes the records: all written so far, first.
+    ActionLog::instance()->flush();
     QFile file(m_actionLog);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }

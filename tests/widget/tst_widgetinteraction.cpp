@@ -41,6 +41,26 @@ public:
 
 } // namespace
 
+// Counts the style changes a widget is told of.
+class StyleChangeCounter : public QObject
+{
+public:
+    explicit StyleChangeCounter(int *count)
+        : m_count(count)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        *m_count += event->type() == QEvent::StyleChange;
+        return false;
+    }
+
+private:
+    int *m_count;
+};
+
 class TestWidgetInteraction : public QObject
 {
     Q_OBJECT
@@ -178,6 +198,23 @@ void TestWidgetInteraction::chatNewMessageLook()
     // The checked look stays the selected image.
     QVERIFY(sheet.contains("icon_chat_selected.png"));
     bar.setChatNewMsgIcon(false);
+    QVERIFY(!button(bar, "btnChat")->styleSheet().contains("icon_chat_new_msg.png"));
+
+    // Every received chat message asks for the look: the sheet is set
+    // again only when the look changes.
+    bar.show();
+    int restyled = 0;
+    StyleChangeCounter counter(&restyled);
+    button(bar, "btnChat")->installEventFilter(&counter);
+    for (int i = 0; i < 100; ++i)
+        bar.setChatNewMsgIcon(true);
+    const int once = restyled;
+    QVERIFY(once > 0);
+    for (int i = 0; i < 100; ++i)
+        bar.setChatNewMsgIcon(true);
+    QCOMPARE(restyled, once);
+    bar.setChatNewMsgIcon(false);
+    QVERIFY(restyled > once);
     QVERIFY(!button(bar, "btnChat")->styleSheet().contains("icon_chat_new_msg.png"));
 }
 

@@ -110,8 +110,10 @@ SendAndReceiveMsg::SendAndReceiveMsg(QObject *parent)
             SLOT(slot_onMessageSendError(QString, int)));
     connect(m_msgMgr, SIGNAL(signal_onMessageSendSuccess(QString)), this, SLOT(slot_onMessageSendSuccess(QString)));
     qRegisterMetaType<ReceivedEnvelope>("ReceivedEnvelope");
-    // The signalling library's texts come read, as the MQTT client's do.
-    connect(m_msgMgr, &AgoraMsgMgr::signal_onEnvelopeReceive, this, &SendAndReceiveMsg::slot_receiveReadEnvelope);
+    // The signalling library's texts come read, as the MQTT client's do,
+    // taken on its thread into the layer's turns.
+    connect(AgoraIMSdk::instance(), &AgoraIMSdk::signal_onEnvelopeReceive, this,
+            &SendAndReceiveMsg::slot_receiveReadEnvelope, Qt::DirectConnection);
     connect(mqtt, &MqttImSdk::signal_envelopeArrived, this, &SendAndReceiveMsg::slot_receiveMqttEnvelope);
     connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
     connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &SendAndReceiveMsg::slot_mqtt_sendMsgSuccess);
@@ -228,7 +230,7 @@ void SendAndReceiveMsg::receiveMsg(const QString &text)
     // it is dropped, after the reader's own log line.
     ReceivedEnvelope envelope;
     if (ReceivedEnvelope::parseLogged(text, envelope))
-        slot_receiveReadEnvelope(envelope);
+        receiveOthersEnvelope(envelope);
 }
 
 void SendAndReceiveMsg::receiveEnvelope(const ReceivedEnvelope &envelope)
@@ -259,6 +261,20 @@ void SendAndReceiveMsg::receiveEnvelope(const ReceivedEnvelope &envelope)
     rememberUuid(header.uuid);
 
     dispatch(envelope, info);
+}
+
+bool SendAndReceiveMsg::waitsBehindOrders(int type)
+{
+    switch (type) {
+    case IM_Text:
+    case IM_Picture:
+    case IM_JoinChannel:
+    case IM_LeaveChannel:
+    case IM_UserJoin:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool SendAndReceiveMsg::rememberUuid(const QString &uuid)
@@ -416,6 +432,12 @@ void SendAndReceiveMsg::slot_receiveMqttEnvelope(const ReceivedEnvelope &envelop
 }
 
 void SendAndReceiveMsg::slot_receiveReadEnvelope(const ReceivedEnvelope &envelope)
+{
+    m_inbox.post([this, envelope] { receiveOthersEnvelope(envelope); },
+                 waitsBehindOrders(envelope.header().type) ? TurnMailbox::Bulk : TurnMailbox::Urgent);
+}
+
+void SendAndReceiveMsg::receiveOthersEnvelope(const ReceivedEnvelope &envelope)
 {
     if (envelope.isOwn()) {
         qInfo("The msg that received is from current user.");

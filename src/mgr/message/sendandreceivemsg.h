@@ -9,6 +9,7 @@
 #include "mgr/message/receivedenvelope.h"
 #include "mgr/message/whiteboardpayloads.h"
 #include "mgr/singletonmgrbase.h"
+#include "utility/turnmailbox.h"
 
 #include <QHash>
 #include <QQueue>
@@ -101,6 +102,15 @@ public:
     // RTC data stream carries, far more than any message of a lesson.
     static constexpr int kMaxMessageChars = 256 * 1024;
 
+    // Copies that their transport read on its own thread (the signalling
+    // library's, the RTC engine's) wait here for the GUI thread, taken in
+    // turns of at most this many and about this long each.
+    static constexpr int kReceiveBatch = 64;
+    static constexpr int kReceiveBudgetMs = 4;
+    // Others' chat and presence notices: handed on after everything else
+    // that waits (the teacher's orders first).
+    static bool waitsBehindOrders(int type);
+
     // Empty for a code that is not a message type.
     static QString getMsgTypeName(int type);
     // The envelope's "src": 0 teacher, 1 student, -1 any other role.
@@ -148,7 +158,8 @@ public slots:
     void slot_receiveMqttMsg(QString strMsg);
     void slot_receiveMqttEnvelope(const ReceivedEnvelope &envelope);
     // A copy read where it arrived (on the signalling library's or the RTC
-    // engine's thread); the user's own is dropped here.
+    // engine's thread); any thread. It goes on from the event loop, in its
+    // turn; the user's own is dropped there.
     void slot_receiveReadEnvelope(const ReceivedEnvelope &envelope);
 
 private:
@@ -159,6 +170,8 @@ private:
     bool rememberUuid(const QString &uuid);
     int sendTextToMqttServer(IMMsgType type, const QString &text);
     void dispatch(const ReceivedEnvelope &envelope, const ImMsgInfo &info);
+    // The user's own copy is dropped, any other received.
+    void receiveOthersEnvelope(const ReceivedEnvelope &envelope);
 
     // Reads payload T from the envelope and emits it with info.
     template<typename T>
@@ -177,6 +190,7 @@ private:
     // The envelope uuid of each MQTT publish still in flight.
     QHash<int, QString> m_mqttInFlight;
     int m_videoLocalPlayCapability = 1;
+    TurnMailbox m_inbox{ kReceiveBatch, kReceiveBudgetMs, this };
 };
 
 #endif // SENDANDRECEIVEMSG_H

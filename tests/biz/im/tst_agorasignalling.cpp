@@ -166,6 +166,8 @@ void TestAgoraSignalling::cleanupTestCase()
 
 QStringList TestAgoraSignalling::records() const
 {
+    // The log's thread writes the records: all written so far, first.
+    ActionLog::instance()->flush();
     QFile file(m_actionLogPath);
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -212,6 +212,8 @@ void TestVideoSDK::cleanup()
 
 QStringList TestVideoSDK::records() const
 {
+    // The log's thread writes the records: all written so far, first.
+    ActionLog::instance()->flush();
     QFile file(m_actionLog);
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -57,6 +57,8 @@ void TestLoginSession::init()
 
 QStringList TestLoginSession::actionRecords() const
 {
+    // The log's thread writes the records: all written so far, first.
+    ActionLog::instance()->flush();
     QFile file(m_actionLog);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};

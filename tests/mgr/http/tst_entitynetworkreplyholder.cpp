@@ -196,6 +196,8 @@ void TestEntityNetworkReplyHolder::refusedAnswerIsFailureWithEnvelope()
     QVERIFY(!recorder.failure.errorMsg.isEmpty());
 
     // One error record holding the whole answer.
+    // The log's thread writes the records: all written so far, first.
+    ActionLog::instance()->flush();
     QFile file(m_logDir.filePath(QStringLiteral("test.action.log")));
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString log = QString::fromUtf8(file.readAll());

@@ -83,6 +83,8 @@ void TestNetworkReplyHolder::init()
 
 QStringList TestNetworkReplyHolder::actionRecords() const
 {
+    // The log's thread writes the records: all written so far, first.
+    ActionLog::instance()->flush();
     QFile file(m_logDir.filePath(QStringLiteral("test.action.log")));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};

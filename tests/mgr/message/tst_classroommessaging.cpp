@@ -238,7 +238,7 @@ void TestClassroomMessaging::everyTypeFromTeacherArrivesOnce()
         // Three copies, one per transport; the two later ones were repeats.
         QVERIFY(waitForCopies(m_student, uuid));
         QCOMPARE(copiesOf(m_student, uuid), QStringList({ "mqtt", "rtc", "sig" }));
-        QCOMPARE(repeatsOf(m_student, uuid), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(repeatsOf(m_student, uuid), 2, 10000);
     }
     for (const Sample &sample : samples)
         QVERIFY2(countRecv(m_student, sample.signal, kTeacher, sample.payload, mark) == 1,
@@ -274,8 +274,8 @@ void TestClassroomMessaging::studentMessagesReachTeacher()
     const QString answerUuid = send(m_student, 604, answer, kTeacher);
     QVERIFY(waitForCopies(m_teacher, drawUuid));
     QVERIFY(waitForCopies(m_teacher, answerUuid));
-    QCOMPARE(repeatsOf(m_teacher, drawUuid), 2);
-    QCOMPARE(repeatsOf(m_teacher, answerUuid), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(repeatsOf(m_teacher, drawUuid), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(repeatsOf(m_teacher, answerUuid), 2, 10000);
     QCOMPARE(countRecv(m_teacher, "signal_receiveDrawMsg", kStudent, draw, mark), 1);
     QCOMPARE(countRecv(m_teacher, "signal_receiveResponseDeviceInfo", kStudent, answer, mark), 1);
     // Capability off: no capability signal for these.
@@ -377,7 +377,7 @@ void TestClassroomMessaging::oneTransportCutThenLeave()
         others.removeOne(missing);
         QVERIFY(waitForCopies(m_student, uuid, others));
         QVERIFY(!copiesOf(m_student, uuid).contains(missing));
-        QCOMPARE(repeatsOf(m_student, uuid), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(repeatsOf(m_student, uuid), 1, 10000);
     };
 
     // The teacher's next signalling send fails: the other two still carry it.
@@ -421,7 +421,7 @@ void TestClassroomMessaging::oneTransportCutThenLeave()
     QVERIFY(m_student.waitForLine(QStringLiteral("inchannel"), 10000, lostAt));
     const QString againUuid = sendText(m_teacher, QStringLiteral("signalling is back"));
     QVERIFY(waitForCopies(m_student, againUuid));
-    QCOMPARE(repeatsOf(m_student, againUuid), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(repeatsOf(m_student, againUuid), 2, 10000);
 
     // Leaving the class says so itself, on every transport.
     mark = m_student.lineCount();
@@ -492,7 +492,7 @@ void TestClassroomMessaging::brokerGoneAndBack()
     const QJsonObject page{ { "classid", classId }, { "mtlid", "m" }, { "prePage", 0 }, { "toPage", 7 } };
     const QString uuid = send(teacher, 301, page);
     QVERIFY(waitForCopies(student, uuid));
-    QCOMPARE(repeatsOf(student, uuid), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(repeatsOf(student, uuid), 2, 10000);
     QCOMPARE(countRecv(student, "signal_receiveTurnToPageMsg", kTeacher, page, studentMark), 1);
     QVERIFY(teacher.finish());
     QVERIFY(student.finish());

@@ -164,9 +164,10 @@ bool VideoSDK::joinChannel(QString channel, void *view, uint uid, QString channe
     if (!createDataStream())
         return false;
     // Once, however often the class is joined: a second connection would
-    // hand every received message to the message layer twice.
+    // hand every received message to the message layer twice. Taken on the
+    // engine's thread into the layer's turns.
     connect(this, &VideoSDK::signal_receiveDataStreamEnvelope, SendAndReceiveMsg::instance(),
-            &SendAndReceiveMsg::slot_receiveReadEnvelope, Qt::UniqueConnection);
+            &SendAndReceiveMsg::slot_receiveReadEnvelope, Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
     qInfo("joinChannel OK");
     return true;
 }

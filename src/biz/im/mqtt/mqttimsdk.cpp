@@ -99,6 +99,7 @@ const int kRequestsFinishWaitMs = 2000;
 MqttImSdk::MqttImSdk(QObject *parent)
     : QObject(parent)
 {
+    m_joinAnswerClock.start();
 }
 
 MqttImSdk::~MqttImSdk()
@@ -116,72 +117,28 @@ int MqttImSdk::pendingTopicRequests()
     return s_pendingTopicRequests.loadAcquire();
 }
 
-void MqttImSdk::postToSession(Session *session, std::function<void(MqttImSdk *)> call)
+void MqttImSdk::postToSession(Session *session, std::function<void(MqttImSdk *)> call, TurnMailbox::Lane lane)
 {
     MqttImSdk *sdk = session->sdk;
     const quint64 id = session->id;
-    sdk->deliver([sdk, id, call]() {
-        if (id != sdk->m_sessionId) {
-            logInfo(QStringLiteral("dropped a callback of a replaced MQTT client"));
-            return;
-        }
-        call(sdk);
-    });
+    sdk->m_mailbox.post(
+        [sdk, id, call]() {
+            if (id != sdk->m_sessionId) {
+                logInfo(QStringLiteral("dropped a callback of a replaced MQTT client"));
+                return;
+            }
+            call(sdk);
+        },
+        lane);
 }
 
 void MqttImSdk::later(std::function<void()> call)
 {
     const quint64 id = m_sessionId;
-    deliver([this, id, call]() {
+    m_mailbox.post([this, id, call]() {
         if (id == m_sessionId)
             call();
     });
-}
-
-void MqttImSdk::deliver(std::function<void()> call)
-{
-    bool wake = false;
-    {
-        QMutexLocker lock(&m_mailboxMutex);
-        m_mailbox.push_back(std::move(call));
-        wake = !m_drainQueued;
-        m_drainQueued = true;
-    }
-    if (wake)
-        QMetaObject::invokeMethod(this, &MqttImSdk::drainMailbox, Qt::QueuedConnection);
-}
-
-void MqttImSdk::drainMailbox()
-{
-    {
-        // What comes from now on wakes a drain of its own: one handled
-        // here may start a nested event loop.
-        QMutexLocker lock(&m_mailboxMutex);
-        m_drainQueued = false;
-    }
-    QElapsedTimer spent;
-    spent.start();
-    for (int taken = 0;; ++taken) {
-        std::function<void()> call;
-        {
-            QMutexLocker lock(&m_mailboxMutex);
-            if (m_mailbox.empty())
-                return;
-            if (taken >= kDeliveryBatch || spent.elapsed() >= kDeliveryBudgetMs) {
-                // The rest in a later turn, after whatever else waits for
-                // the thread (a drain posted now runs in the next one).
-                if (!m_drainQueued) {
-                    m_drainQueued = true;
-                    lock.unlock();
-                    QMetaObject::invokeMethod(this, &MqttImSdk::drainMailbox, Qt::QueuedConnection);
-                }
-                return;
-            }
-            call = std::move(m_mailbox.front());
-            m_mailbox.pop_front();
-        }
-        call();
-    }
 }
 
 MqttImSdk::TopicRequest *MqttImSdk::takeRequest(void *context)
@@ -205,6 +162,7 @@ void MqttImSdk::init(const QString &id)
     m_logoutAfterRequests = false;
     if (m_requestsWait)
         m_requestsWait->stop();
+    forgetJoinAnswers();
 
     // A client left from an earlier init would keep its connection and
     // call back into this object: never keep two.
@@ -271,6 +229,7 @@ void MqttImSdk::destory()
     m_logoutAfterRequests = false;
     if (m_requestsWait)
         m_requestsWait->stop();
+    forgetJoinAnswers();
     if (client)
         MQTTAsync_destroy(&client);
     client = nullptr;
@@ -416,6 +375,7 @@ void MqttImSdk::slot_sendMsgSuccess(int token)
     logInfo(QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token));
     emit signal_sendMsgSuccess(token);
     requestDone(QStringLiteral("publish %1").arg(token));
+    publishEnded(token);
 }
 
 void MqttImSdk::slot_sendMsgFailure(int token, int errCode, QString errMsg)
@@ -425,6 +385,23 @@ void MqttImSdk::slot_sendMsgFailure(int token, int errCode, QString errMsg)
                                      QStringLiteral("{channelid:%1,code:%2,errMsg:%3}").arg(classId).arg(errCode).arg(errMsg));
     emit signal_sendMsgFailure(token, errCode, errMsg);
     requestDone(QStringLiteral("publish %1").arg(token));
+    publishEnded(token);
+}
+
+void MqttImSdk::publishEnded(int token)
+{
+    m_joinAnswersInFlight.remove(token);
+    if (!m_waitingJoiners.isEmpty())
+        sendJoinAnswers();
+}
+
+void MqttImSdk::forgetJoinAnswers()
+{
+    m_waitingJoiners.clear();
+    m_waitingJoinerSet.clear();
+    m_joinAnswersInFlight.clear();
+    if (m_joinAnswerTimer)
+        m_joinAnswerTimer->stop();
 }
 
 void MqttImSdk::slot_messageDelivered(int token)
@@ -437,23 +414,22 @@ void MqttImSdk::slot_messageDelivered(int token)
 void MqttImSdk::slot_messageArrived(QString strMsg)
 {
     ReceivedEnvelope envelope;
-    const ReceivedEnvelope::Reading reading = ReceivedEnvelope::parse(strMsg, envelope);
-    takeEnvelope(reading, envelope, int(strMsg.size()));
-}
-
-void MqttImSdk::takeEnvelope(ReceivedEnvelope::Reading reading, const ReceivedEnvelope &envelope, int chars)
-{
-    switch (reading) {
+    switch (ReceivedEnvelope::parse(strMsg, envelope)) {
     case ReceivedEnvelope::TooLong:
-        logCritical(QStringLiteral("drop mqtt msg: it has %1 characters").arg(chars));
+        logCritical(QStringLiteral("drop mqtt msg: it has %1 characters").arg(strMsg.size()));
         return;
     case ReceivedEnvelope::Unreadable:
         return;
-    case ReceivedEnvelope::Own:
     case ReceivedEnvelope::Read:
+    case ReceivedEnvelope::Own:
         break;
     }
-    if (reading == ReceivedEnvelope::Own || envelope.isOwn()) {
+    takeEnvelope(envelope);
+}
+
+void MqttImSdk::takeEnvelope(const ReceivedEnvelope &envelope)
+{
+    if (envelope.isOwn()) {
         logInfo(QStringLiteral("The msg that received is from current user."));
         return;
     }
@@ -467,7 +443,7 @@ void MqttImSdk::takeEnvelope(ReceivedEnvelope::Reading reading, const ReceivedEn
     }
     switch (header.type) {
     case IM_JoinChannel:
-        sendPeerMsg(header.sender, ownEnvelope(IM_UserJoin));
+        answerJoin(header.sender);
         slot_channelUserJoined(header.sender);
         break;
     case IM_LeaveChannel:
@@ -480,6 +456,55 @@ void MqttImSdk::takeEnvelope(ReceivedEnvelope::Reading reading, const ReceivedEn
         break;
     }
     emit signal_envelopeArrived(envelope);
+}
+
+void MqttImSdk::answerJoin(const QString &newcomer)
+{
+    if (m_waitingJoinerSet.contains(newcomer))
+        return;
+    if (m_waitingJoiners.size() >= kMaxWaitingJoiners) {
+        // A line now and then, not one per newcomer of a flood.
+        if (m_unansweredJoiners++ % 1000 == 0)
+            logCritical(QStringLiteral("UserJoin not answered: %1 newcomers wait already (%2 unanswered so far), uid:%3")
+                            .arg(m_waitingJoiners.size())
+                            .arg(m_unansweredJoiners)
+                            .arg(newcomer));
+        return;
+    }
+    m_waitingJoiners.enqueue(newcomer);
+    m_waitingJoinerSet.insert(newcomer);
+    sendJoinAnswers();
+}
+
+void MqttImSdk::sendJoinAnswers()
+{
+    const qint64 now = m_joinAnswerClock.elapsed();
+    const qint64 second = Durations::ms(1000);
+    while (!m_joinAnswerTimes.isEmpty() && now - m_joinAnswerTimes.head() >= second)
+        m_joinAnswerTimes.dequeue();
+    while (!m_waitingJoiners.isEmpty() && m_joinAnswerTimes.size() < kJoinAnswersPerSecond
+           && m_joinAnswersInFlight.size() < kMaxJoinAnswersInFlight
+           && m_requestsInFlight.size() - m_joinAnswersInFlight.size() < kMaxPublishesBeforeAnswers) {
+        const QString newcomer = m_waitingJoiners.dequeue();
+        m_waitingJoinerSet.remove(newcomer);
+        m_joinAnswerTimes.enqueue(now);
+        const int token = sendPeerMsg(newcomer, ownEnvelope(IM_UserJoin));
+        if (token >= 0)
+            m_joinAnswersInFlight.insert(token);
+    }
+    if (m_waitingJoiners.isEmpty() || !m_joinAnswersInFlight.isEmpty())
+        return;
+    // Held by the rate or by the client's own publishes (whose outcomes
+    // call this again): looked at again once the oldest answer of the
+    // last second is a second old.
+    if (!m_joinAnswerTimer) {
+        m_joinAnswerTimer = new QTimer(this);
+        m_joinAnswerTimer->setSingleShot(true);
+        connect(m_joinAnswerTimer, &QTimer::timeout, this, &MqttImSdk::sendJoinAnswers);
+    }
+    const qint64 wait = m_joinAnswerTimes.isEmpty() ? 0 : second - (now - m_joinAnswerTimes.head());
+    if (!m_joinAnswerTimer->isActive())
+        m_joinAnswerTimer->start(int(qBound<qint64>(1, wait, second)));
 }
 
 void MqttImSdk::slot_channelUserJoined(QString uid)
@@ -654,8 +679,10 @@ void MqttImSdk::disconnectNow()
 void MqttImSdk::slot_loginSuccess()
 {
     isDoingLogin = false;
-    // Requests of an earlier connection never finish on this one.
+    // Requests of an earlier connection never finish on this one; its
+    // newcomers announce themselves again to the new one.
     m_requestsInFlight.clear();
+    forgetJoinAnswers();
     qInfo().noquote().nospace() << QStringLiteral("connectMqtt: onLoginSuccess, isDoingLogout:%1, isLoginInFuture:%2, isDoingLogin:%3")
                                        .arg(flag(isDoingLogout), flag(isLoginInFuture), flag(isDoingLogin))
                                 << ", this:" << this;
@@ -926,15 +953,25 @@ int MqttImSdk::messageArrived(void *context, char *topicName, int topicLen, MQTT
     const QString topic = topicLen > 0 ? QString::fromUtf8(topicName, topicLen) : QString::fromUtf8(topicName);
     logInfo(QStringLiteral("receive mqtt msg, from topic:%1").arg(topic));
     const QString text = QString::fromUtf8(static_cast<const char *>(message->payload), message->payloadlen);
-    // Read here, once, off the GUI thread: what a classmate sends may be a
-    // quarter of a megabyte of JSON, and many at once.
-    ReceivedEnvelope envelope;
-    const ReceivedEnvelope::Reading reading = ReceivedEnvelope::parse(text, envelope);
-    const int chars = int(text.size());
-    postToSession(static_cast<Session *>(context),
-                  [reading, envelope, chars](MqttImSdk *sdk) { sdk->takeEnvelope(reading, envelope, chars); });
     MQTTAsync_freeMessage(&message);
     MQTTAsync_free(topicName);
+    // Read here, once, off the GUI thread: what a classmate sends may be a
+    // quarter of a megabyte of JSON, and many at once. What cannot be read
+    // goes no further (the parse logs its error).
+    ReceivedEnvelope envelope;
+    switch (ReceivedEnvelope::parse(text, envelope)) {
+    case ReceivedEnvelope::TooLong:
+        logCritical(QStringLiteral("drop mqtt msg: it has %1 characters").arg(text.size()));
+        return 1;
+    case ReceivedEnvelope::Unreadable:
+        return 1;
+    case ReceivedEnvelope::Read:
+    case ReceivedEnvelope::Own:
+        break;
+    }
+    postToSession(
+        static_cast<Session *>(context), [envelope](MqttImSdk *sdk) { sdk->takeEnvelope(envelope); },
+        SendAndReceiveMsg::waitsBehindOrders(envelope.header().type) ? TurnMailbox::Bulk : TurnMailbox::Urgent);
     return 1;
 }
 

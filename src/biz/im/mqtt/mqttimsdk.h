@@ -2,14 +2,16 @@
 #define MQTTIMSDK_H
 
 #include "mgr/message/receivedenvelope.h"
+#include "utility/turnmailbox.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
+#include <QQueue>
 #include <QSet>
 #include <QString>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,11 +68,23 @@ public:
     // not come yet (for tests: none stay once their client is gone).
     static int pendingTopicRequests();
 
-    // What the library's threads hand over is taken in order, in turns of
-    // the event loop of at most this many calls and about this long each,
-    // so a flood of messages never holds the GUI thread.
+    // What the library's threads hand over is taken in turns of the event
+    // loop of at most this many calls and about this long each (at least
+    // one), so a flood of messages never holds the GUI thread. Others'
+    // chat and presence notices wait behind everything else.
     static constexpr int kDeliveryBatch = 64;
     static constexpr int kDeliveryBudgetMs = 4;
+    // Answers to newcomers (UserJoin): at most this many a second, never
+    // more than kMaxJoinAnswersInFlight handed to the library at once and
+    // only while few of the client's own publishes are in flight, so a
+    // flood of joiners never queues answers ahead of the client's own
+    // messages. Newcomers waiting for an answer beyond kMaxWaitingJoiners
+    // get none.
+    static constexpr int kJoinAnswersPerSecond = 20;
+    static constexpr int kMaxJoinAnswersInFlight = 2;
+    static constexpr int kMaxWaitingJoiners = 200;
+    // Publishes of the client in flight beyond which answers wait.
+    static constexpr int kMaxPublishesBeforeAnswers = 4;
 
 signals:
     // Internal: emitted by the library callbacks on library threads.
@@ -145,14 +159,11 @@ private:
 
     // Runs call on the GUI thread unless the session's client has been
     // replaced by then: what an old client reports never reaches a new one.
-    static void postToSession(Session *session, std::function<void(MqttImSdk *)> call);
+    static void postToSession(Session *session, std::function<void(MqttImSdk *)> call,
+                              TurnMailbox::Lane lane = TurnMailbox::Urgent);
     // The same for what this object itself reports later from the event
     // loop (a request the library refused at once).
     void later(std::function<void()> call);
-    // Queues call for the GUI thread behind everything handed over before;
-    // any thread.
-    void deliver(std::function<void()> call);
-    void drainMailbox();
     // A topic request's record back from the library: taken out of its
     // session; null when the session no longer holds it.
     static TopicRequest *takeRequest(void *context);
@@ -160,7 +171,13 @@ private:
     // A received message, read: dropped with a log line unless it is
     // somebody else's envelope, answered when it is a presence notice,
     // and handed on (chars: the text's length, for the log).
-    void takeEnvelope(ReceivedEnvelope::Reading reading, const ReceivedEnvelope &envelope, int chars);
+    void takeEnvelope(const ReceivedEnvelope &envelope);
+    // A newcomer is answered now or later, within the bounds above.
+    void answerJoin(const QString &newcomer);
+    void sendJoinAnswers();
+    // A publish's outcome came: an answer may go out now.
+    void publishEnded(int token);
+    void forgetJoinAnswers();
     void loginImpl();
     void setTopicSubscribed(const QString &topic, bool value);
     QString getServerUrl() const;
@@ -206,10 +223,18 @@ private:
     bool m_logoutAfterRequests = false;
     QTimer *m_requestsWait = nullptr;
     // Calls from the library's threads (and later()'s) waiting for the GUI
-    // thread, oldest first; a drain is queued while m_drainQueued.
-    QMutex m_mailboxMutex;
-    std::deque<std::function<void()>> m_mailbox;
-    bool m_drainQueued = false;
+    // thread.
+    TurnMailbox m_mailbox{ kDeliveryBatch, kDeliveryBudgetMs, this };
+    // Newcomers waiting for their answer, oldest first, and the answers in
+    // flight (publish tokens).
+    QQueue<QString> m_waitingJoiners;
+    QSet<QString> m_waitingJoinerSet;
+    QSet<int> m_joinAnswersInFlight;
+    // Send times of the answers of the last second.
+    QQueue<qint64> m_joinAnswerTimes;
+    QElapsedTimer m_joinAnswerClock;
+    qint64 m_unansweredJoiners = 0;
+    QTimer *m_joinAnswerTimer = nullptr;
 };
 
 #endif // MQTTIMSDK_H

@@ -17,6 +17,7 @@
 #include "mgr/studentcurrentuser.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -65,6 +66,17 @@ std::function<bool(const TopicWatcher::Message &)> envelopeOn(const QString &top
     };
 }
 
+// Keeps the GUI thread from its events until count messages on topic have
+// come in on the library's thread (each is logged there before it is read).
+bool heldUntilAllCameIn(const MessageCatcher &log, const QString &topic, int count)
+{
+    const QString received = QStringLiteral("receive mqtt msg, from topic:") + topic;
+    QDeadlineTimer patience(kPatienceMs);
+    while (log.count(QtInfoMsg, received) < count && !patience.hasExpired())
+        QThread::yieldCurrentThread();
+    return log.count(QtInfoMsg, received) == count;
+}
+
 QList<int> tokens(const QSignalSpy &spy)
 {
     QList<int> result;
@@ -107,6 +119,8 @@ private slots:
     void namesThatAreNoTopicLevelAreRefused();
     void oversizedMessageIsDroppedUnparsed();
     void floodIsReadOffTheGuiThreadAndHandedOverInTurns();
+    void ordersOvertakeChatAndPresence();
+    void joinAnswersNeverHoldOwnMessages();
     void refusedSendIsReported();
     void tcpNoDelayAfterEveryConnect();
     void logoutNeverSendsTheWill_data();
@@ -640,7 +654,12 @@ void TestMqttImSdk::oversizedMessageIsDroppedUnparsed()
 // turns of the event loop with its other events between them.
 void TestMqttImSdk::floodIsReadOffTheGuiThreadAndHandedOverInTurns()
 {
+    QSignalSpy sent(sdk(), &MqttImSdk::signal_sendMsgSuccess);
     QVERIFY(loginAndJoin(m_classId));
+    // The broker has taken the join's own notice: none of its outcomes
+    // waits for the GUI thread ahead of the flood.
+    QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 1, kPatienceMs);
+    TestUtil::drainEvents();
     MessageCatcher log;
     QSignalSpy arrived(sdk(), &MqttImSdk::signal_envelopeArrived);
     const int count = 3 * MqttImSdk::kDeliveryBatch;
@@ -652,12 +671,8 @@ void TestMqttImSdk::floodIsReadOffTheGuiThreadAndHandedOverInTurns()
     const QString topic = peerTopic(kOwnUid, m_classId);
     QVERIFY(TopicWatcher::publishAll(m_broker.port(), topic, payloads));
     // Held: no event is handled until all have come in on the library's
-    // thread (each is logged there before it is read).
-    const QString received = QStringLiteral("receive mqtt msg, from topic:") + topic;
-    QDeadlineTimer patience(kPatienceMs);
-    while (log.count(QtInfoMsg, received) < payloads.size() && !patience.hasExpired())
-        QThread::yieldCurrentThread();
-    QCOMPARE(log.count(QtInfoMsg, received), int(payloads.size()));
+    // thread.
+    QVERIFY(heldUntilAllCameIn(log, topic, int(payloads.size())));
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("parse json error:")), 1);
     QCOMPARE(arrived.count(), 0);
 
@@ -668,6 +683,85 @@ void TestMqttImSdk::floodIsReadOffTheGuiThreadAndHandedOverInTurns()
     QVERIFY2(deliveredBefore > 0 && deliveredBefore <= MqttImSdk::kDeliveryBatch, qPrintable(QString::number(deliveredBefore)));
     for (int i = 0; i < count; ++i)
         QCOMPARE(arrived.at(i).at(0).value<ReceivedEnvelope>().header().type, firstType + i);
+}
+
+// With the GUI thread held while a flood of others' chat and presence
+// notices comes in, the orders that came behind it are handed on first;
+// each lane keeps its order.
+void TestMqttImSdk::ordersOvertakeChatAndPresence()
+{
+    QVERIFY(loginAndJoin(m_classId));
+    MessageCatcher log;
+    QSignalSpy arrived(sdk(), &MqttImSdk::signal_envelopeArrived);
+    QStringList payloads;
+    QList<int> bulkTypes;
+    for (int i = 0; i < 3 * MqttImSdk::kDeliveryBatch; ++i) {
+        const int type = i % 3 == 0 ? IM_UserJoin : (i % 3 == 1 ? IM_Text : IM_Picture);
+        payloads << otherEnvelope(type, QStringLiteral("4%1").arg(1000 + i), m_classId);
+        bulkTypes << type;
+    }
+    payloads << otherEnvelope(402, kPeerUid, m_classId) << otherEnvelope(IM_Text, kPeerUid, m_classId)
+             << otherEnvelope(410, kPeerUid, m_classId);
+    bulkTypes << IM_Text;
+    const QString topic = peerTopic(kOwnUid, m_classId);
+    QVERIFY(TopicWatcher::publishAll(m_broker.port(), topic, payloads));
+    QVERIFY(heldUntilAllCameIn(log, topic, int(payloads.size())));
+
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), int(payloads.size()), kPatienceMs);
+    QList<int> types;
+    for (const QList<QVariant> &arguments : arrived)
+        types << arguments.at(0).value<ReceivedEnvelope>().header().type;
+    QCOMPARE(types.mid(0, 2), QList<int>({ 402, 410 }));
+    QCOMPARE(types.mid(2), bulkTypes);
+}
+
+// A flood of newcomers is answered at a bounded rate, each once, and the
+// client's own message sent meanwhile goes out ahead of the answers still
+// waiting: on the wire only what the rate allowed by then comes before it.
+void TestMqttImSdk::joinAnswersNeverHoldOwnMessages()
+{
+    QVERIFY(loginAndJoin(m_classId));
+    QSignalSpy joined(sdk(), &MqttImSdk::signal_channelUserJoined);
+    const int joiners = 300;
+    QStringList payloads;
+    for (int i = 0; i < joiners; ++i)
+        payloads << otherEnvelope(IM_JoinChannel, QStringLiteral("5%1").arg(1000 + i), m_classId);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(TopicWatcher::publishAll(m_broker.port(), channelTopic(m_classId), payloads));
+    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), joiners, kPatienceMs);
+
+    const QString marker = QStringLiteral("{\"marker\":\"own\"}");
+    QVERIFY(sdk()->sendChannelMsg(marker) >= 0);
+    QVERIFY(m_watcher.waitFor([&](const TopicWatcher::Message &m) { return m.payload == marker; }, kPatienceMs));
+    const qint64 elapsedMs = clock.elapsed();
+    const auto isAnswer = [](const TopicWatcher::Message &m) {
+        return m.topic.startsWith(QLatin1String("tp/velmo/signal/p2p/5")) && parse(m.payload).value("type").toInt() == IM_UserJoin;
+    };
+    int before = 0;
+    for (const TopicWatcher::Message &m : m_watcher.messages()) {
+        if (m.payload == marker)
+            break;
+        before += isAnswer(m);
+    }
+    const qint64 allowed = MqttImSdk::kJoinAnswersPerSecond * (elapsedMs / 1000 + 1) + MqttImSdk::kMaxJoinAnswersInFlight;
+    QVERIFY2(before <= allowed, qPrintable(QStringLiteral("%1 answers before the own message, %2 allowed").arg(before).arg(allowed)));
+
+    // Two seconds' worth and one more: not before two seconds.
+    const int wanted = 2 * MqttImSdk::kJoinAnswersPerSecond + 1;
+    const auto answers = [&] {
+        QSet<QString> to;
+        int count = 0;
+        for (const TopicWatcher::Message &m : m_watcher.messages()) {
+            if (isAnswer(m)) {
+                to.insert(m.topic);
+                ++count;
+            }
+        }
+        return count == to.size() ? count : -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answers() >= wanted, kPatienceMs);
+    QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestMqttImSdk::namesThatAreNoTopicLevelAreRefused()

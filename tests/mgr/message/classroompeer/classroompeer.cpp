@@ -19,6 +19,9 @@
 //   stamp                                      a chat line whose content is the
 //                                              wall-clock time of the send in µs,
 //                                              then "sent <that time>"
+//   stamp order <uid>                          the teacher's microphone order (402,
+//                                              off and on in turns) to uid, then
+//                                              "sent order <wall-clock µs>"
 //   cut sig                                    the signalling network drops and
 //                                              cannot come back (session ends)
 //   fail sig <count>                           the next count signalling sends fail
@@ -35,6 +38,8 @@
 //   recv <signal> <sender> <payload JSON>      a typed signal of the message layer
 //   got stamp <sender> <µs>                    a stamp's typed signal, at its
 //                                              wall-clock time (before its recv)
+//   got order <sender> <µs>                    the same for a microphone order
+//                                              (after its recv)
 //   capability <sender>                        signal_receiveVideoLocalCapability
 //   via <sig|rtc|mqtt> <sender> <type> <uuid>  a copy that arrived on a transport
 //   repeat <uuid>                              a copy dropped as already received
@@ -230,6 +235,9 @@ public:
                 emitLine(QStringLiteral("got stamp %1 %2").arg(info.uid).arg(wallMicros()));
         });
         watchSignals();
+        // After its recv line, which follows the capability line.
+        connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveFunctionControl, this,
+                [](ImMsgInfo info, FunctionControl) { emitLine(QStringLiteral("got order %1 %2").arg(info.uid).arg(wallMicros())); });
         watchSignalling();
         watchMqtt();
         watchRtc();
@@ -398,6 +406,18 @@ private:
             text.content = QString::number(wallMicros());
             SendAndReceiveMsg::instance()->sendMsg(text, IM_Text, m_uid);
             emitLine(QStringLiteral("sent ") + text.content);
+        });
+        m_commands.addWithArguments(QStringLiteral("stamp order"), [this, space](const QString &arguments) {
+            static int enabled = 0;
+            FunctionControl order;
+            order.classid = m_classId;
+            order.type = 8;
+            order.uid = arguments.section(space, 0, 0);
+            order.enabled = enabled;
+            enabled = 1 - enabled;
+            const qint64 at = wallMicros();
+            SendAndReceiveMsg::instance()->sendMsg(order, IM_FunctionControl, m_uid, order.uid);
+            emitLine(QStringLiteral("sent order %1").arg(at));
         });
         m_commands.addWithArguments(QStringLiteral("capability"), [space](const QString &value) {
             SendAndReceiveMsg::instance()->setVideoLocalPlayCapability(value.section(space, 0, 0).toInt());
