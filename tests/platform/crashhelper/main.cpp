@@ -3,14 +3,16 @@
 // prints its log folder, logs 2000 lines "before the crash <n>", then crashes in the way its first argument names.
 // "killed" and "killed-threads" log, print "logged" and wait to be killed
 // from outside: 5000 lines more ("thread <t> line <n>"), from one thread
-// or from four at once.
-//   lessonry-crash-helper <null-write|abort|exception|overflow|thread|no-folder|full-disk|killed|killed-threads> [possible id]
+// or from four at once. "start" starts as the
+// client does, lets the start-up's file work end and exits with 0.
+//   lessonry-crash-helper <null-write|abort|exception|overflow|thread|no-folder|full-disk|killed|killed-threads|start> [possible id]
 
 #include "mgr/logmgr.h"
 #include "mgr/minidumpmgr.h"
 #include "mgr/singleton.h"
 #include "platform/crash/crashdumpwriter.h"
 #include "utility/appdirs.h"
+#include "utility/backgroundqueue.h"
 #include "utility/possibleidutil.h"
 
 #include <QCoreApplication>
@@ -72,7 +74,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <null-write|abort|exception|overflow|thread|no-folder|full-disk|killed|killed-threads> [possible id]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <null-write|abort|exception|overflow|thread|no-folder|full-disk|killed|killed-threads|start> [possible id]\n", argv[0]);
         return 2;
     }
     if (argc > 2)
@@ -120,6 +122,9 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         for (;;)
             pause();
+    } else if (!std::strcmp(mode, "start")) {
+        BackgroundQueue::files()->waitForDone();
+        return 0;
     } else if (!std::strcmp(mode, "no-folder")) {
         // A dump folder that cannot be written into.
         CrashDumpWriter::setDumpFolder(QFile::encodeName(QDir(getLogDir()).filePath(QStringLiteral("missing/folder"))).constData());
