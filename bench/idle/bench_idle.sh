@@ -7,10 +7,11 @@
 # the watch begins stops the benchmark. The client has a fresh profile and
 # a servers file pointing at a stand-in lesson service and a broker of the
 # benchmark's own. Each is left to settle for 5 s and then watched for
-# <seconds>: voluntary and forced context switches of every thread
-# (/proc/<pid>/task/*/status: a thread that sleeps and wakes switches once
-# per wake-up) and the CPU time used. Printed per round and as ratios of
-# the client to the bare window.
+# <seconds>: the voluntary context switches of every thread, threads that
+# start or end meanwhile included (scripts/lib/wakeups.sh: a thread that
+# sleeps and wakes switches once per wake-up; forced switches are not
+# wake-ups), and the CPU time used. Printed per round and as ratios of the
+# client to the bare window.
 #
 #   bench_idle [seconds, default 20] [rounds, default 3] [client ...]
 #
@@ -35,6 +36,7 @@ export XD_BY_POSITION=1
 source "$lib/xdrive.sh"
 source "$lib/client.sh"
 source "$lib/services.sh"
+source "$lib/wakeups.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lessonry-bench-idle.XXXXXX")
 watched_pid=""
@@ -68,15 +70,6 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-# "<tid> <name> <switches>" for every thread.
-snapshot() {
-    local pid=$1 task name switches
-    for task in /proc/"$pid"/task/*; do
-        name=$(tr ' ' '_' 2>/dev/null <"$task/comm") || continue
-        switches=$(awk '/ctxt_switches/ { s += $2 } END { print s }' 2>/dev/null <"$task/status") || continue
-        echo "$(basename "$task") $name $switches"
-    done
-}
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # Starts the client or the bare window, waits for its window, checks that
@@ -121,11 +114,9 @@ watch() {
         echo "bench_idle: the $label's window ($window) is not the active one (${active:-none}): its cursor would not blink" >&2
         exit 1
     fi
-    local before after ticks_before ticks_after
-    before=$(snapshot "$watched_pid")
+    local ticks_before ticks_after
     ticks_before=$(cpu_ticks "$watched_pid")
-    sleep "$seconds"
-    after=$(snapshot "$watched_pid")
+    wakeups_watch "$watched_pid" "$seconds" >"$work/wakeups.txt"
     ticks_after=$(cpu_ticks "$watched_pid")
     # The window must still be the active one at the end of the watch.
     active=$(xdotool getactivewindow 2>/dev/null || true)
@@ -139,10 +130,13 @@ watch() {
         echo "bench_idle: the client ended with status $status" >&2
         exit 1
     fi
-    join <(sort <<<"$before") <(sort <<<"$after") |
-        awk -v s="$seconds" -v hz="$(getconf CLK_TCK)" -v a="$ticks_after" -v b="$ticks_before" '
-            { d = $5 - $3; total += d; if (d > 0) printf "    %-22s %6d wake-ups  %6.2f /s\n", $2, d, d / s }
-            END { printf "%d %.4f\n", total, (a - b) / hz / s * 100 }'
+    # Rates over the watch as it took (readings add a little to it).
+    awk -v hz="$(getconf CLK_TCK)" -v a="$ticks_after" -v b="$ticks_before" '
+        $1 == "elapsed" { s = $2; next }
+        { total += $3; line[++n] = $2 "/" $1 " " $3 }
+        END { for (i = 1; i <= n; i++) { split(line[i], f, " ")
+                  printf "    %-22s %6d wake-ups  %6.2f /s\n", f[1], f[2], f[2] / s }
+              printf "%d %.4f %.3f\n", total, (a - b) / hz / s * 100, s }' "$work/wakeups.txt"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else if (a > 0) printf "inf"; else printf "1 (both 0)" }'; }
@@ -164,14 +158,16 @@ for client in "${clients[@]}"; do
             fi
             lines=$(cat "$work/watched.txt")
             figures[$side]=$(tail -n 1 <<<"$lines")
-            read -r wakes cpu <<<"${figures[$side]}"
+            read -r wakes cpu elapsed <<<"${figures[$side]}"
             printf '  round %d %-6s %5d wake-ups (%5.2f /s)  CPU %.3f %% of a core\n' "$round" "$side" "$wakes" \
-                "$(awk -v w="$wakes" -v s="$seconds" 'BEGIN { print w / s }')" "$cpu"
+                "$(awk -v w="$wakes" -v s="$elapsed" 'BEGIN { print w / s }')" "$cpu"
             head -n -1 <<<"$lines"
         done
-        read -r cw cc <<<"${figures[client]}"
-        read -r bw bc <<<"${figures[bare]}"
-        wake_ratios+=("$(ratio "$cw" "$bw")")
+        read -r cw cc ce <<<"${figures[client]}"
+        read -r bw bc be <<<"${figures[bare]}"
+        # Per second: each watch takes its own time beyond the seconds asked.
+        wake_ratios+=("$(ratio "$(awk -v w="$cw" -v s="$ce" 'BEGIN { print w / s }')" \
+            "$(awk -v w="$bw" -v s="$be" 'BEGIN { print w / s }')")")
         cpu_ratios+=("$(ratio "$cc" "$bc")")
         echo "  round $round client / bare: wake-ups ${wake_ratios[-1]}, CPU ${cpu_ratios[-1]}"
     done

@@ -4,7 +4,8 @@
 # window, next to a bare Qt window (bench_startup_bare) on the same
 # display, both measured over the same seconds. For each process: CPU time
 # as a share of one core, and wake-ups per second of each thread (its
-# voluntary context switches: a thread that slept and was woken).
+# voluntary context switches: a thread that slept and was woken), threads
+# that start or end meanwhile included (scripts/lib/wakeups.sh).
 #
 #   bash bench/idle/idle.sh [seconds, default 60] [student|teacher]
 #
@@ -16,6 +17,7 @@ seconds=${1:-60}
 role=${2:-student}
 bin="$PWD/${BUILD_DIR:-build}/bin"
 source scripts/lib/services.sh
+source scripts/lib/wakeups.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lessonry-idle.XXXXXX")
 demo_pid="" bare_pid=""
@@ -53,31 +55,28 @@ bare_pid=$!
 # The last pictures and replies of the course window come in first.
 sleep 10
 
-# "<tid> <name> <voluntary switches>" for every thread, then "cpu <ticks>".
-snapshot() {
-    local pid=$1 task
-    for task in /proc/"$pid"/task/*; do
-        echo "$(basename "$task") $(tr ' ' '_' <"$task/comm") $(sed -n 's/^voluntary_ctxt_switches:\s*//p' "$task/status")"
-    done
-    echo "cpu $(awk '{print $14 + $15}' /proc/"$pid"/stat)"
-}
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-snapshot "$client" >"$work/client.before"
-snapshot "$bare_pid" >"$work/bare.before"
-sleep "$seconds"
-snapshot "$client" >"$work/client.after"
-snapshot "$bare_pid" >"$work/bare.after"
+# Both watched over the same seconds, side by side.
+client_cpu0=$(cpu_ticks "$client")
+bare_cpu0=$(cpu_ticks "$bare_pid")
+wakeups_watch "$client" "$seconds" >"$work/client.wakeups" &
+watch_client=$!
+wakeups_watch "$bare_pid" "$seconds" >"$work/bare.wakeups"
+wait "$watch_client"
+client_cpu1=$(cpu_ticks "$client")
+bare_cpu1=$(cpu_ticks "$bare_pid")
 
 ticks=$(getconf CLK_TCK)
-report() { # name before after
-    awk -v name="$1" -v seconds="$seconds" -v ticks="$ticks" '
-        NR == FNR { if ($1 == "cpu") cpu0 = $2; else { before[$1] = $3; label[$1] = $2 } next }
-        $1 == "cpu" { cpu1 = $2; next }
-        { if ($1 in before) { rate = ($3 - before[$1]) / seconds; total += rate
-                              if (rate > 0) lines = lines sprintf("    %-22s %6.2f wake-ups/s\n", $2, rate) } }
-        END { printf "%s: CPU %.3f %% of a core, %.2f wake-ups/s in all\n%s", name,
-                     100 * (cpu1 - cpu0) / ticks / seconds, total, lines }' "$2" "$3"
+report() { # name wakeups cpu-before cpu-after
+    awk -v name="$1" -v ticks="$ticks" -v cpu0="$3" -v cpu1="$4" '
+        $1 == "elapsed" { seconds = $2; next }
+        { woke[++n] = $2; count[n] = $3 }
+        END { for (i = 1; i <= n; i++) { total += count[i] / seconds
+                  lines = lines sprintf("    %-22s %6.2f wake-ups/s\n", woke[i], count[i] / seconds) }
+              printf "%s: CPU %.3f %% of a core, %.2f wake-ups/s in all\n%s", name,
+                     100 * (cpu1 - cpu0) / ticks / seconds, total, lines }' "$2"
 }
 echo "idle for $seconds s, $role client in the course window beside a bare Qt window (display $display)"
-report "client (pid $client)" "$work/client.before" "$work/client.after"
-report "bare Qt window" "$work/bare.before" "$work/bare.after"
+report "client (pid $client)" "$work/client.wakeups" "$client_cpu0" "$client_cpu1"
+report "bare Qt window" "$work/bare.wakeups" "$bare_cpu0" "$bare_cpu1"

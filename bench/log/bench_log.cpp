@@ -7,9 +7,11 @@
 // alone. Every one-thread side runs on a worker thread of its own, the
 // same kind of thread, so no side gains or loses by being the main thread;
 // each round runs them all in turn (every other round the plain appends
-// first), and the ratios are taken per round. LogMgr's lines are written
-// by its own thread in batches; its ring holds at most a megabyte, so a
-// caller that outruns the disk waits for room.
+// first), and the ratios are taken per round. LogMgr hands every line to
+// the kernel before the logging call returns (threads logging at once
+// share a write); its peers are the same lines appended and flushed per
+// line, from one thread and from four threads sharing one file under a
+// lock, as a logger without batching does.
 // Arguments: lines per round, rounds.
 #include "median.h"
 
@@ -20,6 +22,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -36,6 +39,13 @@ double linesPerSecond(int lines, qint64 nsecs)
     return lines / (nsecs / 1e9);
 }
 
+// A record line as LogMgr writes it, of the same length.
+QByteArray plainLine(int i)
+{
+    return QByteArray("\n1700000000000 20231115 06:53:20.123 - I - 140000000000000 - void Bench::run:42 - ") + kText + ' '
+        + QByteArray::number(i) + '\n';
+}
+
 double plainAppend(const QString &path, int lines, bool flushEachLine)
 {
     QFile file(path);
@@ -44,14 +54,43 @@ double plainAppend(const QString &path, int lines, bool flushEachLine)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < lines; ++i) {
-        const QByteArray line = QByteArray("\n1700000000000 20231115 06:53:20.123 - I - 140000000000000 - void Bench::run:42 - ")
-            + kText + ' ' + QByteArray::number(i) + '\n';
+        const QByteArray line = plainLine(i);
         file.write(line);
         if (flushEachLine)
             file.flush();
     }
     file.close();
     return linesPerSecond(lines, timer.nsecsElapsed());
+}
+
+// Four threads appending to one file under a lock, each line flushed.
+double plainAppendThreads(const QString &path, int lines, int threads)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return 0;
+    QMutex lock;
+    QElapsedTimer timer;
+    timer.start();
+    QList<QThread *> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers << QThread::create([&file, &lock, lines, threads]() {
+            for (int i = 0; i < lines / threads; ++i) {
+                const QByteArray line = plainLine(i);
+                QMutexLocker locked(&lock);
+                file.write(line);
+                file.flush();
+            }
+        });
+        workers.last()->start();
+    }
+    for (QThread *worker : workers) {
+        worker->wait();
+        delete worker;
+    }
+    const double result = linesPerSecond(lines / threads * threads, timer.nsecsElapsed());
+    file.close();
+    return result;
 }
 
 // The handler's own part: the message text already made, as the toolkit
@@ -128,7 +167,7 @@ int main(int argc, char *argv[])
     // The four ways take turns, round after round, so that a busy moment
     // of the machine does not fall on one of them only; medians are shown.
     LogMgr *log = Singleton<LogMgr>::instance();
-    QList<double> one, four, handler, formatting, flushed, buffered, oneRatio, handlerRatio;
+    QList<double> one, four, handler, formatting, flushed, flushedFour, buffered, oneRatio, fourRatio, handlerRatio;
     for (int round = 0; round < rounds; ++round) {
         const auto throughLog = [&] {
             log->init();
@@ -136,14 +175,14 @@ int main(int argc, char *argv[])
             four << throughLogMgr(lines, 4);
             handler << onWorker([lines] { return throughHandler(lines); });
             formatting << onWorker([lines] { return throughEmptyHandler(lines); });
-            // Closing waits for the lines still queued; their writing is
-            // not in the figures above, as a caller does not wait for it.
             log->closeLogFile();
         };
         const QString flushedPath = home.filePath(QStringLiteral("plain-flushed-%1.log").arg(round));
         const QString bufferedPath = home.filePath(QStringLiteral("plain-buffered-%1.log").arg(round));
+        const QString fourPath = home.filePath(QStringLiteral("plain-four-%1.log").arg(round));
         const auto plain = [&] {
             flushed << onWorker([&] { return plainAppend(flushedPath, lines, true); });
+            flushedFour << plainAppendThreads(fourPath, lines, 4);
             buffered << onWorker([&] { return plainAppend(bufferedPath, lines, false); });
         };
         // Every other round starts with the plain appends.
@@ -155,6 +194,7 @@ int main(int argc, char *argv[])
             throughLog();
         }
         oneRatio << one.last() / flushed.last();
+        fourRatio << four.last() / flushedFour.last();
         handlerRatio << handler.last() / flushed.last();
     }
     ActionLog::instance()->close();
@@ -165,13 +205,17 @@ int main(int argc, char *argv[])
     std::printf("%-36s %12.0f lines/s\n", "LogMgr handler, message made", median(handler));
     std::printf("%-36s %12.0f lines/s\n", "qInfo into an empty handler", median(formatting));
     std::printf("%-36s %12.0f lines/s\n", "plain append, flushed per line", median(flushed));
+    std::printf("%-36s %12.0f lines/s\n", "plain append, flushed, 4 threads", median(flushedFour));
     std::printf("%-36s %12.0f lines/s\n", "plain append, buffered", median(buffered));
     std::sort(oneRatio.begin(), oneRatio.end());
     std::sort(handlerRatio.begin(), handlerRatio.end());
+    std::sort(fourRatio.begin(), fourRatio.end());
     std::printf("%-36s %12.2f   (range %.2f-%.2f)\n", "LogMgr 1 thread / flushed, paired", median(oneRatio),
                 oneRatio.first(), oneRatio.last());
     std::printf("%-36s %12.2f   (range %.2f-%.2f)\n", "LogMgr handler / flushed, paired", median(handlerRatio),
                 handlerRatio.first(), handlerRatio.last());
+    std::printf("%-36s %12.2f   (range %.2f-%.2f)\n", "LogMgr 4 threads / flushed 4, paired", median(fourRatio),
+                fourRatio.first(), fourRatio.last());
     // A handler that cost exactly a flushed append, behind the toolkit's
     // formatting: the most qInfo could reach writing each line itself.
     std::printf("%-36s %12.2f\n", "ceiling, a write per line / flushed", median(formatting) / (median(formatting) + median(flushed)));

@@ -98,7 +98,7 @@ xd_start_display "$((2 * width))x1100" >/dev/null
 xd_set_shot_dir "$out/screenshots"
 XD_REPORT="$out/walk.txt"
 : >"$XD_REPORT"
-wire_record_start "$broker" "$out/wire.txt"
+wire_record_start "$broker" "$out/wire.txt" "$here"
 
 # Into the lesson as scripts/lesson.sh goes: both signed in side by side,
 # the teacher's class started first.

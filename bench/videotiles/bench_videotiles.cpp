@@ -8,8 +8,9 @@
 // when the tile's part of the window, as it goes to the screen, holds a
 // picture it did not hold before), each per second; this process's CPU per
 // delivered frame and per shown frame; and the GUI thread's event latency
-// while the streams play (a probe posted every 4 ms, timed from its post to
-// its delivery).
+// while the streams play: the lateness of a timer due every 4 ms, each due
+// tick counted, so a stall shows as the long waits of every tick it held
+// up instead of stopping the samples.
 //
 // CPU is divided by the frames that arrived, not by the streams: a stream
 // that delivers few frames costs little and would make six streams look
@@ -51,27 +52,28 @@ const double kStarvedShare = 0.5;
 // How long the streams may take to start before a run is measured anyway.
 const int kStartTimeoutMs = 30000;
 
-// How long queued events wait on the GUI thread: a probe is posted every
-// 4 ms and timed from its post to its delivery.
+// How late the GUI thread serves what is due: a timer is due every 4 ms,
+// and at each firing every tick that fell due since the one before is
+// counted as late by the time until this firing. A stall of 200 ms thus
+// gives 50 samples from 196 ms down to 0, as events posted during it would
+// have waited, where timing a probe from its post would see none.
 class LatencyProbe
 {
 public:
+    static constexpr qint64 kIntervalNs = 4000000;
+
     LatencyProbe()
     {
         m_clock.start();
-        m_timer.setInterval(4);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 posted = m_clock.nsecsElapsed();
-            QMetaObject::invokeMethod(&m_timer, [this, posted] {
-                if (m_recording)
-                    m_samples.push_back(double(m_clock.nsecsElapsed() - posted) / 1e6);
-            }, Qt::QueuedConnection);
-        });
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(int(kIntervalNs / 1000000));
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
         m_timer.start();
     }
     void start()
     {
         m_samples.clear();
+        m_last = -1;
         m_recording = true;
     }
     // p50 and p99 in ms of the samples since start().
@@ -86,9 +88,20 @@ public:
     }
 
 private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (m_recording && m_last >= 0) {
+            for (qint64 due = m_last + kIntervalNs; due <= now; due += kIntervalNs)
+                m_samples.push_back(double(now - due) / 1e6);
+        }
+        m_last = now;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     std::vector<double> m_samples;
+    qint64 m_last = -1;
     bool m_recording = false;
 };
 
@@ -235,6 +248,20 @@ int main(int argc, char *argv[])
     };
 
     LatencyProbe probe;
+    // The probe against a known stall first: 200 ms of work on the GUI
+    // thread within a second must show in its p99.
+    {
+        probe.start();
+        QTest::qWait(400);
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 200) {
+        }
+        QTest::qWait(400);
+        const auto check = probe.stop();
+        std::printf("latency probe check, one 200 ms stall in a second: p50 %.2f ms, p99 %.1f ms\n", check.first,
+                    check.second);
+    }
     std::printf("tiles of 256x192, synthetic cameras at 15 frames per second from processes of their own, %d s per run\n",
                 seconds);
     std::printf("per tile: delivered frames/s (reached the render) / shown frames/s; CPU of this process per delivered "

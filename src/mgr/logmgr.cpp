@@ -72,8 +72,9 @@ void appendUtf8(QByteArray &out, const QString &text)
 static_assert(LogWriteQueue::kCapacity > 3 * StringUtility::kMaxLogRecordChars + 1024,
               "a log record must fit the write queue");
 
-// Lines still queued when the program ends without releasing the log (a
-// plain exit, a test's end) are written on the way out.
+// Lines a thread with a lock-wait limit left queued when the program ends
+// without releasing the log (a plain exit, a test's end) are written on the
+// way out.
 struct FlushAtExit
 {
     ~FlushAtExit()
@@ -211,8 +212,8 @@ void LogMgr::writeMessage(QtMsgType type, const QMessageLogContext &context, con
     if (t_writing)
         return;
     t_writing = true;
-    // The line is built in a buffer each thread keeps, then queued for the
-    // log's writer thread.
+    // The line is built in a buffer each thread keeps, then written before
+    // the call returns, so a process killed right after loses none.
     QByteArray ownLine;
     QByteArray *kept = &ownLine;
     if (!t_lineBufferGone) {
@@ -234,9 +235,6 @@ void LogMgr::writeMessage(QtMsgType type, const QMessageLogContext &context, con
         const bool full = fileBytes > kMaxLogFileBytes || ActionLog::instance()->fileBytes() > kMaxLogFileBytes;
         askForNextFile = full && !m_nextFileAsked.exchange(true);
     }
-    // The program ends right after a fatal message.
-    if (type == QtFatalMsg)
-        m_queue.flush();
     // Opened on the object's own thread: a full log from any thread goes on
     // in a new file, and the folder stays within its bound.
     if (askForNextFile)

@@ -2,8 +2,6 @@
 
 #include "utility/lockwaitlimit.h"
 
-#include <QDeadlineTimer>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -18,12 +16,6 @@ namespace {
 // rest itself.
 constexpr int kCrashWaitSteps = 100;
 constexpr long kCrashWaitStepNs = 1000000;
-
-// How long the writer lets a burst of lines gather before writing it: the
-// lines of one event-loop turn, or of a few, go out in one write, and a
-// caller wakes the writer once per burst rather than once per line. A
-// crash writes what is still gathering; flush() does not wait for it.
-constexpr int kGatherMs = 2;
 
 // The calling thread's lock-wait limit as a deadline.
 QDeadlineTimer lockWaitDeadline()
@@ -43,29 +35,22 @@ struct LimitedLock
 
 LogWriteQueue::LogWriteQueue()
     : m_ring(new char[kCapacity])
-    , m_writer([this] { run(); })
 {
 }
 
 LogWriteQueue::~LogWriteQueue()
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        m_stopping = true;
-        m_held = false;
-        m_work.wakeOne();
-    }
-    m_writer.join();
+    QMutexLocker locker(&m_mutex);
+    m_held = false;
+    waitWrittenLocked(m_queued.load(std::memory_order_relaxed), QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 int LogWriteQueue::setFile(int fd, qint64 bytesInFile)
 {
     QMutexLocker locker(&m_mutex);
-    // The former file gets everything queued for it; the writer then has
-    // nothing claimed and does not touch the descriptor.
-    hurryWriterLocked();
-    while (m_written.load(std::memory_order_acquire) != m_queued.load(std::memory_order_relaxed))
-        m_progress.wait(&m_mutex);
+    // The former file gets everything queued for it; no writer is left
+    // holding the descriptor.
+    waitWrittenLocked(m_queued.load(std::memory_order_relaxed), QDeadlineTimer(QDeadlineTimer::Forever));
     m_fileBytes = bytesInFile;
     return m_fd.exchange(fd);
 }
@@ -80,11 +65,12 @@ qint64 LogWriteQueue::append(const char *data, qint64 size)
     const LimitedLock locked{m_mutex};
     if (m_fd.load(std::memory_order_relaxed) < 0)
         return -1;
-    // Other callers may queue while this one waits for room.
+    // Room comes as the lines before are written; other callers may queue
+    // while this one waits for it.
     while (m_queued.load(std::memory_order_relaxed) + quint64(size) - m_written.load(std::memory_order_acquire)
            > quint64(kCapacity)) {
-        hurryWriterLocked();
-        if (!m_progress.wait(&m_mutex, deadline) || m_fd.load(std::memory_order_relaxed) < 0)
+        const quint64 needed = m_queued.load(std::memory_order_relaxed) + quint64(size) - quint64(kCapacity);
+        if (!waitWrittenLocked(needed, deadline) || m_fd.load(std::memory_order_relaxed) < 0)
             return -1;
     }
     const quint64 queued = m_queued.load(std::memory_order_relaxed);
@@ -94,11 +80,11 @@ qint64 LogWriteQueue::append(const char *data, qint64 size)
     std::memcpy(m_ring.get(), data + first, size_t(quint64(size) - first));
     m_queued.store(queued + quint64(size), std::memory_order_release);
     m_fileBytes += size;
-    if (m_writerWaiting)
-        m_work.wakeOne();
-    else if (queued + quint64(size) - m_written.load(std::memory_order_relaxed) > quint64(kCapacity) / 2)
-        hurryWriterLocked();
-    return m_fileBytes;
+    const qint64 fileBytes = m_fileBytes;
+    // The line is in the kernel's hands before the caller goes on; a
+    // limited thread whose wait ran out leaves it queued for the next write.
+    waitWrittenLocked(queued + quint64(size), deadline);
+    return fileBytes;
 }
 
 bool LogWriteQueue::flush()
@@ -107,55 +93,44 @@ bool LogWriteQueue::flush()
     if (!LockWaitLimit::lock(m_mutex))
         return false;
     const LimitedLock locked{m_mutex};
-    const quint64 target = m_queued.load(std::memory_order_relaxed);
-    if (m_written.load(std::memory_order_acquire) < target)
-        hurryWriterLocked();
-    while (m_written.load(std::memory_order_acquire) < target) {
-        if (!m_progress.wait(&m_mutex, deadline))
-            return false;
-    }
-    return true;
+    return waitWrittenLocked(m_queued.load(std::memory_order_relaxed), deadline);
 }
 
 void LogWriteQueue::holdWriterForTests(bool hold)
 {
     QMutexLocker locker(&m_mutex);
     m_held = hold;
-    m_work.wakeOne();
+    m_progress.wakeAll();
 }
 
-void LogWriteQueue::hurryWriterLocked()
+bool LogWriteQueue::waitWrittenLocked(quint64 target, const QDeadlineTimer &deadline)
 {
-    m_hurry = true;
-    m_work.wakeOne();
-}
-
-void LogWriteQueue::run()
-{
-    QMutexLocker locker(&m_mutex);
     for (;;) {
-        quint64 from = m_claimed.load(std::memory_order_relaxed);
-        const quint64 to = m_queued.load(std::memory_order_relaxed);
-        if (from == to || m_held) {
-            if (m_stopping && from == to)
-                return;
-            m_writerWaiting = true;
-            m_work.wait(&m_mutex);
-            m_writerWaiting = false;
-            // Woken by the first line of a burst: let the rest come.
-            if (!m_hurry && !m_stopping && !m_held)
-                m_work.wait(&m_mutex, kGatherMs);
+        const quint64 queued = m_queued.load(std::memory_order_relaxed);
+        if (m_written.load(std::memory_order_acquire) >= target) {
+            // Lines a thread left queued when its wait ran out: written by
+            // the last one here, unless somebody else is on it.
+            if (m_written.load(std::memory_order_acquire) >= queued || m_writing || m_held || m_waiters > 0)
+                return true;
+        } else if (m_writing || m_held) {
+            ++m_waiters;
+            const bool woken = m_progress.wait(&m_mutex, deadline);
+            --m_waiters;
+            if (!woken)
+                return m_written.load(std::memory_order_acquire) >= target;
             continue;
         }
-        m_hurry = false;
+        quint64 from = m_claimed.load(std::memory_order_relaxed);
         // The crash path may have taken these bytes meanwhile.
-        if (!m_claimed.compare_exchange_strong(from, to))
+        if (!m_claimed.compare_exchange_strong(from, queued))
             continue;
         const int fd = m_fd.load(std::memory_order_relaxed);
-        locker.unlock();
-        writeRange(fd, from, to);
-        m_written.store(to, std::memory_order_release);
-        locker.relock();
+        m_writing = true;
+        m_mutex.unlock();
+        writeRange(fd, from, queued);
+        m_mutex.lock();
+        m_written.store(queued, std::memory_order_release);
+        m_writing = false;
         m_progress.wakeAll();
     }
 }

@@ -1,22 +1,27 @@
 #ifndef LOGWRITEQUEUE_H
 #define LOGWRITEQUEUE_H
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QWaitCondition>
 #include <QtGlobal>
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
-// Carries the message log's lines to its file on a thread of its own. A
-// caller copies its line into a ring of bytes and returns; the writer takes
-// everything queued in one write, so a burst of lines costs one system call
-// instead of one each, and no caller waits for the disk.
+// Carries the message log's lines to its file. A caller copies its line
+// into a ring of bytes and does not return before the line is handed to
+// the kernel: a process killed right after logging loses none of it. The
+// first caller to find nobody writing writes everything queued in one
+// write; callers that queue meanwhile wait for that write or the next, so
+// threads logging at once share system calls instead of taking one each.
+//
+// The one exception is a thread with a lock-wait limit (LockWaitLimit, the
+// freeze watchdog): when another thread's write is stuck it returns once
+// its limit runs out and leaves its line queued for the next write.
 //
 // A crash handler hands what is still queued to the file before it writes
-// its dump (writePendingNow(), async-signal-safe): every line whose append()
-// returned reaches the file before the dump does.
+// its dump (writePendingNow(), async-signal-safe).
 //
 // The queue does not own the file: setFile() hands a descriptor over and
 // gives the previous one back once everything queued for it is written.
@@ -27,7 +32,7 @@ public:
     static constexpr qint64 kCapacity = qint64(1) << 20;
 
     LogWriteQueue();
-    // Writes what is queued and stops the writer; the file stays open.
+    // Writes what is queued; the file stays open.
     ~LogWriteQueue();
 
     // Makes fd (-1 for none), holding bytesInFile bytes already, the file of
@@ -35,10 +40,10 @@ public:
     // written to the former one, which is returned for the caller to close.
     int setFile(int fd, qint64 bytesInFile = 0);
 
-    // Queues size bytes for the file; returns the size the current file will
-    // have with them, or -1 when nothing was queued: no file, a line
-    // longer than the ring, or the thread's lock-wait limit (LockWaitLimit)
-    // ran out.
+    // Writes size bytes to the file before it returns; returns the size the
+    // current file has with them, or -1 when nothing was queued: no file, a
+    // line longer than the ring, or the thread's lock-wait limit ran out
+    // before there was room.
     qint64 append(const char *data, qint64 size);
 
     // Waits until everything queued so far is written, within the calling
@@ -46,18 +51,18 @@ public:
     bool flush();
 
     // Async-signal-safe, for a crash handler: writes everything queued that
-    // the writer has not taken, after the batch it is writing (waited for
-    // a short moment, so the lines stay in order).
+    // no writer has taken, after the batch being written (waited for a
+    // short moment, so the lines stay in order).
     void writePendingNow();
 
-    // Tests hold the writer back to see what writePendingNow() does.
+    // Tests hold every writer back to see what is left queued.
     void holdWriterForTests(bool hold);
 
 private:
-    void run();
-    // Asks the writer to write what is queued now, without a pause for
-    // more lines to gather.
-    void hurryWriterLocked();
+    // Waits until the bytes up to target are written, writing them itself
+    // when nobody else is; false when the lock-wait deadline ran out.
+    // Called and returns with m_mutex held.
+    bool waitWrittenLocked(quint64 target, const QDeadlineTimer &deadline);
     // Writes the ring's bytes [from, to) to fd, whole unless fd refuses them.
     void writeRange(int fd, quint64 from, quint64 to) const;
 
@@ -68,8 +73,8 @@ private:
     // Running byte counts, never reset (a count modulo kCapacity is a
     // position in the ring): m_written <= m_claimed <= m_queued, and at
     // most kCapacity bytes between the first and the last. A writer claims
-    // a range before writing it, so the writer thread and a crash handler
-    // never write the same bytes.
+    // a range before writing it, so a caller and a crash handler never
+    // write the same bytes.
     std::atomic<quint64> m_queued{0};
     std::atomic<quint64> m_claimed{0};
     std::atomic<quint64> m_written{0};
@@ -77,13 +82,11 @@ private:
     qint64 m_fileBytes = 0;
 
     QMutex m_mutex;
-    QWaitCondition m_work;
     QWaitCondition m_progress;
-    bool m_writerWaiting = false;
-    bool m_hurry = false;
-    bool m_stopping = false;
+    bool m_writing = false;
     bool m_held = false;
-    std::thread m_writer;
+    // Threads waiting for a write under way.
+    int m_waiters = 0;
 };
 
 #endif // LOGWRITEQUEUE_H

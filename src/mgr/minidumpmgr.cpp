@@ -5,6 +5,7 @@
 #include "platform/crash/crashdumpwriter.h"
 #include "utility/actionlog.h"
 #include "utility/appdirs.h"
+#include "utility/backgroundqueue.h"
 #include "utility/durations.h"
 #include "utility/globalconstants.h"
 #include "utility/possibleidutil.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <cstring>
 
@@ -37,6 +39,10 @@ void MiniDumpMgr::init()
     CrashDumpWriter::watchCurrentThread();
     if (!CrashDumpWriter::install(&MiniDumpMgr::zumixoUnhandledExceptionFilter))
         qCritical("not every crash handler could be installed");
+    // The crash handler cannot copy the engine's log (that needs the heap):
+    // the next start does, before any upload after a login.
+    const QString folder = getLogDir();
+    BackgroundQueue::files()->run([folder] { copyEngineLogsOfCrashes(folder); });
 }
 
 QString MiniDumpMgr::dumpTypeText(DumpType type)
@@ -47,8 +53,8 @@ QString MiniDumpMgr::dumpTypeText(DumpType type)
 long MiniDumpMgr::zumixoUnhandledExceptionFilter(CrashSignalContext *context)
 {
     // Signal context: only the crash writer's async-signal-safe path. The
-    // RTC engine's log is not copied here, as that needs the engine and the
-    // heap; the copy made when the last class closed is uploaded instead.
+    // RTC engine's log is not copied here, as that needs the heap; the next
+    // start copies it beside the dump (copyEngineLogsOfCrashes).
     // The message log's queued lines go first: they come before the crash
     // records in the log and reach the disk before the dump.
     LogMgr::writePendingForCrash();
@@ -68,6 +74,51 @@ void MiniDumpMgr::prepareDumpNames()
     const QString actionLog = ActionLog::instance()->filePath();
     CrashDumpWriter::setLogFiles(QFile::encodeName(messageLog).constData(),
                                  QFile::encodeName(actionLog).constData());
+}
+
+int MiniDumpMgr::copyEngineLogsOfCrashes(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList dumps = dir.entryList({ QStringLiteral("velmo_crash_*.dmp") }, QDir::Files);
+    if (dumps.isEmpty())
+        return 0;
+    // The engine starts a log "agora_<date>_<ms since the epoch>.log" at
+    // start-up and after every classroom; the one started last before a
+    // dump is the one it wrote when the crash came.
+    QMap<qint64, QString> engineLogs;
+    for (const QString &name : dir.entryList({ QStringLiteral("agora_*.log") }, QDir::Files)) {
+        bool ok = false;
+        const qint64 started = name.section(QLatin1Char('_'), -1).chopped(4).toLongLong(&ok);
+        if (ok)
+            engineLogs.insert(started, name);
+    }
+    int copies = 0;
+    for (const QString &dump : dumps) {
+        if (dump.contains(QLatin1String("uploaded")))
+            continue;
+        // "..._<seconds>_<local time>_<pid>_<tid>.dmp": counted from the
+        // end, as the possible id may hold "_".
+        bool ok = false;
+        const qint64 seconds = dump.section(QLatin1Char('_'), -4, -4).toLongLong(&ok);
+        if (!ok)
+            continue;
+        auto it = engineLogs.upperBound(seconds * 1000 + 999);
+        if (it == engineLogs.begin())
+            continue;
+        --it;
+        const QString source = dir.filePath(it.value());
+        const QString target = dir.filePath(QStringLiteral("velmo_") + it.value());
+        const QString uploaded = dir.filePath(QStringLiteral("velmo_") + it.value().chopped(4) + QStringLiteral(".uploaded.log"));
+        if (QFileInfo::exists(target) || QFileInfo::exists(uploaded))
+            continue;
+        qInfo("agoraLogFilePath:%s, newLogFilePath:%s", qUtf8Printable(source), qUtf8Printable(target));
+        // Copied through a temporary file: the upload never packs half of it.
+        const bool copied = QFile::copy(source, target);
+        qInfo("rename ret:%d", copied ? 1 : 0);
+        if (copied)
+            ++copies;
+    }
+    return copies;
 }
 
 QString MiniDumpMgr::dumpFileName(DumpType type, qint64 secondsSinceEpoch, qint64 pid, qint64 tid)

@@ -32,7 +32,8 @@ public:
     static MiniDumpMgr *instance();
 
     // Prepares the dump names and installs the crash handlers; the calling
-    // thread (the GUI thread) is the one a freeze dump shows.
+    // thread (the GUI thread) is the one a freeze dump shows. The engine
+    // logs of earlier crashes are copied on the file queue.
     void init() override;
 
     // "crash" or "frozen".
@@ -52,6 +53,13 @@ public:
     // Hands the dump folder, version, possible id and current log files to
     // the crash writer, which cannot look them up while handling a crash.
     static void prepareDumpNames();
+
+    // At start-up, for every crash dump in folder not yet uploaded: copies
+    // the RTC engine log that was current when it was written (the
+    // "agora_<date>_<ms>.log" started last before it) beside it as
+    // "velmo_" + its name, for the log upload to take along. A copy made
+    // before is left as it is. Returns how many were copied.
+    static int copyEngineLogsOfCrashes(const QString &folder);
 
     // The file name of a dump written now by thread tid of process pid.
     static QString dumpFileName(DumpType type, qint64 secondsSinceEpoch, qint64 pid, qint64 tid);

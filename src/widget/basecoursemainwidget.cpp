@@ -333,6 +333,9 @@ void BaseCourseMainWidget::showClassTimeNotice(QWidget *parent, int status)
 
 void BaseCourseMainWidget::slot_onFailure_getClassInfo(const BaseEntity &entity)
 {
+    // An answer that does not read as class information comes here.
+    if (entity.errorCode == BaseEntity::UNREAD_ERROR_CODE)
+        qCritical("from json to ClassInfoEntity failed");
     if (takeClassInfoReply())
         classInfoFailed(entity);
 }

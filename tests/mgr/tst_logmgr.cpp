@@ -3,17 +3,22 @@
 #include "mgr/singleton.h"
 #include "utility/actionlog.h"
 #include "utility/appdirs.h"
+#include "utility/lockwaitlimit.h"
 #include "utility/possibleidutil.h"
+#include "testutil.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 #include <QTest>
 
 #include <thread>
+
+#include <csignal>
 
 namespace {
 
@@ -79,6 +84,8 @@ private slots:
     void messagesFromThreadsDoNotInterleave();
     void closedLogDropsMessages();
     void crashPathWritesQueuedLinesInOrder();
+    void killedProcessKeepsEveryLine_data();
+    void killedProcessKeepsEveryLine();
     void messageAsTheThreadEnds();
     void folderBoundDropsOldestDaysFirst();
     void fullLogGoesOnInTheNextFile();
@@ -399,19 +406,23 @@ void TestLogMgr::handlerRemovedWithTheObject()
     qInfo("logged after the object is gone"); // must not crash
 }
 
-// A crash must not lose the lines logged before it: the crash handler
-// writes what the log's writer has not yet written, in order, before its
-// own records, and the writer then leaves those lines alone.
+// A crash must not lose the lines logged before it. A thread with a
+// lock-wait limit (the freeze watchdog) leaves its lines queued when
+// another thread's write is stuck; the crash handler writes them, in
+// order, before its own records, and later writes leave them alone.
 void TestLogMgr::crashPathWritesQueuedLinesInOrder()
 {
     clearLogDir();
     LogMgr *log = Singleton<LogMgr>::instance();
     log->init();
     qInfo("written before the hold");
-    log->flush();
     log->holdWriterForTests(true);
-    for (int i = 0; i < 3; ++i)
-        qInfo("queued %d", i);
+    std::thread watchdog([] {
+        LockWaitLimit::setForCurrentThread(20);
+        for (int i = 0; i < 3; ++i)
+            qInfo("queued %d", i);
+    });
+    watchdog.join();
     QVERIFY(!readAll(log->logFilePath()).contains(QLatin1String(" - queued 0\n")));
 
     LogMgr::writePendingForCrash();
@@ -426,10 +437,67 @@ void TestLogMgr::crashPathWritesQueuedLinesInOrder()
 
     log->holdWriterForTests(false);
     qInfo("after the crash path");
-    log->flush();
     const QString text = readAll(log->logFilePath());
     QCOMPARE(text.count(QLatin1String(" - queued ")), 3);
     QVERIFY(text.indexOf(QLatin1String(" - after the crash path\n")) > at);
+}
+
+// A process killed (SIGKILL: no handler runs) right after its last logging
+// call returned keeps every line it logged, from one thread or from four
+// at once. The helper prints "logged" after that call and waits.
+void TestLogMgr::killedProcessKeepsEveryLine_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("threadCount");
+    QTest::newRow("one thread") << "killed" << 1;
+    QTest::newRow("four threads at once") << "killed-threads" << 4;
+}
+
+void TestLogMgr::killedProcessKeepsEveryLine()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, threadCount);
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(TestUtil::binDir() + QStringLiteral("/lessonry-crash-helper"), { mode });
+    QVERIFY(helper.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("\nlogged\n") && helper.state() == QProcess::Running) {
+        helper.waitForReadyRead(60000);
+        out += helper.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains("\nlogged\n"), out.constData());
+    ::kill(pid_t(helper.processId()), SIGKILL);
+    QVERIFY(helper.waitForFinished(30000));
+    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(helper.exitCode(), int(SIGKILL));
+
+    const QRegularExpressionMatch folder = QRegularExpression(QStringLiteral("^logdir:(.*)$"),
+                                                              QRegularExpression::MultilineOption)
+                                               .match(QString::fromLocal8Bit(out));
+    QVERIFY(folder.hasMatch());
+    const QDir logDir(folder.captured(1).trimmed());
+    const QStringList logs = logDir.entryList({ QStringLiteral("velmo_*.log") }, QDir::Files, QDir::Name)
+                                 .filter(QRegularExpression(QStringLiteral("\\.\\d+\\.log$")));
+    QCOMPARE(logs.size(), 1);
+    const QString text = readAll(logDir.filePath(logs.first()));
+    for (const QString &name : logDir.entryList(QDir::Files))
+        QFile::remove(logDir.filePath(name));
+
+    QCOMPARE(text.count(QLatin1String(" - before the crash ")), 2000);
+    QVERIFY(text.contains(QLatin1String(" - before the crash 1999\n")));
+    const int perThread = 5000 / threadCount;
+    QVector<int> next(threadCount, 0);
+    const QRegularExpression line(QStringLiteral(" - thread (\\d+) line (\\d+)\n"));
+    for (auto it = line.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const int thread = match.captured(1).toInt();
+        QVERIFY(thread >= 0 && thread < threadCount);
+        QCOMPARE(match.captured(2).toInt(), next[thread]);
+        ++next[thread];
+    }
+    for (int t = 0; t < threadCount; ++t)
+        QCOMPARE(next[t], perThread);
 }
 
 // An object of the thread made before its first message is destroyed after

@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +39,8 @@ private slots:
     void linesFromThreadsArriveWholeAndInOrder();
     void switchingFilesWritesEachLineToItsOwn();
     void withoutAFileNothingIsQueued();
+    void lineIsInTheFileWhenAppendReturns_data();
+    void lineIsInTheFileWhenAppendReturns();
     void crashPathWritesWhatTheWriterHasNot();
     void fullQueueWithinTheLockWaitLimitDropsTheLine();
 
@@ -127,26 +130,75 @@ void TestLogWriteQueue::withoutAFileNothingIsQueued()
     QCOMPARE(readAll(m_path), QByteArray("kept\n"));
 }
 
-// What a crash handler calls: the queued lines reach the file at once,
-// and the writer, let go, does not write them a second time.
+// Nothing waits in the process for a later write: when append() returns,
+// the file holds every byte up to the end of that line, whichever thread
+// wrote it, so a process killed at that moment loses none of it.
+void TestLogWriteQueue::lineIsInTheFileWhenAppendReturns_data()
+{
+    QTest::addColumn<int>("threadCount");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("four threads at once") << 4;
+}
+
+void TestLogWriteQueue::lineIsInTheFileWhenAppendReturns()
+{
+    QFETCH(int, threadCount);
+    LogWriteQueue queue;
+    queue.setFile(openForAppend(m_path));
+    const QByteArray path = QFile::encodeName(m_path);
+    std::atomic<int> behind{0};
+    QList<QThread *> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads << QThread::create([&queue, &behind, &path, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const QByteArray line = "thread " + QByteArray::number(t) + " line " + QByteArray::number(i) + '\n';
+                const qint64 fileBytes = queue.append(line.constData(), line.size());
+                struct stat status;
+                if (fileBytes <= 0 || ::stat(path.constData(), &status) != 0 || qint64(status.st_size) < fileBytes)
+                    ++behind;
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread *thread : threads) {
+        QVERIFY(thread->wait(60000));
+        delete thread;
+    }
+    QCOMPARE(behind.load(), 0);
+    ::close(queue.setFile(-1));
+    QCOMPARE(readAll(m_path).count('\n'), 2000 * threadCount);
+}
+
+// The freeze watchdog logs with a lock-wait limit while another thread's
+// write may be stuck: it returns with its lines queued. A crash handler
+// then writes them at once, in order, and the next write does not write
+// them a second time.
 void TestLogWriteQueue::crashPathWritesWhatTheWriterHasNot()
 {
     LogWriteQueue queue;
     queue.setFile(openForAppend(m_path));
     queue.append("before\n", 7);
-    QVERIFY(queue.flush());
+    QCOMPARE(readAll(m_path), QByteArray("before\n"));
     queue.holdWriterForTests(true);
-    queue.append("a\n", 2);
-    queue.append("b\n", 2);
+    qint64 queued[2] = { 0, 0 };
+    QThread *watchdog = QThread::create([&queue, &queued] {
+        LockWaitLimit::setForCurrentThread(20);
+        queued[0] = queue.append("a\n", 2);
+        queued[1] = queue.append("b\n", 2);
+    });
+    watchdog->start();
+    QVERIFY(watchdog->wait(30000));
+    delete watchdog;
+    QCOMPARE(queued[0], qint64(9));
+    QCOMPARE(queued[1], qint64(11));
     QCOMPARE(readAll(m_path), QByteArray("before\n"));
     queue.writePendingNow();
     QCOMPARE(readAll(m_path), QByteArray("before\na\nb\n"));
     queue.writePendingNow();
     queue.holdWriterForTests(false);
     queue.append("after\n", 6);
-    QVERIFY(queue.flush());
-    ::close(queue.setFile(-1));
     QCOMPARE(readAll(m_path), QByteArray("before\na\nb\nafter\n"));
+    ::close(queue.setFile(-1));
 }
 
 // The freeze watchdog logs with a lock-wait limit: a queue that stays full
@@ -156,17 +208,19 @@ void TestLogWriteQueue::fullQueueWithinTheLockWaitLimitDropsTheLine()
     LogWriteQueue queue;
     queue.setFile(openForAppend(m_path));
     queue.holdWriterForTests(true);
-    const QByteArray block(int(LogWriteQueue::kCapacity / 4), 'f');
-    for (int i = 0; i < 4; ++i)
-        QVERIFY(queue.append(block.constData(), block.size()) > 0);
+    qint64 filled = 0;
     qint64 dropped = 0;
-    QThread *watchdog = QThread::create([&queue, &dropped] {
+    QThread *watchdog = QThread::create([&queue, &filled, &dropped] {
         LockWaitLimit::setForCurrentThread(50);
+        const QByteArray block(int(LogWriteQueue::kCapacity / 4), 'f');
+        for (int i = 0; i < 4; ++i)
+            filled = queue.append(block.constData(), block.size());
         dropped = queue.append("late\n", 5);
     });
     watchdog->start();
     QVERIFY(watchdog->wait(30000));
     delete watchdog;
+    QCOMPARE(filled, LogWriteQueue::kCapacity);
     QCOMPARE(dropped, qint64(-1));
     // A line longer than the ring is refused outright.
     const QByteArray huge(int(LogWriteQueue::kCapacity + 1), 'h');

@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <semaphore.h>
@@ -214,6 +215,7 @@ private slots:
     void crashLeavesOneNamedDumpAndRecord();
     void crashDumpNamesLastLoginAfterRestart();
     void crashWithUnwritableFolderLeavesNoDumpNorRecord();
+    void nextStartCopiesTheEngineLogOfTheCrash();
 
     void frozenDumpShowsGuiThreadStack();
     void frozenDumpSkipsHeldActionLogMutex();
@@ -387,6 +389,57 @@ void TestMiniDumpMgr::crashWithUnwritableFolderLeavesNoDumpNorRecord()
     QCOMPARE(logs.size(), 1);
     QVERIFY(readAll(QDir(run.logDir).filePath(logs.first())).contains(QStringLiteral("CreateFile failed.err:%1").arg(ENOENT)));
     clearFolder(run.logDir);
+}
+
+// The crash handler cannot copy the RTC engine's log; the next start copies
+// the one the engine wrote at the crash (started last before the dump)
+// beside it as "velmo_" + its name, once, and no other.
+void TestMiniDumpMgr::nextStartCopiesTheEngineLogOfTheCrash()
+{
+    const HelperRun crashed = runHelper({ QStringLiteral("null-write") });
+    QCOMPARE(crashed.status, QProcess::CrashExit);
+    const QStringList dumps = filesIn(crashed.logDir, QStringLiteral("velmo_crash_*.dmp"));
+    QCOMPARE(dumps.size(), 1);
+    const qint64 seconds = dumpNamePattern(QStringLiteral("crash"), QStringLiteral("unknown")).match(dumps.first()).captured(1).toLongLong();
+    QVERIFY(seconds > 0);
+    const QDir dir(crashed.logDir);
+    const auto engineLog = [&dir](qint64 startedMs, const QByteArray &text) {
+        const QString name = QStringLiteral("agora_2026-12-12_%1.log").arg(startedMs);
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return QString();
+        return name;
+    };
+    // An earlier class, copied when it closed; the one running at the crash;
+    // an uploaded dump's older one; the next start's own.
+    const QString earlier = engineLog((seconds - 100) * 1000, "earlier class\n");
+    QFile::copy(dir.filePath(earlier), dir.filePath(QStringLiteral("velmo_") + earlier));
+    const QString atCrash = engineLog((seconds - 10) * 1000 + 999, QByteArray(300000, 'e') + "\nat the crash\n");
+    const QString uploadedDumpsLog = engineLog((seconds - 60) * 1000, "before an uploaded dump\n");
+    QFile(dir.filePath(QStringLiteral("velmo_crash_1.1.5.1_unknown_%1_2026-12-12-10-00-00_1_1.uploaded.dmp").arg(seconds - 50)))
+        .open(QIODevice::WriteOnly);
+    const QString later = engineLog((seconds + 5) * 1000, "next start\n");
+    QVERIFY(!earlier.isEmpty() && !atCrash.isEmpty() && !uploadedDumpsLog.isEmpty() && !later.isEmpty());
+
+    for (int start = 0; start < 2; ++start) {
+        const HelperRun next = runHelper({ QStringLiteral("start") });
+        QCOMPARE(next.status, QProcess::NormalExit);
+        QCOMPARE(next.exitCode, 0);
+        QStringList copies = filesIn(crashed.logDir, QStringLiteral("velmo_agora_*.log"));
+        std::sort(copies.begin(), copies.end());
+        QStringList expected{ QStringLiteral("velmo_") + earlier, QStringLiteral("velmo_") + atCrash };
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(copies, expected);
+        QFile copy(dir.filePath(QStringLiteral("velmo_") + atCrash));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray(300000, 'e') + "\nat the crash\n");
+        const QStringList logs = filesIn(crashed.logDir, QStringLiteral("velmo_*.%1.log").arg(start + 1));
+        QCOMPARE(logs.size(), 1);
+        const QString log = readAll(dir.filePath(logs.first()));
+        QCOMPARE(log.count(QLatin1String("rename ret:1")), start == 0 ? 1 : 0);
+        QVERIFY(!log.contains(QLatin1String("rename ret:0")));
+    }
+    clearFolder(crashed.logDir);
 }
 
 void TestMiniDumpMgr::frozenDumpShowsGuiThreadStack()

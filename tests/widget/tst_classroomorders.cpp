@@ -8,6 +8,7 @@
 // nothing.
 
 #include "classroompeerprocess.h"
+#include "scripteddeviceprovider.h"
 #include "classroomtestsupport.h"
 #include "coursedialogsrecorder.h"
 #include "messagecatcher.h"
@@ -18,6 +19,7 @@
 #include "biz/im/agora/agoraimchannelmgr.h"
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/agora/videosdk.h"
+#include "biz/device/agora/agoradevicedetecting.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/message/classordergate.h"
 #include "mgr/singleton.h"
@@ -63,6 +65,8 @@ private slots:
     void teacherOrdersOfOthersAreDropped_data();
     void teacherOrdersOfOthersAreDropped();
     void backEndOrdersOfAClassmateAreDropped();
+    // Last: it changes the machine's devices.
+    void deviceAnswerCarriesTheDeviceLists();
 
 private:
     // Publishes an order on the class topic as the service's back end does,
@@ -220,6 +224,86 @@ void TestClassroomOrders::deviceRequestIsAnsweredToTheAsker()
     QVERIFY(answer.value("speackers").isArray());
     QVERIFY(answer.value("microphones").isArray());
     QVERIFY(answer.value("cameras").isArray());
+}
+
+// The answer to a device request carries the devices the device service
+// lists now, every field of each, and the ones in use.
+void TestClassroomOrders::deviceAnswerCarriesTheDeviceLists()
+{
+    auto machine = std::make_shared<DeviceScript>();
+    const int speaker = agora::rtc::AUDIO_PLAYOUT_DEVICE;
+    const int microphone = agora::rtc::AUDIO_RECORDING_DEVICE;
+    const int camera = agora::rtc::VIDEO_CAPTURE_DEVICE;
+    machine->initial = {
+        DeviceScript::added(speaker, { "test:spk-1", "Built-in Speakers", "fakesink", {} }),
+        DeviceScript::added(speaker, { "test:spk-2", "USB Headset", "fakesink", {} }),
+        DeviceScript::added(microphone, { "test:mic-1", "Built-in Mic", "audiotestsrc", {} }),
+        DeviceScript::added(microphone, { "test:mic-2", "Headset Mic", "audiotestsrc", {} }),
+        DeviceScript::added(camera, { "test:cam-1", "Front Camera", "videotestsrc", {} }),
+        DeviceScript::added(camera, { "test:cam-2", "Document Camera", "videotestsrc", {} }),
+    };
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(machine));
+    AgoraDeviceDetecting *devices = AgoraDeviceDetecting::instance();
+    const auto listed = [](const QVector<DeviceItem> &list, const QString &id) {
+        for (const DeviceItem &item : list) {
+            if (item.id == id)
+                return true;
+        }
+        return false;
+    };
+    devices->startEnumDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(listed(devices->getVideoDeviceList(), "test:cam-2")
+                                 && listed(devices->getPlayoutDeviceList(), "test:spk-2")
+                                 && listed(devices->getRecordingDeviceList(), "test:mic-2"),
+                             10000);
+    QCOMPARE(devices->setPlayoutDevice(QStringLiteral("test:spk-2")), 0);
+    QCOMPARE(devices->setRecordingDevice(QStringLiteral("test:mic-2")), 0);
+    QCOMPARE(devices->setVideoDevice(QStringLiteral("test:cam-2")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(devices->getAgoraVideoDeviceId(), QStringLiteral("test:cam-2"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(devices->getAgoraPlaybackDeviceId(), QStringLiteral("test:spk-2"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(devices->getAgoraRecordingDeviceId(), QStringLiteral("test:mic-2"), 10000);
+
+    const QString asker = QStringLiteral("90002");
+    TopicWatcher wire;
+    QVERIFY(wire.start(m_broker.port()));
+    QVERIFY(publishOrder(603, { { "classid", kClassId }, { "uid", QString::fromLatin1(kStudentId) } }, asker));
+    const QString topic = QStringLiteral("tp/velmo/signal/p2p/%1/channel/%2").arg(asker, QString::fromLatin1(kClassId));
+    QVERIFY(wire.waitFor([&](const TopicWatcher::Message &m) { return m.topic == topic; }, 10000));
+    const QJsonObject answer = QJsonDocument::fromJson(wire.on(topic).first().payload.toUtf8()).object().value("data").toObject();
+    QCOMPARE(answer.value("curSpeakerId").toString(), QStringLiteral("test:spk-2"));
+    QCOMPARE(answer.value("curMicrophoneId").toString(), QStringLiteral("test:mic-2"));
+    QCOMPARE(answer.value("curCameraId").toString(), QStringLiteral("test:cam-2"));
+
+    struct Kind
+    {
+        const char *key;
+        int type;
+        QVector<DeviceItem> listed;
+        QStringList scripted; // "id|name", in the machine's order
+    };
+    const Kind kinds[] = {
+        { "speackers", 1, devices->getPlayoutDeviceList(), { "test:spk-1|Built-in Speakers", "test:spk-2|USB Headset" } },
+        { "microphones", 2, devices->getRecordingDeviceList(), { "test:mic-1|Built-in Mic", "test:mic-2|Headset Mic" } },
+        { "cameras", 3, devices->getVideoDeviceList(), { "test:cam-1|Front Camera", "test:cam-2|Document Camera" } },
+    };
+    for (const Kind &kind : kinds) {
+        const QJsonArray array = answer.value(QLatin1String(kind.key)).toArray();
+        // Exactly the service's list, in its order, each field as it is.
+        QCOMPARE(array.size(), kind.listed.size());
+        QStringList seen;
+        for (int i = 0; i < array.size(); ++i) {
+            const QJsonObject item = array.at(i).toObject();
+            QCOMPARE(item.keys(), (QStringList{ "deviceId", "deviceName", "deviceType" }));
+            QCOMPARE(item.value("deviceId").toString(), kind.listed.at(i).id);
+            QCOMPARE(item.value("deviceName").toString(), kind.listed.at(i).name);
+            QCOMPARE(item.value("deviceType").toInt(-1), kind.type);
+            if (item.value("deviceId").toString().startsWith(QLatin1String("test:")))
+                seen << item.value("deviceId").toString() + QLatin1Char('|') + item.value("deviceName").toString();
+        }
+        // The machine's devices are all there, in its order.
+        QCOMPARE(seen, kind.scripted);
+    }
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>());
 }
 
 void TestClassroomOrders::backEndOrders_data()

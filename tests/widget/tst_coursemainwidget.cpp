@@ -497,13 +497,14 @@ void tst_CourseMainWidget::unreadableClassInformationEndsTheEntry()
 {
     QPointer<CourseMainWidget> window = openWindow();
     waitForLessons(window);
-    QVERIFY(m_service.setFault(QStringLiteral("/QXV1/PcClass/classInfo"), QStringLiteral("hang"), { { QStringLiteral("times"), 1 } }));
+    // The answer the service sends, cut short.
+    QVERIFY(m_service.setFault(QStringLiteral("/QXV1/PcClass/classInfo"), QStringLiteral("body"),
+                               { { QStringLiteral("times"), 1 }, { QStringLiteral("body"), QStringLiteral("{\"errorCode\":200,") } }));
+    MessageCatcher log;
     enter(window);
     QTRY_VERIFY(!requestsOf(QStringLiteral("/QXV1/PcClass/classInfo")).isEmpty());
-    QVERIFY(window->classLoadingWidget());
-
-    window->slot_onSuccess_getClassInfo(QStringLiteral("{\"errorCode\":200,"));
-    QVERIFY(!window->classLoadingWidget());
+    QTRY_VERIFY(!window->classLoadingWidget());
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("from json to ClassInfoEntity failed")), 1);
     QCOMPARE(m_dialogs.boxes, QStringList{ text("velmo") + QLatin1Char('|') + text("startclassfailedchecknetwork")
                                            + QStringLiteral("\n[-333]") });
     enter(window);

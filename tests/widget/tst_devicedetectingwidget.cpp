@@ -1,4 +1,6 @@
+#include "actionlogreader.h"
 #include "scopedtimescale.h"
+#include "scripteddeviceprovider.h"
 #include "threadsignalspy.h"
 
 #include "biz/device/agora/agoradevicedetecting.h"
@@ -8,6 +10,7 @@
 #include "platform/rtc/rtcdevicelist.h"
 #include "platform/rtc/rtctesthooks.h"
 #include "scripteddeviceprovider.h"
+#include "utility/actionlog.h"
 #include "utility/appdirs.h"
 #include "utility/translatelanguage.h"
 #include "utility/widget/promptmessagewidget.h"
@@ -24,6 +27,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The pre-class device test walked through as a user would.
@@ -42,9 +46,15 @@ private slots:
     void machineWithoutDevicesListsNothingAndSaysSo();
     void closingDuringTheCameraStepStopsTheCameraTest();
     void windowSystemCloseRunsTheCloseSequenceOnce();
+    void faultReportThenTestAgainWithFreshLists();
+    void clicksAndChoicesAreRecordedInOrder();
+    void missingDeviceShowsAToastAndStartsNoTest_data();
+    void missingDeviceShowsAToastAndStartsNoTest();
+    void deviceAddedDuringItsStepIsListedAndApplied();
 
 private:
     void click(DeviceDetectingWidget &window, const char *button);
+    void enumerate();
     agora::rtc::IRtcEngine *m_engine = nullptr;
     ScopedTimeScale m_fast { 0.05 };
 };
@@ -63,6 +73,11 @@ void TestDeviceDetectingWidget::init()
     RtcTestHooks::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, { { "lessonry-synthetic-microphone", "Built-in Mic" } });
     RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "cam-1", "Front Camera" } });
     QFile::remove(getDeviceConfigFilePath());
+    enumerate();
+}
+
+void TestDeviceDetectingWidget::enumerate()
+{
     AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
     ThreadSignalSpy done(service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
     service->startEnumDevices();
@@ -279,6 +294,193 @@ void TestDeviceDetectingWidget::windowSystemCloseRunsTheCloseSequenceOnce()
     QVERIFY(!window.isVisible());
     window.close();
     QCOMPARE(closed.count(), 1);
+}
+
+
+namespace {
+
+QImage imageOf(const QLabel *label)
+{
+    return label->pixmap(Qt::ReturnByValue).toImage();
+}
+
+QStringList toastTexts(const QWidget &window)
+{
+    QStringList texts;
+    for (const promptMessageWidget *toast : window.findChildren<promptMessageWidget *>())
+        texts << toast->shownText();
+    return texts;
+}
+
+} // namespace
+
+// A step answered "no" shows in the report; "Test again" goes back to the
+// start page, and the next start lists the devices afresh and overwrites
+// each answer.
+void TestDeviceDetectingWidget::faultReportThenTestAgainWithFreshLists()
+{
+    DeviceDetectingWidget window;
+    window.show();
+    auto *outer = window.findChild<QTabWidget *>("tabWidgetOut");
+    auto *inner = window.findChild<QTabWidget *>("tabWidgetIn");
+    auto *fault = window.findChild<QLabel *>("labelDeviceFault");
+    auto *allSet = window.findChild<QLabel *>("labelClassType");
+    auto *again = window.findChild<QPushButton *>("pushButtonRestart");
+    const QImage good = QPixmap(QStringLiteral(":/image/setting/icon_Good.png")).toImage();
+    const QImage bad = QPixmap(QStringLiteral(":/image/setting/icon_Fault.png")).toImage();
+    QVERIFY(!good.isNull() && !bad.isNull() && good != bad);
+
+    click(window, "pushButtonStart");
+    click(window, "pushButtonPlayerOff"); // "Not Heard"
+    click(window, "pushButtonSpeakerOn");
+    click(window, "pushButtonVideoOff"); // "I can't see"
+    QCOMPARE(inner->currentIndex(), 4);
+    QVERIFY(fault->isVisibleTo(&window));
+    QVERIFY(!allSet->isVisibleTo(&window));
+    QVERIFY(again->isVisibleTo(&window));
+    QCOMPARE(imageOf(window.findChild<QLabel *>("labelPlayerType")), bad);
+    QCOMPARE(imageOf(window.findChild<QLabel *>("labelSpeakerType")), good);
+    QCOMPARE(imageOf(window.findChild<QLabel *>("labelVideoType")), bad);
+    QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
+    QVERIFY(!saved.contains("MySpk"));
+    QVERIFY(!saved.contains("MyCam"));
+
+    QSignalSpy closed(&window, &DeviceDetectingWidget::signal_close);
+    again->click();
+    QCOMPARE(outer->currentIndex(), 0);
+    QCOMPARE(closed.count(), 0);
+
+    // Another speaker now: the next start lists it.
+    RtcTestHooks::setDevices(agora::rtc::AUDIO_PLAYOUT_DEVICE, { { "spk-3", "USB Speakers" } });
+    enumerate();
+    click(window, "pushButtonStart");
+    QCOMPARE(outer->currentIndex(), 1);
+    QCOMPARE(inner->currentIndex(), 1);
+    auto *speakers = window.findChild<QComboBox *>("AiBoxPlayer");
+    QCOMPARE(speakers->count(), 1);
+    QCOMPARE(speakers->currentText(), QStringLiteral("USB Speakers"));
+    QCOMPARE(Singleton<AgoraDeviceDetecting>::instance()->getAgoraPlaybackDeviceId(), QStringLiteral("spk-3"));
+    click(window, "pushButtonPlayerOn");
+    click(window, "pushButtonSpeakerOn");
+    click(window, "pushButtonVideoOn");
+    QVERIFY(!fault->isVisibleTo(&window));
+    QVERIFY(allSet->isVisibleTo(&window));
+    QVERIFY(!again->isVisibleTo(&window));
+    for (const char *row : { "labelPlayerType", "labelSpeakerType", "labelVideoType" })
+        QCOMPARE(imageOf(window.findChild<QLabel *>(row)), good);
+    saved.sync();
+    QCOMPARE(saved.value("MySpk").toString(), QStringLiteral("USB Speakers"));
+}
+
+// Each answer records the choice it saves or drops, then the choices of
+// the step it enters, then its click; a remembered device that is not the
+// first is chosen twice.
+void TestDeviceDetectingWidget::clicksAndChoicesAreRecordedInOrder()
+{
+    QTemporaryDir dir;
+    ActionLogReader actions;
+    QVERIFY(ActionLog::instance()->init(actions.use(dir.filePath(QStringLiteral("actions.log")))));
+    Singleton<AgoraDeviceDetecting>::instance()->writeDeviceConfig(AGORA_DEVICE_SPEAKER, "Headset", "spk-2");
+    {
+        DeviceDetectingWidget window;
+        window.show();
+        click(window, "pushButtonStart");
+        click(window, "pushButtonPlayerOff");
+        click(window, "pushButtonSpeakerOn");
+        click(window, "pushButtonVideoOff");
+        click(window, "pushButtonRestart");
+    }
+    ActionLog::instance()->close();
+    const QStringList ours{ "save_current_choose_device", "AiBoxPlayer_currentIndexChanged", "AiBoxSpeaker_currentIndexChanged",
+                            "AiBoxVideo_currentIndexChanged", "click_user_begin_test_device", "click_test_device_player",
+                            "click_test_device_microphone", "click_test_device_camera" };
+    QStringList written;
+    for (const ActionLogReader::Record &record : actions.records()) {
+        if (ours.contains(record.name))
+            written << record.kind + QLatin1Char(' ') + record.name + QLatin1Char(' ') + record.info;
+    }
+    const QStringList expected{
+        "normal save_current_choose_device {isSave:1, deviceTypeName:}",
+        "normal AiBoxPlayer_currentIndexChanged {name:Headset, id:spk-2}",
+        "normal AiBoxPlayer_currentIndexChanged {name:Headset, id:spk-2}",
+        "click click_user_begin_test_device {}",
+        "normal save_current_choose_device {isSave:0, deviceTypeName:Playout}",
+        "normal AiBoxSpeaker_currentIndexChanged {name:Built-in Mic, id:mic-1}",
+        "click click_test_device_player {result:0}",
+        "normal save_current_choose_device {isSave:1, deviceTypeName:Microphone}",
+        "normal AiBoxVideo_currentIndexChanged {name:Front Camera, id:cam-1}",
+        "click click_test_device_microphone {result:1}",
+        "normal save_current_choose_device {isSave:0, deviceTypeName:Camera}",
+        "click click_test_device_camera {result:0}",
+    };
+    QCOMPARE(written, expected);
+}
+
+void TestDeviceDetectingWidget::missingDeviceShowsAToastAndStartsNoTest_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("answers"); // clicked to reach the step
+    QTest::newRow("no speaker") << int(agora::rtc::AUDIO_PLAYOUT_DEVICE) << "notanyspeakerdevices"
+                                << QStringList{ "pushButtonStart" };
+    QTest::newRow("no microphone") << int(agora::rtc::AUDIO_RECORDING_DEVICE) << "notanymicrophonedevices"
+                                   << QStringList{ "pushButtonStart", "pushButtonPlayerOn" };
+    QTest::newRow("no camera") << int(agora::rtc::VIDEO_CAPTURE_DEVICE) << "notpluggedcameradevice"
+                               << QStringList{ "pushButtonStart", "pushButtonPlayerOn", "pushButtonSpeakerOn" };
+}
+
+void TestDeviceDetectingWidget::missingDeviceShowsAToastAndStartsNoTest()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, key);
+    QFETCH(QStringList, answers);
+    RtcTestHooks::setDevices(kind, {});
+    enumerate();
+    DeviceDetectingWidget window;
+    window.show();
+    for (const QString &answer : answers)
+        click(window, answer.toLatin1().constData());
+    const QString text = Translatelanguage::instance()->getText(key, Translatelanguage::LanguageDefault);
+    QVERIFY(!text.isEmpty());
+    QCOMPARE(toastTexts(window), QStringList{ text });
+    QVERIFY(!RtcTestHooks::cameraTestRunning(m_engine));
+    // The step's answers still lead on.
+    click(window, kind == agora::rtc::VIDEO_CAPTURE_DEVICE ? "pushButtonVideoOff"
+                  : kind == agora::rtc::AUDIO_RECORDING_DEVICE ? "pushButtonSpeakerOff" : "pushButtonPlayerOff");
+    QCOMPARE(window.findChild<QTabWidget *>("tabWidgetIn")->currentIndex(), answers.size() + 1);
+}
+
+// A speaker plugged in while the speaker step shows: once the service has
+// listed it, the box shows it and the remembered device, now present, is
+// chosen and applied.
+void TestDeviceDetectingWidget::deviceAddedDuringItsStepIsListedAndApplied()
+{
+    RtcTestHooks::resetDevices();
+    auto machine = std::make_shared<DeviceScript>();
+    const int speaker = agora::rtc::AUDIO_PLAYOUT_DEVICE;
+    machine->initial = {
+        DeviceScript::added(speaker, { "test:builtin", "Built-in Speakers", "fakesink", {} }),
+        DeviceScript::added(agora::rtc::AUDIO_RECORDING_DEVICE, { "test:mic", "Built-in Mic", "audiotestsrc", {} }),
+        DeviceScript::added(agora::rtc::VIDEO_CAPTURE_DEVICE, { "test:cam", "Front Camera", "videotestsrc", {} }),
+    };
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(machine));
+    AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
+    service->writeDeviceConfig(AGORA_DEVICE_SPEAKER, "USB Headset", "test:usb");
+    enumerate();
+
+    DeviceDetectingWidget window;
+    window.show();
+    click(window, "pushButtonStart");
+    auto *speakers = window.findChild<QComboBox *>("AiBoxPlayer");
+    // The remembered one is not there: the first is chosen.
+    QCOMPARE(speakers->currentText(), QStringLiteral("Built-in Speakers"));
+    QCOMPARE(service->getAgoraPlaybackDeviceId(), QStringLiteral("test:builtin"));
+
+    QVERIFY(machine->send({ DeviceScript::added(speaker, { "test:usb", "USB Headset", "fakesink", {} }) }));
+    QTRY_COMPARE_WITH_TIMEOUT(speakers->currentText(), QStringLiteral("USB Headset"), 10000);
+    QCOMPARE(speakers->findText(QStringLiteral("Built-in Speakers")), 0);
+    QCOMPARE(service->getAgoraPlaybackDeviceId(), QStringLiteral("test:usb"));
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>());
 }
 
 QTEST_MAIN(TestDeviceDetectingWidget)

@@ -1,4 +1,11 @@
 #include "lessonservice.h"
+#include "scopedtimescale.h"
+#include "threadsignalspy.h"
+
+#include "biz/device/agora/agoradevicedetecting.h"
+#include "biz/im/agora/videosdk.h"
+#include "platform/rtc/rtcdevice.h"
+#include "platform/rtc/rtctesthooks.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/singleton.h"
 #include "mgr/upgrademgr.h"
@@ -39,6 +46,7 @@ private slots:
     void manualCheckSaysLatestVersion();
     void checkOfAnotherWindowShowsNothingHere();
     void pagesAndTheVersion();
+    void devicePageShowsTheDevicesInUse();
     void clearDeletesEveryFileKeepsFoldersAndFollowsNoLink();
     void clearKeepsHiddenFiles();
     void clearThatFailsSaysSo();
@@ -58,6 +66,9 @@ private:
 
 void TestSettingWidget::initTestCase()
 {
+    // Before the device service is first made: it takes the engine then.
+    VideoSDK::instance()->initVideoEngine();
+    QVERIFY(VideoSDK::instance()->getRtcEngine());
     QVERIFY(m_service.start());
     Singleton<HttpMgr>::instance()->init();
     Singleton<UpgradeMgr>::instance()->setUi(std::make_unique<UpgradeDialogs>());
@@ -119,6 +130,63 @@ void TestSettingWidget::pagesAndTheVersion()
     QCOMPARE(tabs->currentIndex(), 1);
     QCOMPARE(settings.findChild<QLineEdit *>("lineEditFileName")->text(), getDownloadResourceDir());
     QVERIFY(QFileInfo(getDownloadResourceDir()).isDir());
+}
+
+// The Device page names the speaker, microphone and camera in use, as the
+// device service last read them, under their captions; a device changed
+// while the window is open shows once the next list arrives, and a second
+// window shows the same.
+void TestSettingWidget::devicePageShowsTheDevicesInUse()
+{
+    ScopedTimeScale fast(0.05);
+    RtcTestHooks::setDevices(agora::rtc::AUDIO_PLAYOUT_DEVICE, { { "spk-1", "Speakers" }, { "spk-2", "Headset" } });
+    RtcTestHooks::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, { { "mic-1", "Built-in Mic" }, { "mic-2", "USB Mic" } });
+    RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "cam-1", "Front Camera" }, { "cam-2", "USB Camera" } });
+    AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
+    const auto enumerate = [service] {
+        ThreadSignalSpy done(service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+        service->startEnumDevices();
+        return QTest::qWaitFor([&done] { return done.count() > 0; }, 5000); // emitted on the enumeration thread
+    };
+    QVERIFY(enumerate());
+    QCOMPARE(service->setPlayoutDevice(QStringLiteral("spk-2")), 0);
+    QCOMPARE(service->setRecordingDevice(QStringLiteral("mic-1")), 0);
+    QCOMPARE(service->setVideoDevice(QStringLiteral("cam-2")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(service->getAgoraPlaybackDeviceName(), QStringLiteral("Headset"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(service->getAgoraRecordingDeviceName(), QStringLiteral("Built-in Mic"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(service->getAgoraVideoDeviceName(), QStringLiteral("USB Camera"), 5000);
+
+    struct Row
+    {
+        const char *caption;
+        const char *captionText;
+        const char *name;
+    };
+    const Row rows[] = { { "labelSpeaker1", "Speaker:", "labelSpeaker" },
+                         { "label_8", "Microphone:", "labelMicrophone" },
+                         { "label_10", "Camera:", "labelCamera" } };
+    const auto shown = [&rows](const SettingWidget &window) {
+        QStringList texts;
+        for (const Row &row : rows)
+            texts << window.findChild<QLabel *>(QLatin1String(row.name))->text();
+        return texts;
+    };
+    SettingWidget settings;
+    QCOMPARE(settings.findChild<QTabWidget *>("tabWidget")->currentIndex(), 0);
+    for (const Row &row : rows) {
+        QCOMPARE(settings.findChild<QLabel *>(QLatin1String(row.caption))->text(),
+                 QCoreApplication::translate("SettingWidget", row.captionText));
+    }
+    QCOMPARE(settings.findChild<QPushButton *>("pushButtonDeviceDetecting")->text(),
+             QCoreApplication::translate("SettingWidget", "Detect"));
+    QCOMPARE(shown(settings), (QStringList{ "Headset", "Built-in Mic", "USB Camera" }));
+
+    QCOMPARE(service->setRecordingDevice(QStringLiteral("mic-2")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(service->getAgoraRecordingDeviceName(), QStringLiteral("USB Mic"), 5000);
+    QVERIFY(enumerate());
+    QTRY_COMPARE_WITH_TIMEOUT(shown(settings), (QStringList{ "Headset", "USB Mic", "USB Camera" }), 5000);
+    SettingWidget again;
+    QCOMPARE(shown(again), shown(settings));
 }
 
 void TestSettingWidget::clearDeletesEveryFileKeepsFoldersAndFollowsNoLink()

@@ -45,5 +45,4 @@ quint64 RtcLatestFrames<Picture>::skipped() const
     return m_skipped;
 }
 
-template class RtcLatestFrames<QByteArray>;
 template class RtcLatestFrames<RtcVideoFrame>;

@@ -8,15 +8,12 @@
 
 #include <vector>
 
-// The newest picture of each sender, between a thread that receives them
-// and the thread that works on them: the compressed pictures between the
-// relay's thread and the decoder, the decoded frames between the decoder
-// and the renders. A picture replaces the one of its sender still waiting,
-// so a side that falls behind skips pictures instead of working through a
+// The newest frame of each sender, between the threads that decode them
+// and the renders. A frame replaces the one of its sender still waiting,
+// so a side that falls behind skips frames instead of working through a
 // growing queue (of decoded frames, a fifth of a megabyte each).
-// Thread-safe. Senders are told apart by a key (the relay's topic, or the
-// uid).
-template<typename Picture = QByteArray>
+// Thread-safe. Senders are told apart by a key (the uid).
+template<typename Picture>
 class RtcLatestFrames
 {
 public:
@@ -42,7 +39,6 @@ private:
 };
 
 class RtcVideoFrame;
-extern template class RtcLatestFrames<QByteArray>;
 extern template class RtcLatestFrames<RtcVideoFrame>;
 
 #endif // RTCLATESTFRAMES_H

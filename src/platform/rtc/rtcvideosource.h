@@ -6,8 +6,9 @@
 #include <QSize>
 #include <QString>
 
-// Pictures the engine sends: the synthetic camera's test picture, and the
-// compression of frames for the relay.
+// Pictures the engine sends: the synthetic camera's test picture, the
+// video profiles and the frame stamps; and a picture as JPEG bytes and
+// back, with the decoder's bounds.
 namespace RtcVideoSource {
 
 const int kFrameWidth = 640;

@@ -552,22 +552,26 @@ void TestVideoSDK::volumeReportsNameTheUserAndAreRecordedEverySeventeenth()
         const agora::rtc::AudioVolumeInfo none[1] = { { 0, 0 } };
         h.onAudioVolumeIndication(none, 0, 5);
     });
-    for (int i = 0; i < 34; ++i) {
-        RtcTestHooks::runOnCallbackThread(sdk->getRtcEngine(), [](auto &h) {
+    // Each report's total is its number, so a record tells which report
+    // wrote it.
+    for (int i = 1; i <= 35; ++i) {
+        RtcTestHooks::runOnCallbackThread(sdk->getRtcEngine(), [i](auto &h) {
             const agora::rtc::AudioVolumeInfo speakers[2] = { { 0, 40 }, { 30001, 10 } };
-            h.onAudioVolumeIndication(speakers, 2, 50);
+            h.onAudioVolumeIndication(speakers, 2, i);
         });
     }
-    QTRY_COMPARE(engine.count(QStringLiteral("current")), 34);
-    QCOMPARE(engine.count(QStringLiteral("volume")), 68);
+    QTRY_COMPARE(engine.count(QStringLiteral("current")), 35);
+    QCOMPARE(engine.count(QStringLiteral("volume")), 70);
     // 0 is the local user: named by the uid copied at login.
     QCOMPARE(engine.events.mid(0, 3), QStringList({ QStringLiteral("volume 20001 40"), QStringLiteral("volume 30001 10"),
-                                                    QStringLiteral("current 0 50") }));
-    // The 17th and the 34th are recorded.
+                                                    QStringLiteral("current 0 1") }));
+    // The 17th and the 34th are recorded: not the 16th, 18th, 33rd or 35th.
     QCOMPARE(recordsNamed(QStringLiteral("rtc_audio_volume_indication_speakers")),
-             QStringList({ QStringLiteral("normal rtc_audio_volume_indication_speakers {count:2, volume:50}"),
-                           QStringLiteral("normal rtc_audio_volume_indication_speakers {count:2, volume:50}") }));
-    QCOMPARE(loggedStartingWith(QStringLiteral("I onAudioVolumeIndication volume:0 40 50")), 2);
+             QStringList({ QStringLiteral("normal rtc_audio_volume_indication_speakers {count:2, volume:17}"),
+                           QStringLiteral("normal rtc_audio_volume_indication_speakers {count:2, volume:34}") }));
+    QCOMPARE(loggedStartingWith(QStringLiteral("I onAudioVolumeIndication volume:0 40 17")), 1);
+    QCOMPARE(loggedStartingWith(QStringLiteral("I onAudioVolumeIndication volume:0 40 34")), 1);
+    QCOMPARE(loggedStartingWith(QStringLiteral("I onAudioVolumeIndication volume:")), 2);
 }
 
 void TestVideoSDK::statisticsAreLoggedAtMostOnceAnInterval()

@@ -1,13 +1,18 @@
 // A program that crashes on purpose, for the crash dump tests: it starts
 // the message and action logs and the crash handlers as the client does,
 // prints its log folder, logs 2000 lines "before the crash <n>", then crashes in the way its first argument names.
-//   lessonry-crash-helper <null-write|abort|exception|overflow|thread|no-folder|full-disk> [possible id]
+// "killed" and "killed-threads" log, print "logged" and wait to be killed
+// from outside: 5000 lines more ("thread <t> line <n>"), from one thread
+// or from four at once. "start" starts as the
+// client does, lets the start-up's file work end and exits with 0.
+//   lessonry-crash-helper <null-write|abort|exception|overflow|thread|no-folder|full-disk|killed|killed-threads|start> [possible id]
 
 #include "mgr/logmgr.h"
 #include "mgr/minidumpmgr.h"
 #include "mgr/singleton.h"
 #include "platform/crash/crashdumpwriter.h"
 #include "utility/appdirs.h"
+#include "utility/backgroundqueue.h"
 #include "utility/possibleidutil.h"
 
 #include <QCoreApplication>
@@ -19,6 +24,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -66,7 +74,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <null-write|abort|exception|overflow|thread|no-folder|full-disk> [possible id]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <null-write|abort|exception|overflow|thread|no-folder|full-disk|killed|killed-threads|start> [possible id]\n", argv[0]);
         return 2;
     }
     if (argc > 2)
@@ -97,6 +105,26 @@ int main(int argc, char **argv)
         // Every write of the dump fails, as on a full disk.
         CrashDumpWriter::failWritesForTests(true);
         crashByNullWrite();
+    } else if (!std::strcmp(mode, "killed") || !std::strcmp(mode, "killed-threads")) {
+        const int threads = std::strcmp(mode, "killed") ? 4 : 1;
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([t, threads] {
+                for (int i = 0; i < 5000 / threads; ++i)
+                    qInfo("thread %d line %d", t, i);
+            });
+        }
+        for (std::thread &worker : workers)
+            worker.join();
+        // The last logging call has returned: from here a SIGKILL must
+        // find every line in the file.
+        std::printf("logged\n");
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    } else if (!std::strcmp(mode, "start")) {
+        BackgroundQueue::files()->waitForDone();
+        return 0;
     } else if (!std::strcmp(mode, "no-folder")) {
         // A dump folder that cannot be written into.
         CrashDumpWriter::setDumpFolder(QFile::encodeName(QDir(getLogDir()).filePath(QStringLiteral("missing/folder"))).constData());
