@@ -33,16 +33,39 @@ struct LimitedLock
 
 } // namespace
 
-LogWriteQueue::LogWriteQueue()
+LogWriteQueue::LogWriteQueue(Mode mode)
     : m_ring(new char[kCapacity])
+    , m_mode(mode)
 {
+    if (m_mode == Background)
+        m_writer = std::thread([this] { writeInBackground(); });
 }
 
 LogWriteQueue::~LogWriteQueue()
 {
+    {
+        QMutexLocker locker(&m_mutex);
+        m_held = false;
+        m_stopping = true;
+        m_progress.wakeAll();
+    }
+    if (m_writer.joinable())
+        m_writer.join();
     QMutexLocker locker(&m_mutex);
-    m_held = false;
     waitWrittenLocked(m_queued.load(std::memory_order_relaxed), QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+void LogWriteQueue::writeInBackground()
+{
+    QMutexLocker locker(&m_mutex);
+    while (!m_stopping) {
+        const quint64 queued = m_queued.load(std::memory_order_relaxed);
+        if (m_held || m_writing || m_claimed.load(std::memory_order_relaxed) >= queued) {
+            m_progress.wait(&m_mutex);
+            continue;
+        }
+        waitWrittenLocked(queued, QDeadlineTimer(QDeadlineTimer::Forever));
+    }
 }
 
 int LogWriteQueue::setFile(int fd, qint64 bytesInFile)
@@ -81,6 +104,10 @@ qint64 LogWriteQueue::append(const char *data, qint64 size)
     m_queued.store(queued + quint64(size), std::memory_order_release);
     m_fileBytes += size;
     const qint64 fileBytes = m_fileBytes;
+    if (m_mode == Background) {
+        m_progress.wakeAll();
+        return fileBytes;
+    }
     // The line is in the kernel's hands before the caller goes on; a
     // limited thread whose wait ran out leaves it queued for the next write.
     waitWrittenLocked(queued + quint64(size), deadline);

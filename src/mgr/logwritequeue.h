@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 // Carries the message log's lines to its file. A caller copies its line
 // into a ring of bytes and does not return before the line is handed to
@@ -23,16 +24,23 @@
 // A crash handler hands what is still queued to the file before it writes
 // its dump (writePendingNow(), async-signal-safe).
 //
+// A queue made with Background writes on a thread of its own instead: a
+// caller copies its line and returns at once, and the thread takes what
+// has gathered in one write (the classroom's action log, whose records
+// come from the GUI thread in floods and must not wait for the disk).
+//
 // The queue does not own the file: setFile() hands a descriptor over and
 // gives the previous one back once everything queued for it is written.
 class LogWriteQueue
 {
 public:
+    enum Mode { WriteBeforeReturn, Background };
+
     // Bytes the ring holds; a caller waits for room when it is full.
     static constexpr qint64 kCapacity = qint64(1) << 20;
 
-    LogWriteQueue();
-    // Writes what is queued; the file stays open.
+    explicit LogWriteQueue(Mode mode = WriteBeforeReturn);
+    // Writes what is queued (and stops the writer thread); the file stays open.
     ~LogWriteQueue();
 
     // Makes fd (-1 for none), holding bytesInFile bytes already, the file of
@@ -40,7 +48,8 @@ public:
     // written to the former one, which is returned for the caller to close.
     int setFile(int fd, qint64 bytesInFile = 0);
 
-    // Writes size bytes to the file before it returns; returns the size the
+    // Writes size bytes to the file before it returns (in Background mode:
+    // queues them for the writer thread); returns the size the
     // current file has with them, or -1 when nothing was queued: no file, a
     // line longer than the ring, or the thread's lock-wait limit ran out
     // before there was room.
@@ -65,6 +74,8 @@ private:
     bool waitWrittenLocked(quint64 target, const QDeadlineTimer &deadline);
     // Writes the ring's bytes [from, to) to fd, whole unless fd refuses them.
     void writeRange(int fd, quint64 from, quint64 to) const;
+    // The writer thread of Background mode.
+    void writeInBackground();
 
     LogWriteQueue(const LogWriteQueue &) = delete;
     LogWriteQueue &operator=(const LogWriteQueue &) = delete;
@@ -87,6 +98,9 @@ private:
     bool m_held = false;
     // Threads waiting for a write under way.
     int m_waiters = 0;
+    const Mode m_mode;
+    bool m_stopping = false;
+    std::thread m_writer;
 };
 
 #endif // LOGWRITEQUEUE_H
