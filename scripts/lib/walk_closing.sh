@@ -228,38 +228,79 @@ closing_video_control() {
 # of the lesson video, the later one further on (the video plays), and
 # keeps that one. Each frame of the fixture video carries its number
 # (scripts/lib/videoframe.py reads it), so a picture of the notice over
-# black, a frozen frame or another window does not count. Sets
-# CLOSING_FRAMES to "first later" and returns 1 when the video was not
-# seen playing within the seconds given.
+# black, a frozen frame or another window does not count. One ffmpeg
+# records the player's part of the screen a few times a second while the
+# pictures are read, so a loaded machine that reads slowly still has
+# frames from all along the video; the recording lasts as long as the
+# player shows the video (until its window goes or its log says the video
+# ended), at most <seconds>. Sets CLOSING_FRAMES to "first later" and
+# returns 1 when the video was not seen playing.
 CLOSING_FRAMES=""
 CLOSING_VIDEOFRAME="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/videoframe.py"
 closing_picture_playing_video() {
-    local seconds=$1 deadline id raw number first=""
+    local seconds=$1 ends_before=$2 deadline region frames recorder
     deadline=$((SECONDS + seconds))
-    raw="$out/student-player.ppm"
     CLOSING_FRAMES=""
-    while ((SECONDS < deadline)); do
-        id=$(xdotool search --all --onlyvisible --pid "${client_pid[student]}" --name "^(${CLOSING_STUDENT_PLAYER_TITLE})\$" 2>/dev/null | head -n 1 || true)
-        if [[ -n "$id" ]] && xd_grab "$id" >"$raw" 2>/dev/null &&
-            number=$(python3 "$CLOSING_VIDEOFRAME" "$raw" 2>/dev/null); then
-            if [[ -z "$first" ]]; then
-                first=$number
-            elif ((number > first)); then
-                CLOSING_FRAMES="$first $number"
-                XD_SHOT_COUNT=$((XD_SHOT_COUNT + 1))
-                local file
-                file=$(printf '%s/%02d-%s.png' "$XD_SHOT_DIR" "$XD_SHOT_COUNT" student-media-video-playing)
-                pnmtopng <"$raw" >"$file" 2>/dev/null && [[ -s "$file" ]] ||
-                    xd_fail "cannot keep the picture student-media-video-playing"
-                rm -f "$raw"
-                xd_note "$(basename "$file") window \"$CLOSING_STUDENT_PLAYER_TITLE\""
-                return 0
-            fi
+    xd_find_window "$CLOSING_STUDENT_PLAYER_TITLE" "$seconds" "${client_pid[student]}" || return 1
+    region=$(xd_window_region "$XD_WINDOW") || return 1
+    frames="$out/student-player-frames"
+    rm -rf "$frames"
+    mkdir -p "$frames"
+    ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -framerate 3 -video_size "${region% *}" \
+        -i "$DISPLAY+${region#* }" -t "$seconds" -c:v ppm -f image2 "$frames/%06d.ppm" &
+    recorder=$!
+    local first="" number file files ended=0 result=1
+    while :; do
+        # The player's own state: its window gone, or its log past the end.
+        if ((!ended)) && { ! kill -0 "$recorder" 2>/dev/null || ((SECONDS >= deadline)) ||
+            [[ "$(closing_no_window student "$CLOSING_STUDENT_PLAYER_TITLE")" == 1 ]] ||
+            (($(closing_log_count student message "mediaPlayer:EndOfMedia") > ends_before)); }; then
+            ended=1
+            kill "$recorder" 2>/dev/null || true
+            wait "$recorder" 2>/dev/null || true
         fi
-        sleep 0.2
+        mapfile -t files < <(ls "$frames" 2>/dev/null | sort)
+        # The newest picture may still be written while the recorder runs.
+        ((ended || ${#files[@]} == 0)) || unset 'files[-1]'
+        if ((${#files[@]} == 0)); then
+            ((ended)) && break
+            sleep 0.3
+            continue
+        fi
+        # Read the newest finished picture; older ones are passed over while
+        # recording (reading is what falls behind), every one once it ends.
+        if ((!ended)); then
+            local newest=${files[${#files[@]}-1]}
+            for file in "${files[@]}"; do
+                [[ "$file" == "$newest" ]] || rm -f "$frames/$file"
+            done
+            files=("$newest")
+        fi
+        for file in "${files[@]}"; do
+            if number=$(python3 "$CLOSING_VIDEOFRAME" "$frames/$file" 2>/dev/null); then
+                if [[ -z "$first" ]]; then
+                    first=$number
+                elif ((number > first)); then
+                    CLOSING_FRAMES="$first $number"
+                    result=0
+                    break 2
+                fi
+            fi
+            rm -f "$frames/$file"
+        done
     done
-    rm -f "$raw"
-    return 1
+    kill "$recorder" 2>/dev/null || true
+    wait "$recorder" 2>/dev/null || true
+    if ((result == 0)); then
+        XD_SHOT_COUNT=$((XD_SHOT_COUNT + 1))
+        local shot
+        shot=$(printf '%s/%02d-%s.png' "$XD_SHOT_DIR" "$XD_SHOT_COUNT" student-media-video-playing)
+        pnmtopng <"$frames/$file" >"$shot" 2>/dev/null && [[ -s "$shot" ]] ||
+            xd_fail "cannot keep the picture student-media-video-playing"
+        xd_note "$(basename "$shot") window \"$CLOSING_STUDENT_PLAYER_TITLE\""
+    fi
+    rm -rf "$frames"
+    return $result
 }
 
 # Prints 1 when the role shows no window with the title, else 0.
@@ -327,8 +368,9 @@ walk_media() {
     closing_wait_log teacher message "createItemWidget:.*video file:.* exists" 1 30 ||
         xd_fail "media: the teacher's video was not downloaded"
     sleep 1
-    local known
+    local known ended_before
     known=$(closing_other_windows teacher)
+    ended_before=$(closing_log_count student message "mediaPlayer:EndOfMedia")
     walk_click teacher 'Play|播放' "${CLOSING_VIDEO_FIRST[@]}"
     # First a box warns that the microphones are off while the video plays.
     closing_answer_box teacher media 20 "$known"
@@ -338,11 +380,13 @@ walk_media() {
         xd_fail "media: the student's player did not say it is ready (501 ready)"
     wire_wait 1 30 "^tp/velmo/signal/channel/$class_id/message " "$(closing_video_control 1 "$teacher_uid")" ||
         xd_fail "media: the teacher did not start the video (501 play)"
-    closing_wait_log student message "onplay:onPlay|onplay:slot_timer_on_no_video_play_msg" 1 10 ||
+    closing_wait_log student message "onplay:onPlay|onplay:slot_timer_on_no_video_play_msg" 1 60 ||
         xd_fail "media: the student's player did not play"
     # The lesson's video lasts 12 s: its frames are read from the student's
-    # player while it plays.
-    closing_picture_playing_video 10 ||
+    # player from when it says the video plays until it has ended.
+    closing_wait_log student message "onplay:the video plays" 1 60 ||
+        xd_fail "media: the student's player did not say the video plays"
+    closing_picture_playing_video 90 "$ended_before" ||
         xd_fail "media: the student's player did not show the lesson video playing (no two frames of it read from its window)"
     xd_note "media: the student's player showed frames ${CLOSING_FRAMES% *} and ${CLOSING_FRAMES#* } of the lesson video"
     wire_wait 1 60 "^tp/velmo/signal/channel/$class_id/message " "$(closing_video_control 4 "$teacher_uid")" ||
