@@ -10,6 +10,10 @@ inverted twin disagree clearly, so a picture of anything else reads as
 nothing.
 
     videoframe.py PICTURE.pnm   prints the number, or exits 1
+    videoframe.py PICTURE.pnm PICTURE.pnm ...
+                                prints "PICTURE NUMBER" for each picture
+                                that shows one (in the order given), or
+                                exits 1 when none does
 """
 import sys
 
@@ -26,8 +30,11 @@ def read_pnm(path):
             pos = data.index(b'\n', pos)
             continue
         end = pos
-        while not data[end:end + 1].isspace():
+        # A header cut short ends here, not in an endless search.
+        while end < len(data) and not data[end:end + 1].isspace():
             end += 1
+        if end == pos:
+            raise ValueError('picture cut short')
         fields.append(data[pos:end])
         pos = end
     if fields[0] != b'P6' or int(fields[3]) != 255:
@@ -106,19 +113,31 @@ def frame_number(width, height, pixels):
     return number
 
 
+def read_number(path):
+    try:
+        return frame_number(*read_pnm(path))
+    except (OSError, ValueError, IndexError) as error:
+        print('videoframe: %s: %s' % (path, error), file=sys.stderr)
+        return None
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    try:
-        number = frame_number(*read_pnm(sys.argv[1]))
-    except (OSError, ValueError, IndexError) as error:
-        print('videoframe: %s' % error, file=sys.stderr)
-        return 1
-    if number is None:
-        return 1
-    print(number)
-    return 0
+    if len(sys.argv) == 2:
+        number = read_number(sys.argv[1])
+        if number is None:
+            return 1
+        print(number)
+        return 0
+    found = False
+    for path in sys.argv[1:]:
+        number = read_number(path)
+        if number is not None:
+            print('%s %d' % (path, number))
+            found = True
+    return 0 if found else 1
 
 
 if __name__ == '__main__':

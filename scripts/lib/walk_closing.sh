@@ -224,82 +224,111 @@ closing_video_control() {
     echo "\"data\": ?\{[^}]*\"type\": ?$1,.*\"sender\": ?\"$2\".*\"type\": ?501[,}]"
 }
 
-# Pictures the student's lesson-video player until two pictures show frames
-# of the lesson video, the later one further on (the video plays), and
-# keeps that one. Each frame of the fixture video carries its number
-# (scripts/lib/videoframe.py reads it), so a picture of the notice over
-# black, a frozen frame or another window does not count. One ffmpeg
-# records the player's part of the screen a few times a second while the
-# pictures are read, so a loaded machine that reads slowly still has
-# frames from all along the video; the recording lasts as long as the
-# player shows the video (until its window goes or its log says the video
-# ended), at most <seconds>. Sets CLOSING_FRAMES to "first later" and
-# returns 1 when the video was not seen playing.
+# Records the student's lesson-video player and reads the frame numbers
+# the fixture video carries (scripts/lib/videoframe.py), so a picture of
+# the notice over black, a frozen frame or another window does not count.
+# One ffmpeg records the player's part of the screen twice a second (at
+# half size) from the moment its window shows, whatever the machine's load
+# does to the walk meanwhile; the pictures are read once the player says
+# the video plays (the newest while it plays, all that are left once it
+# has ended) until two show the video further on.
 CLOSING_FRAMES=""
+CLOSING_RECORDER=""
+CLOSING_RECORDING=""
 CLOSING_VIDEOFRAME="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/videoframe.py"
-closing_picture_playing_video() {
-    local seconds=$1 ends_before=$2 deadline region frames recorder
-    deadline=$((SECONDS + seconds))
-    CLOSING_FRAMES=""
+
+# Starts recording the player's window once it shows, waiting up to
+# <seconds>; returns 1 when it did not show.
+closing_record_player() {
+    local seconds=$1 region
     xd_find_window "$CLOSING_STUDENT_PLAYER_TITLE" "$seconds" "${client_pid[student]}" || return 1
     region=$(xd_window_region "$XD_WINDOW") || return 1
-    frames="$out/student-player-frames"
-    rm -rf "$frames"
-    mkdir -p "$frames"
-    ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -framerate 3 -video_size "${region% *}" \
-        -i "$DISPLAY+${region#* }" -t "$seconds" -c:v ppm -f image2 "$frames/%06d.ppm" &
-    recorder=$!
-    local first="" number file files ended=0 result=1
+    CLOSING_RECORDING="$out/student-player-frames"
+    rm -rf "$CLOSING_RECORDING"
+    mkdir -p "$CLOSING_RECORDING"
+    ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -framerate 2 -video_size "${region% *}" \
+        -i "$DISPLAY+${region#* }" -vf scale=iw/2:ih/2 -t 120 -c:v ppm -f image2 "$CLOSING_RECORDING/%06d.ppm" &
+    CLOSING_RECORDER=$!
+}
+
+closing_stop_recording() {
+    if [[ -n "$CLOSING_RECORDER" ]]; then
+        kill "$CLOSING_RECORDER" 2>/dev/null || true
+        wait "$CLOSING_RECORDER" 2>/dev/null || true
+        CLOSING_RECORDER=""
+    fi
+}
+
+# Reads the recording until two pictures show the video further on, or the
+# player has ended (its window gone, or its log past the video's end: more
+# than <ends_before> "EndOfMedia" lines) and every picture is read, or
+# <seconds> have passed. Keeps the later picture, sets CLOSING_FRAMES to
+# "first later"; returns 1 when the video was not seen playing.
+closing_picture_playing_video() {
+    local seconds=$1 ends_before=$2 deadline file number ended=0 result=1 files
+    local -A numbers=()
+    deadline=$((SECONDS + seconds))
+    CLOSING_FRAMES=""
     while :; do
-        # The player's own state: its window gone, or its log past the end.
-        if ((!ended)) && { ! kill -0 "$recorder" 2>/dev/null || ((SECONDS >= deadline)) ||
+        if ((!ended)) && { ! kill -0 "$CLOSING_RECORDER" 2>/dev/null || ((SECONDS >= deadline)) ||
             [[ "$(closing_no_window student "$CLOSING_STUDENT_PLAYER_TITLE")" == 1 ]] ||
             (($(closing_log_count student message "mediaPlayer:EndOfMedia") > ends_before)); }; then
             ended=1
-            kill "$recorder" 2>/dev/null || true
-            wait "$recorder" 2>/dev/null || true
+            closing_stop_recording
         fi
-        mapfile -t files < <(ls "$frames" 2>/dev/null | sort)
+        mapfile -t files < <(ls "$CLOSING_RECORDING" 2>/dev/null | sort)
         # The newest picture may still be written while the recorder runs.
         ((ended || ${#files[@]} == 0)) || unset 'files[-1]'
-        if ((${#files[@]} == 0)); then
-            ((ended)) && break
-            sleep 0.3
-            continue
-        fi
-        # Read the newest finished picture; older ones are passed over while
-        # recording (reading is what falls behind), every one once it ends.
-        if ((!ended)); then
-            local newest=${files[${#files[@]}-1]}
-            for file in "${files[@]}"; do
-                [[ "$file" == "$newest" ]] || rm -f "$frames/$file"
-            done
-            files=("$newest")
-        fi
+        local unread=()
         for file in "${files[@]}"; do
-            if number=$(python3 "$CLOSING_VIDEOFRAME" "$frames/$file" 2>/dev/null); then
-                if [[ -z "$first" ]]; then
-                    first=$number
-                elif ((number > first)); then
-                    CLOSING_FRAMES="$first $number"
-                    result=0
-                    break 2
-                fi
-            fi
-            rm -f "$frames/$file"
+            [[ -n "${numbers[$CLOSING_RECORDING/$file]:-}" ]] || unread+=("$CLOSING_RECORDING/$file")
         done
+        if ((${#unread[@]})); then
+            # While it plays only the newest (reading is what falls behind);
+            # every one left once it has ended.
+            ((ended)) || unread=("${unread[-1]}")
+            while read -r file number; do
+                numbers[$file]=$number
+            done < <(/usr/bin/python3 "$CLOSING_VIDEOFRAME" "${unread[@]}" /dev/null 2>/dev/null)
+            # A picture read is not read again; those with a number are
+            # kept, in the order they were recorded.
+            for file in "${unread[@]}"; do
+                [[ -n "${numbers[$file]:-}" ]] || rm -f "$file"
+            done
+            # Two pictures, the later recorded one further on in the video.
+            local lowest="" at=""
+            while read -r file; do
+                [[ -n "$file" ]] || continue
+                number=${numbers[$file]}
+                if [[ -z "$lowest" ]] || ((number < lowest)); then
+                    lowest=$number
+                elif ((number > lowest)); then
+                    CLOSING_FRAMES="$lowest $number"
+                    at=$file
+                    result=0
+                    break
+                fi
+            done < <(printf '%s\n' "${!numbers[@]}" | sort)
+            if ((result == 0)); then
+                file=$at
+                break
+            fi
+        elif ((ended)); then
+            break
+        else
+            sleep 0.3
+        fi
     done
-    kill "$recorder" 2>/dev/null || true
-    wait "$recorder" 2>/dev/null || true
+    closing_stop_recording
     if ((result == 0)); then
         XD_SHOT_COUNT=$((XD_SHOT_COUNT + 1))
         local shot
         shot=$(printf '%s/%02d-%s.png' "$XD_SHOT_DIR" "$XD_SHOT_COUNT" student-media-video-playing)
-        pnmtopng <"$frames/$file" >"$shot" 2>/dev/null && [[ -s "$shot" ]] ||
+        pnmtopng <"$file" >"$shot" 2>/dev/null && [[ -s "$shot" ]] ||
             xd_fail "cannot keep the picture student-media-video-playing"
         xd_note "$(basename "$shot") window \"$CLOSING_STUDENT_PLAYER_TITLE\""
     fi
-    rm -rf "$frames"
+    rm -rf "$CLOSING_RECORDING"
     return $result
 }
 
@@ -376,6 +405,7 @@ walk_media() {
     closing_answer_box teacher media 20 "$known"
     wire_wait 1 30 "^tp/velmo/signal/channel/$class_id/message " "$(closing_video_control 5 "$teacher_uid")" ||
         xd_fail "media: the teacher did not open the video for the class (501 open; traffic: $WIRE_FILE)"
+    closing_record_player 60 || xd_fail "media: the student's player did not open"
     wire_wait 1 30 "^tp/velmo/signal/channel/$class_id/message " "$(closing_video_control 6 "$student_uid")" ||
         xd_fail "media: the student's player did not say it is ready (501 ready)"
     wire_wait 1 30 "^tp/velmo/signal/channel/$class_id/message " "$(closing_video_control 1 "$teacher_uid")" ||
