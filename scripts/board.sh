@@ -21,6 +21,9 @@ rm -rf "$out"
 mkdir -p "$out/profile"
 work=$(mktemp -d "${TMPDIR:-/tmp}/lessonry-board.XXXXXX")
 
+source scripts/lib/xdrive.sh
+source scripts/lib/services.sh
+
 pids=()
 stop_all() {
     for pid in "${pids[@]}"; do
@@ -29,6 +32,8 @@ stop_all() {
     for pid in "${pids[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
+    broker_stop "$work"
+    xd_stop_display
     rm -rf "$work"
 }
 trap stop_all EXIT
@@ -44,19 +49,13 @@ wait_for() { # file pattern what
     exit 1
 }
 
-# The broker and the lesson service, on ports of their own.
-broker_port=$((20000 + RANDOM % 20000))
-printf 'listener %s 127.0.0.1\nallow_anonymous true\nset_tcp_nodelay true\n' "$broker_port" >"$work/mosquitto.conf"
-mosquitto -c "$work/mosquitto.conf" >"$work/broker.log" 2>&1 &
-pids+=($!)
+# The broker and the lesson service, on free ports of their own.
+broker_start "$work" || exit 1
+broker_port=$BROKER_PORT
 "$bin/lessonry-lesson-service" --port 0 >"$work/service.log" 2>&1 &
 pids+=($!)
 wait_for "$work/service.log" '^listening on 127.0.0.1:' "the lesson service"
 service_port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/service.log" | head -1)
-for _ in $(seq 50); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$broker_port") 2>/dev/null && break
-    sleep 0.1
-done
 
 sed -e "s/^\(production_port\|development_port\|port\)=.*/\1=$broker_port/" \
     -e "s/127.0.0.1:18080/127.0.0.1:$service_port/" "$bin/servers.ini" >"$work/servers.ini"
@@ -81,15 +80,10 @@ if [[ -n "${DISPLAY:-}" ]]; then
     exit 0
 fi
 
-# Headless: a virtual screen for both windows, driven with xdotool.
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1700x700x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
-for _ in $(seq 50); do
-    xdotool getmouselocation >/dev/null 2>&1 && break
-    sleep 0.1
-done
+# Headless: a virtual screen of our own for both windows (a free display
+# number, or no boards at all), driven with xdotool.
+xd_start_xvfb 1700x700
+export QT_QPA_PLATFORM=xcb
 
 start_board teacher 30001 0 teacher.png
 start_board student 20001 860 student.png

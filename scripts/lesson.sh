@@ -62,6 +62,8 @@ finish() {
         fi
     done
     wire_record_stop || status=1
+    # A recording of the student's player that a failed step left running.
+    declare -F closing_stop_recording >/dev/null && closing_stop_recording
     sound_stop
     xd_stop_display
     exit "$status"

@@ -49,6 +49,9 @@ broker_start() {
     for attempt in $(seq 20); do
         # A port taken meanwhile ends the broker at once: try another.
         port=$((20000 + RANDOM % 40000))
+        # A port someone listens on already would answer for a broker that
+        # could not start there.
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue
         printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nset_tcp_nodelay true\n' "$port" >"$folder/mosquitto.conf"
         "$program" -c "$folder/mosquitto.conf" >"$folder/mosquitto.log" 2>&1 &
         BROKER_PID=$!

@@ -59,5 +59,5 @@ sound_stop() {
 # returns 1, saying what was heard instead, when it was not.
 #   sound_hears <sink> <hz> <seconds>
 sound_hears() {
-    python3 "$(dirname "${BASH_SOURCE[0]}")/tonecheck.py" "$SOUND_SERVER" "$1" "$2" "$3"
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/tonecheck.py" "$SOUND_SERVER" "$1" "$2" "$3"
 }

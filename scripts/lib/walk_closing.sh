@@ -224,42 +224,112 @@ closing_video_control() {
     echo "\"data\": ?\{[^}]*\"type\": ?$1,.*\"sender\": ?\"$2\".*\"type\": ?501[,}]"
 }
 
-# Pictures the student's lesson-video player until two pictures show frames
-# of the lesson video, the later one further on (the video plays), and
-# keeps that one. Each frame of the fixture video carries its number
-# (scripts/lib/videoframe.py reads it), so a picture of the notice over
-# black, a frozen frame or another window does not count. Sets
-# CLOSING_FRAMES to "first later" and returns 1 when the video was not
-# seen playing within the seconds given.
+# Records the student's lesson-video player and reads the frame numbers
+# the fixture video carries (scripts/lib/videoframe.py), so a picture of
+# the notice over black, a frozen frame or another window does not count.
+# One ffmpeg records the player's part of the screen twice a second (at
+# half size) from the moment its window shows, whatever the machine's load
+# does to the walk meanwhile; the pictures are read once the player says
+# the video plays (the newest while it plays, all that are left once it
+# has ended) until two show the video further on.
 CLOSING_FRAMES=""
+CLOSING_RECORDER=""
+CLOSING_RECORDING=""
 CLOSING_VIDEOFRAME="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/videoframe.py"
+
+# Starts recording the player's window once it shows, waiting up to
+# <seconds>; returns 1 when it did not show.
+closing_record_player() {
+    local seconds=$1 region
+    xd_find_window "$CLOSING_STUDENT_PLAYER_TITLE" "$seconds" "${client_pid[student]}" || return 1
+    region=$(xd_window_region "$XD_WINDOW") || return 1
+    CLOSING_RECORDING="$out/student-player-frames"
+    rm -rf "$CLOSING_RECORDING"
+    mkdir -p "$CLOSING_RECORDING"
+    ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -framerate 2 -video_size "${region% *}" \
+        -i "$DISPLAY+${region#* }" -vf scale=iw/2:ih/2 -t 120 -c:v ppm -f image2 "$CLOSING_RECORDING/%06d.ppm" &
+    CLOSING_RECORDER=$!
+}
+
+closing_stop_recording() {
+    if [[ -n "$CLOSING_RECORDER" ]]; then
+        kill "$CLOSING_RECORDER" 2>/dev/null || true
+        wait "$CLOSING_RECORDER" 2>/dev/null || true
+        CLOSING_RECORDER=""
+    fi
+}
+
+# Reads the recording until two pictures show the video further on, or the
+# player has ended (its window gone, or its log past the video's end: more
+# than <ends_before> "EndOfMedia" lines) and every picture is read, or
+# <seconds> have passed. Keeps the later picture, sets CLOSING_FRAMES to
+# "first later"; returns 1 when the video was not seen playing.
 closing_picture_playing_video() {
-    local seconds=$1 deadline id raw number first=""
+    local seconds=$1 ends_before=$2 deadline file number ended=0 result=1 files
+    local -A numbers=()
     deadline=$((SECONDS + seconds))
-    raw="$out/student-player.ppm"
     CLOSING_FRAMES=""
-    while ((SECONDS < deadline)); do
-        id=$(xdotool search --all --onlyvisible --pid "${client_pid[student]}" --name "^(${CLOSING_STUDENT_PLAYER_TITLE})\$" 2>/dev/null | head -n 1 || true)
-        if [[ -n "$id" ]] && xd_grab "$id" >"$raw" 2>/dev/null &&
-            number=$(python3 "$CLOSING_VIDEOFRAME" "$raw" 2>/dev/null); then
-            if [[ -z "$first" ]]; then
-                first=$number
-            elif ((number > first)); then
-                CLOSING_FRAMES="$first $number"
-                XD_SHOT_COUNT=$((XD_SHOT_COUNT + 1))
-                local file
-                file=$(printf '%s/%02d-%s.png' "$XD_SHOT_DIR" "$XD_SHOT_COUNT" student-media-video-playing)
-                pnmtopng <"$raw" >"$file" 2>/dev/null && [[ -s "$file" ]] ||
-                    xd_fail "cannot keep the picture student-media-video-playing"
-                rm -f "$raw"
-                xd_note "$(basename "$file") window \"$CLOSING_STUDENT_PLAYER_TITLE\""
-                return 0
-            fi
+    while :; do
+        if ((!ended)) && { ! kill -0 "$CLOSING_RECORDER" 2>/dev/null || ((SECONDS >= deadline)) ||
+            [[ "$(closing_no_window student "$CLOSING_STUDENT_PLAYER_TITLE")" == 1 ]] ||
+            (($(closing_log_count student message "mediaPlayer:EndOfMedia") > ends_before)); }; then
+            ended=1
+            closing_stop_recording
         fi
-        sleep 0.2
+        mapfile -t files < <(ls "$CLOSING_RECORDING" 2>/dev/null | sort)
+        # The newest picture may still be written while the recorder runs.
+        ((ended || ${#files[@]} == 0)) || unset 'files[-1]'
+        local unread=()
+        for file in "${files[@]}"; do
+            [[ -n "${numbers[$CLOSING_RECORDING/$file]:-}" ]] || unread+=("$CLOSING_RECORDING/$file")
+        done
+        if ((${#unread[@]})); then
+            # While it plays only the newest (reading is what falls behind);
+            # every one left once it has ended.
+            ((ended)) || unread=("${unread[-1]}")
+            while read -r file number; do
+                numbers[$file]=$number
+            done < <(/usr/bin/python3 "$CLOSING_VIDEOFRAME" "${unread[@]}" /dev/null 2>/dev/null)
+            # A picture read is not read again; those with a number are
+            # kept, in the order they were recorded.
+            for file in "${unread[@]}"; do
+                [[ -n "${numbers[$file]:-}" ]] || rm -f "$file"
+            done
+            # Two pictures, the later recorded one further on in the video.
+            local lowest="" at=""
+            while read -r file; do
+                [[ -n "$file" ]] || continue
+                number=${numbers[$file]}
+                if [[ -z "$lowest" ]] || ((number < lowest)); then
+                    lowest=$number
+                elif ((number > lowest)); then
+                    CLOSING_FRAMES="$lowest $number"
+                    at=$file
+                    result=0
+                    break
+                fi
+            done < <(printf '%s\n' "${!numbers[@]}" | sort)
+            if ((result == 0)); then
+                file=$at
+                break
+            fi
+        elif ((ended)); then
+            break
+        else
+            sleep 0.3
+        fi
     done
-    rm -f "$raw"
-    return 1
+    closing_stop_recording
+    if ((result == 0)); then
+        XD_SHOT_COUNT=$((XD_SHOT_COUNT + 1))
+        local shot
+        shot=$(printf '%s/%02d-%s.png' "$XD_SHOT_DIR" "$XD_SHOT_COUNT" student-media-video-playing)
+        pnmtopng <"$file" >"$shot" 2>/dev/null && [[ -s "$shot" ]] ||
+            xd_fail "cannot keep the picture student-media-video-playing"
+        xd_note "$(basename "$shot") window \"$CLOSING_STUDENT_PLAYER_TITLE\""
+    fi
+    rm -rf "$CLOSING_RECORDING"
+    return $result
 }
 
 # Prints 1 when the role shows no window with the title, else 0.
@@ -327,22 +397,26 @@ walk_media() {
     closing_wait_log teacher message "createItemWidget:.*video file:.* exists" 1 30 ||
         xd_fail "media: the teacher's video was not downloaded"
     sleep 1
-    local known
+    local known ended_before
     known=$(closing_other_windows teacher)
+    ended_before=$(closing_log_count student message "mediaPlayer:EndOfMedia")
     walk_click teacher 'Play|播放' "${CLOSING_VIDEO_FIRST[@]}"
     # First a box warns that the microphones are off while the video plays.
     closing_answer_box teacher media 20 "$known"
     wire_wait 1 30 "^tp/velmo/signal/channel/$class_id/message " "$(closing_video_control 5 "$teacher_uid")" ||
         xd_fail "media: the teacher did not open the video for the class (501 open; traffic: $WIRE_FILE)"
+    closing_record_player 60 || xd_fail "media: the student's player did not open"
     wire_wait 1 30 "^tp/velmo/signal/channel/$class_id/message " "$(closing_video_control 6 "$student_uid")" ||
         xd_fail "media: the student's player did not say it is ready (501 ready)"
     wire_wait 1 30 "^tp/velmo/signal/channel/$class_id/message " "$(closing_video_control 1 "$teacher_uid")" ||
         xd_fail "media: the teacher did not start the video (501 play)"
-    closing_wait_log student message "onplay:onPlay|onplay:slot_timer_on_no_video_play_msg" 1 10 ||
+    closing_wait_log student message "onplay:onPlay|onplay:slot_timer_on_no_video_play_msg" 1 60 ||
         xd_fail "media: the student's player did not play"
     # The lesson's video lasts 12 s: its frames are read from the student's
-    # player while it plays.
-    closing_picture_playing_video 10 ||
+    # player from when it says the video plays until it has ended.
+    closing_wait_log student message "onplay:the video plays" 1 60 ||
+        xd_fail "media: the student's player did not say the video plays"
+    closing_picture_playing_video 90 "$ended_before" ||
         xd_fail "media: the student's player did not show the lesson video playing (no two frames of it read from its window)"
     xd_note "media: the student's player showed frames ${CLOSING_FRAMES% *} and ${CLOSING_FRAMES#* } of the lesson video"
     wire_wait 1 60 "^tp/velmo/signal/channel/$class_id/message " "$(closing_video_control 4 "$teacher_uid")" ||

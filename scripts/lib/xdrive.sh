@@ -19,18 +19,42 @@ xd_note() {
     fi
 }
 
-# Stops the walk: one line saying what failed.
+# Stops the walk: one line saying what failed, and a picture of the whole
+# screen as the step left it (NN-failed.png beside the walk's pictures).
+XD_FAILING=0
 xd_fail() {
     echo "demo: FAILED: $*" >&2
     if [[ -n "$XD_REPORT" ]]; then
         echo "result: failed: $*" >>"$XD_REPORT"
     fi
+    # A failure while picturing the failure ends at once.
+    if ((!XD_FAILING)) && [[ -n "$XD_SHOT_DIR" && -n "${DISPLAY:-}" ]]; then
+        XD_FAILING=1
+        local file
+        XD_SHOT_COUNT=$((XD_SHOT_COUNT + 1))
+        file=$(printf '%s/%02d-failed.png' "$XD_SHOT_DIR" "$XD_SHOT_COUNT")
+        if xd_grab_screen >"$file.ppm" 2>/dev/null && pnmtopng <"$file.ppm" >"$file" 2>/dev/null; then
+            echo "demo: the screen as the step failed: $file" >&2
+            [[ -n "$XD_REPORT" ]] && echo "picture of the failure: $(basename "$file")" >>"$XD_REPORT"
+        else
+            rm -f "$file"
+        fi
+        rm -f "$file.ppm"
+    fi
     exit 1
 }
 
 # Starts a private X server on the first free display number and exports
-# DISPLAY for it. Size as "WIDTHxHEIGHT".
+# DISPLAY for it, with the accessibility bridge (see below). Size as
+# "WIDTHxHEIGHT".
 xd_start_display() {
+    xd_start_xvfb "$@"
+    xd_start_accessibility
+}
+
+# The X server alone: fails the walk when it does not start, so nothing is
+# ever shown on a display someone else holds.
+xd_start_xvfb() {
     local size=${1:-1280x800}
     local fdfile
     fdfile=$(mktemp "${TMPDIR:-/tmp}/xdrive-display.XXXXXX")
@@ -50,7 +74,6 @@ xd_start_display() {
         xd_fail "the X server (Xvfb) did not start"
     fi
     export DISPLAY=":$number"
-    xd_start_accessibility
 }
 
 # Widgets are reached by their accessible names through Qt's AT-SPI bridge
@@ -342,20 +365,35 @@ xd_now_ms() {
 # ffmpeg reads the screen itself (the root window), where nothing is
 # covered.
 xd_grab() {
+    local region
+    region=$(xd_window_region "$1") || return 1
+    # One picture at once: without the two probe options ffmpeg studies
+    # the stream for most of a second first.
+    ffmpeg -nostdin -loglevel error -probesize 32 -analyzeduration 0 -f x11grab -draw_mouse 0 \
+        -video_size "${region% *}" -i "$DISPLAY+${region#* }" -frames:v 1 -c:v ppm -f image2pipe -
+}
+
+# Prints "WIDTHxHEIGHT X,Y" of the part of the screen the window covers
+# (only what lies on the screen, as xwd gave); returns 1 when the window is
+# gone or off the screen.
+xd_window_region() {
     local window=$1 X Y WIDTH HEIGHT screen_width screen_height
     eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
     [[ -n "${WIDTH:-}" ]] || return 1
     read -r screen_width screen_height < <(xdotool getdisplaygeometry 2>/dev/null) || return 1
-    # Only what lies on the screen, as xwd gave.
     local left=$((X < 0 ? 0 : X)) top=$((Y < 0 ? 0 : Y))
     local right=$((X + WIDTH > screen_width ? screen_width : X + WIDTH))
     local bottom=$((Y + HEIGHT > screen_height ? screen_height : Y + HEIGHT))
     ((right > left && bottom > top)) || return 1
-    # One picture at once: without the two probe options ffmpeg studies
-    # the stream for most of a second first.
-    ffmpeg -nostdin -loglevel error -probesize 32 -analyzeduration 0 -f x11grab -draw_mouse 0 \
-        -video_size "$((right - left))x$((bottom - top))" -i "$DISPLAY+$left,$top" \
-        -frames:v 1 -c:v ppm -f image2pipe -
+    echo "$((right - left))x$((bottom - top)) $left,$top"
+}
+
+# Writes the whole screen to standard output as a PPM picture.
+xd_grab_screen() {
+    local screen_width screen_height
+    read -r screen_width screen_height < <(xdotool getdisplaygeometry 2>/dev/null) || return 1
+    timeout 60 ffmpeg -nostdin -loglevel error -probesize 32 -analyzeduration 0 -f x11grab -draw_mouse 0 \
+        -video_size "${screen_width}x${screen_height}" -i "$DISPLAY" -frames:v 1 -c:v ppm -f image2pipe -
 }
 
 # True when the PPM picture has a single colour all over: a window the

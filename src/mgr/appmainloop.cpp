@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include <clocale>
+#include <cstdio>
 #include <langinfo.h>
 #include <limits>
 #include <memory>
@@ -175,8 +176,10 @@ int AppMainLoop::run()
             // Only the lock's owner answers later copies: a copy that started
             // beside an owner that did not answer leaves the owner's socket be.
             WindowRaiseServer server;
-            if (SingleInstanceGuard::ownsNamedLock(SingleInstanceUtility::mutexName()))
-                server.listen(SingleInstanceUtility::mutexName());
+            if (SingleInstanceGuard::ownsNamedLock(SingleInstanceUtility::mutexName())
+                && !server.listen(SingleInstanceUtility::mutexName()))
+                std::fprintf(stderr, "lessonry: the single-instance socket cannot listen (see the log): a second copy "
+                                     "started now would run beside this one\n");
             StartupTrace::mark("raise-server");
             const std::unique_ptr<BaseApplication> application = BaseApplication::createForRole();
             application->start(m_argc, m_argv);

@@ -16,6 +16,10 @@
 #include <map>
 #include <memory>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A request is the three window titles; a longer list is not one, and its
@@ -42,6 +46,28 @@ QString dataRoot()
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
 
+// Unique per user and data folder.
+QString uniqueName(const QString &name)
+{
+    const QByteArray hash = QCryptographicHash::hash(dataRoot().toUtf8(), QCryptographicHash::Sha1).toHex();
+    return name + QLatin1Char('-') + QString::fromLatin1(hash.left(16));
+}
+
+// A folder of this user's alone under /tmp, for a socket whose path in
+// the runtime folder would be too long; empty when it cannot be made so
+// (another user's, a link, open to others).
+QString privateShortFolder()
+{
+    const QByteArray folder = "/tmp/lessonry-" + QByteArray::number(uint(getuid()));
+    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    struct stat info;
+    if (lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()
+        || (info.st_mode & 077) != 0)
+        return QString();
+    return QString::fromLatin1(folder);
+}
+
 } // namespace
 
 QString SingleInstanceGuard::lockFilePath(const QString &name)
@@ -51,15 +77,27 @@ QString SingleInstanceGuard::lockFilePath(const QString &name)
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         return dataRoot() + QLatin1Char('/') + name + QStringLiteral(".lock");
-    return QDir::cleanPath(runtime) + QLatin1Char('/') + serverName(name) + QStringLiteral(".lock");
+    return QDir::cleanPath(runtime) + QLatin1Char('/') + uniqueName(name) + QStringLiteral(".lock");
 }
 
 QString SingleInstanceGuard::serverName(const QString &name)
 {
-    // Short and unique per user and data folder: local socket paths are
-    // limited in length.
-    const QByteArray hash = QCryptographicHash::hash(dataRoot().toUtf8(), QCryptographicHash::Sha1).toHex();
-    return name + QLatin1Char('-') + QString::fromLatin1(hash.left(16));
+    // A full path: a bare name would land in the temporary folder, whose
+    // path may be long. A local socket's path holds at most 107 bytes, so
+    // a long runtime folder gives way to a private one under /tmp.
+    const QString unique = uniqueName(name);
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) {
+        const QString path = QDir::cleanPath(runtime) + QLatin1Char('/') + unique;
+        if (QFile::encodeName(path).size() <= kMaxSocketPathBytes)
+            return path;
+    }
+    const QString folder = privateShortFolder();
+    // Without one, a name in the runtime folder that cannot be listened on:
+    // the owner says so when it tries.
+    if (folder.isEmpty())
+        return QDir::cleanPath(runtime) + QLatin1Char('/') + unique;
+    return folder + QLatin1Char('/') + unique;
 }
 
 bool SingleInstanceGuard::createNamedLock(const QString &name)
@@ -169,7 +207,8 @@ bool WindowRaiseServer::listen(const QString &name)
     // owner is stale.
     QLocalServer::removeServer(server);
     if (!m_server->listen(server)) {
-        qWarning("single instance server not listening: %s", qUtf8Printable(m_server->errorString()));
+        qCritical("single instance server cannot listen on %s: %s; another copy started now would not find this one",
+                  qUtf8Printable(server), qUtf8Printable(m_server->errorString()));
         return false;
     }
     return true;

@@ -37,7 +37,12 @@ public:
     using LocalWindowRaiser = QString (*)(const QStringList &titles);
     static void setLocalWindowRaiser(LocalWindowRaiser raiser);
 
+    // The longest path a local socket can have (sun_path without its end).
+    static const int kMaxSocketPathBytes = 107;
+
     static QString lockFilePath(const QString &name);
+    // The local socket's full path: in the runtime folder, or in a private
+    // folder under /tmp when that path would be too long.
     static QString serverName(const QString &name);
 };
 
@@ -58,6 +63,7 @@ public:
     explicit WindowRaiseServer(QObject *parent = nullptr);
     ~WindowRaiseServer() override;
 
+    // False, and said in the log, when it cannot listen.
     bool listen(const QString &name);
     bool isListening() const;
 

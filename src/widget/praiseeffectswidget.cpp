@@ -1,6 +1,7 @@
 #include "praiseeffectswidget.h"
 #include "ui_praiseeffectswidget.h"
 
+#include "platform/windowsystem/compositing.h"
 #include "utility/appdirs.h"
 #include "utility/durations.h"
 #include "widget/flowerscatter.h"
@@ -8,7 +9,11 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QPropertyAnimation>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSound>
 
 namespace {
@@ -26,7 +31,13 @@ PraiseEffectsWidget::PraiseEffectsWidget(QWidget *parent)
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositing manager a translucent window is black where it
+    // is clear: the classroom under it is shown as it was (see showEvent).
+    m_translucent = Compositing::showsTranslucentWindows();
+    if (m_translucent)
+        setAttribute(Qt::WA_TranslucentBackground);
+    else
+        qInfo("praise effect: no compositing manager, drawn over a picture of the classroom");
     if (parent) {
         // Over the page, wherever the page is on the screen.
         setGeometry(QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()));
@@ -137,6 +148,30 @@ void PraiseEffectsWidget::slot_scatterFlowers()
 void PraiseEffectsWidget::slot_animationFinished()
 {
     m_flowers->flowerLanded();
+}
+
+void PraiseEffectsWidget::showEvent(QShowEvent *event)
+{
+    // Taken before the window is mapped: the screen still shows what lies
+    // under it.
+    if (!m_translucent && m_backdrop.isNull() && !event->spontaneous()) {
+        QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const QRect area = (windowState() & Qt::WindowMaximized) && screen ? screen->availableGeometry() : geometry();
+        if (screen)
+            m_backdrop = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    }
+    QWidget::showEvent(event);
+}
+
+void PraiseEffectsWidget::paintEvent(QPaintEvent *)
+{
+    if (m_translucent)
+        return;
+    QPainter painter(this);
+    if (m_backdrop.isNull())
+        painter.fillRect(rect(), palette().window());
+    else
+        painter.drawPixmap(0, 0, m_backdrop);
 }
 
 void PraiseEffectsWidget::closeEvent(QCloseEvent *event)

@@ -1,6 +1,7 @@
 #ifndef PRAISEEFFECTSWIDGET_H
 #define PRAISEEFFECTSWIDGET_H
 
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -8,6 +9,8 @@
 
 class FlowerScatter;
 class QCloseEvent;
+class QPaintEvent;
+class QShowEvent;
 class QPropertyAnimation;
 class QSound;
 
@@ -44,6 +47,9 @@ public:
     // The shrinking move, once it has begun; null before.
     QPropertyAnimation *moveAnimation() const { return m_move; }
     FlowerScatter *flowerScatter() const { return m_flowers; }
+    // Clear where nothing is drawn; false where the window system would
+    // show those pixels black.
+    bool isTranslucent() const { return m_translucent; }
 
 signals:
     void signal_close();
@@ -56,6 +62,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void playSound();
@@ -68,6 +76,9 @@ private:
     QPropertyAnimation *m_move = nullptr;
     FlowerScatter *m_flowers;
     bool m_closeSignalled = false;
+    bool m_translucent = true;
+    // What the screen showed under the effect, without a compositor.
+    QPixmap m_backdrop;
 };
 
 #endif // PRAISEEFFECTSWIDGET_H

@@ -122,6 +122,14 @@ void StudentVideoPlayerWidget::initMediaPlayUtil()
     }
     mediaUtil.init(player(), nullptr, nullptr, nullptr, nullptr);
     mediaUtil.setIsOnlyLocalhasVoice(true);
+    // Play asked for is not play reached: a loaded machine may take seconds
+    // to show the first frame. The log says when the video has moved on.
+    connect(player(), &QtAV::AVPlayer::positionChanged, this, [this](qint64 ms) {
+        if (m_playsNoted || ms <= 0)
+            return;
+        m_playsNoted = true;
+        qInfo("onplay:the video plays, at %lld ms", static_cast<long long>(ms));
+    });
 }
 
 bool StudentVideoPlayerWidget::shouldLocalPlayVideo(const VideoMaterial &video)

@@ -86,6 +86,7 @@ private:
     bool didVideoPlayMsgReceived = false;
     bool m_localPlay = false;
     bool m_closing = false;
+    bool m_playsNoted = false;
 };
 
 #endif // STUDENTVIDEOPLAYERWIDGET_H

@@ -2,7 +2,10 @@
 
 #include "testutil.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 XvfbDisplay::~XvfbDisplay()
 {
@@ -32,4 +35,31 @@ bool XvfbDisplay::start()
     }
     m_display = QStringLiteral(":") + QString::fromLatin1(number);
     return true;
+}
+
+bool XvfbDisplay::runSelf(const char *marker, QByteArray *output) const
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QLatin1String(marker), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    // Into a file: a full pipe would stop the child in the middle.
+    QTemporaryDir logs;
+    const QString log = logs.filePath(QStringLiteral("child.txt"));
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setStandardOutputFile(log);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-silent")});
+    if (!child.waitForStarted())
+        return false;
+    const bool ended = child.waitForFinished(120000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    QFile file(log);
+    file.open(QIODevice::ReadOnly);
+    *output = file.readAll();
+    return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }

@@ -22,6 +22,10 @@ public:
     QString display() const { return m_display; }
     // The server's process id (for its CPU time), 0 before start().
     qint64 processId() const { return m_server.processId(); }
+    // Runs this test executable again on the display (the xcb platform,
+    // the environment variable marker set to 1), its output kept in
+    // *output; true when it ended by itself with status 0 within 120 s.
+    bool runSelf(const char *marker, QByteArray *output) const;
 
 private:
     QProcess m_server;

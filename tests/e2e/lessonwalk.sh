@@ -29,7 +29,14 @@ service_start "$bin" "$out/lesson-service.log"
 broker_start "$out"
 service_write_servers_ini "$out/servers.ini" "$SERVICE_PORT" "$BROKER_PORT" "$JANUS_PORT"
 
+# The pictures of a failed walk outlive its folder (the last step's
+# picture shows the failed state).
+kept="$PWD/lessonwalk-failed-${LESSON_WALK_HALVES// /-}"
+rm -rf "$kept"
 if ! bash "$scripts/lesson.sh" "$bin" "$out/servers.ini" "$BROKER_PORT" "$out/lesson" --walk; then
+    if cp -r "$out/lesson/screenshots" "$kept" 2>/dev/null; then
+        echo "lessonwalk: the walk's pictures and report: $kept" >&2
+    fi
     for role in teacher student; do
         echo "lessonwalk: the $role's output:" >&2
         cat "$out/lesson/$role/client-output.txt" >&2 || true

@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QThread>
 #include <QWidget>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -66,6 +68,8 @@ private slots:
     void connectionWithoutWholeRequestIsDropped_data();
     void connectionWithoutWholeRequestIsDropped();
     void connectionsAreBounded();
+    void longFoldersStillFindTheRunningCopy();
+    void serverThatCannotListenSaysSo();
 };
 
 void TestSingleInstanceGuard::lockIsCreatedOncePerProcess()
@@ -213,7 +217,8 @@ void TestSingleInstanceGuard::lockIsKeptInRuntimeFolder()
     QVERIFY(QFileInfo::exists(path));
     // One lock per data folder: the name carries the folder's hash, like
     // the socket's.
-    QVERIFY(QFileInfo(path).fileName().startsWith(SingleInstanceGuard::serverName(QStringLiteral("RuntimeLock"))));
+    QVERIFY(QFileInfo(path).fileName().startsWith(
+        QFileInfo(SingleInstanceGuard::serverName(QStringLiteral("RuntimeLock"))).fileName()));
 }
 
 void TestSingleInstanceGuard::connectionWithoutWholeRequestIsDropped_data()
@@ -281,6 +286,80 @@ void TestSingleInstanceGuard::connectionsAreBounded()
     QTRY_COMPARE(server.connectionCount(), 2);
     QCOMPARE(raiseFromAnotherThread(QStringLiteral("Crowded"), {QStringLiteral("Login")}, 5000),
              QStringLiteral("Login"));
+}
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_old(qgetenv(name))
+        , m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+} // namespace
+
+// Temporary and runtime folders deep enough that a socket there would be
+// longer than a local socket's path may be: the owner still listens, and
+// a later copy still finds its window.
+void TestSingleInstanceGuard::longFoldersStillFindTheRunningCopy()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString deep = base.path() + QLatin1Char('/') + QString(60, QLatin1Char('t')) + QLatin1Char('/')
+        + QString(60, QLatin1Char('u'));
+    QVERIFY(QDir().mkpath(deep + QStringLiteral("/tmp")));
+    QVERIFY(QDir().mkpath(deep + QStringLiteral("/runtime")));
+    QVERIFY(QFile::setPermissions(deep + QStringLiteral("/runtime"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ScopedEnv tmp("TMPDIR", QFile::encodeName(deep + QStringLiteral("/tmp")));
+    ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(deep + QStringLiteral("/runtime")));
+
+    const QString path = SingleInstanceGuard::serverName(QStringLiteral("LongFolders"));
+    QVERIFY2(QFile::encodeName(path).size() <= SingleInstanceGuard::kMaxSocketPathBytes, qPrintable(path));
+    // The lock stays in the runtime folder, whatever its length.
+    QVERIFY(SingleInstanceGuard::lockFilePath(QStringLiteral("LongFolders")).startsWith(deep));
+
+    WindowRaiseServer server;
+    QVERIFY(server.listen(QStringLiteral("LongFolders")));
+    QWidget login;
+    login.setWindowTitle(QStringLiteral("Login"));
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    QCOMPARE(raiseFromAnotherThread(QStringLiteral("LongFolders"), {QStringLiteral("Login")}, 5000),
+             QStringLiteral("Login"));
+}
+
+// A server that cannot listen says so in the log, not silently: here a
+// folder holds the socket's path.
+void TestSingleInstanceGuard::serverThatCannotListenSaysSo()
+{
+    const QString path = SingleInstanceGuard::serverName(QStringLiteral("Unlistened"));
+    QVERIFY(QDir().mkpath(path));
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression(QStringLiteral("single instance server cannot listen on .*/Unlistened-")));
+    WindowRaiseServer server;
+    QVERIFY(!server.listen(QStringLiteral("Unlistened")));
+    QVERIFY(!server.isListening());
+    QVERIFY(QDir(path).removeRecursively());
 }
 
 int main(int argc, char *argv[])

@@ -3,12 +3,15 @@
 // tile; the flower scatter's bounds; the praise chime shipped beside the
 // program.
 #include "scopedtimescale.h"
+#include "xvfbdisplay.h"
 
 #include "widget/flowerscatter.h"
 #include "widget/praiseeffectswidget.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QScreen>
 #include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -18,6 +21,8 @@
 #include <memory>
 
 namespace {
+
+const char kOnDisplay[] = "LESSONRY_PRAISE_ON_DISPLAY";
 
 struct Page
 {
@@ -84,6 +89,7 @@ private slots:
     void noFlowersWithoutArea();
     void boundedRandomStaysInRange();
     void chimeIsShippedBesideTheProgram();
+    void onARealDisplay();
 };
 
 void TestPraiseEffectsWidget::trophyPlaysItsFramesThenStops()
@@ -287,5 +293,83 @@ void TestPraiseEffectsWidget::chimeIsShippedBesideTheProgram()
     QVERIFY(file.size() > 44);
 }
 
-QTEST_MAIN(TestPraiseEffectsWidget)
+// The same executable on a private Xvfb display, where no compositing
+// manager runs (see main()).
+void TestPraiseEffectsWidget::onARealDisplay()
+{
+    XvfbDisplay display;
+    QVERIFY(display.start());
+    QByteArray output;
+    QVERIFY2(display.runSelf(kOnDisplay, &output), output.constData());
+}
+
+// Without a compositing manager the effect over a light classroom leaves
+// the classroom to be seen around the trophy, not black.
+class TestPraiseEffectsOnDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void classroomStaysVisibleAroundTheTrophy()
+    {
+        QWidget window;
+        window.setWindowFlags(Qt::FramelessWindowHint);
+        QPalette light = window.palette();
+        light.setColor(QPalette::Window, Qt::white);
+        window.setPalette(light);
+        window.setAutoFillBackground(true);
+        window.setGeometry(0, 0, 900, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The classroom is on the screen before the effect comes.
+        QTRY_VERIFY(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 900, 600).toImage().pixel(450, 580)
+                    == qRgb(255, 255, 255));
+
+        QPointer<PraiseEffectsWidget> effect = new PraiseEffectsWidget(&window);
+        QVERIFY(!effect->isTranslucent());
+        effect->show();
+        QVERIFY(QTest::qWaitForWindowExposed(effect));
+        const QRect area = effect->geometry();
+        // The flowers fly in the upper part; the bottom strip is the
+        // classroom's alone, and black nowhere.
+        const auto dark = [&] {
+            const QImage seen = QGuiApplication::primaryScreen()
+                                    ->grabWindow(0, area.x(), area.bottom() - 40, area.width(), 40)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+            int count = 0;
+            for (int y = 0; y < seen.height(); ++y)
+                for (int x = 0; x < seen.width(); ++x)
+                    count += qGray(seen.pixel(x, y)) < 64;
+            return count;
+        };
+        // Once the effect is on the screen (its trophy is not all white).
+        const auto shown = [&] {
+            const QImage seen = QGuiApplication::primaryScreen()
+                                    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < seen.height(); y += 4)
+                for (int x = 0; x < seen.width(); x += 4)
+                    if (seen.pixel(x, y) != qRgb(255, 255, 255))
+                        return true;
+            return false;
+        };
+        QTRY_VERIFY(shown());
+        QCOMPARE(dark(), 0);
+        effect->close();
+        QTRY_VERIFY(effect.isNull());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kOnDisplay)) {
+        TestPraiseEffectsOnDisplay onDisplay;
+        return QTest::qExec(&onDisplay, argc, argv);
+    }
+    TestPraiseEffectsWidget offscreen;
+    return QTest::qExec(&offscreen, argc, argv);
+}
 #include "tst_praiseeffectswidget.moc"

@@ -9,6 +9,7 @@
 #include "widget/widgetvolumechange.h"
 
 #include <QPushButton>
+#include <QLabel>
 #include <QTest>
 
 using namespace VideoTilesTestSupport;
@@ -21,6 +22,7 @@ private slots:
     void labelsWithoutUids();
     void hoverShowsOnlyTheLevel();
     void volumeReachesTheIndicator();
+    void nameIsBoldRed();
 };
 
 void TestWidgetVideoItem::labelsWithoutUids()
@@ -56,6 +58,23 @@ void TestWidgetVideoItem::volumeReachesTheIndicator()
     WidgetVideoItemS tile(&page);
     tile.setVolume(200);
     QCOMPARE(tile.findChild<WidgetVolumeChange *>(QStringLiteral("widget_bg"))->level(), 200);
+}
+
+// The name is red and bold (the toolkit's weight 75): a style sheet's
+// number is read on the CSS scale, where 75 made it hairline-thin, a faint
+// dark red on the grey of an absent participant's tile.
+void TestWidgetVideoItem::nameIsBoldRed()
+{
+    QWidget page;
+    WidgetVideoItemS tile(&page);
+    tile.setUserInfo(person(QStringLiteral("Ann"), QStringLiteral("1234"), 1));
+    tile.muteVideo(true);
+    page.show();
+    auto *name = tile.findChild<QLabel *>(QStringLiteral("nickName"));
+    QVERIFY(name);
+    name->ensurePolished();
+    QCOMPARE(name->font().weight(), int(QFont::Bold));
+    QCOMPARE(name->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 }
 
 QTEST_MAIN(TestWidgetVideoItem)

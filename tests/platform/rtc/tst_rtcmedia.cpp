@@ -57,6 +57,8 @@ const double kPresent = PulseAudioServer::kTonePresent;
 const double kAbsent = PulseAudioServer::kToneAbsent;
 const int kTeacherTone = 440;
 const int kStudentTone = 660;
+// A file played for the teacher alone.
+const int kOwnTone = 1300;
 
 // Both participants in one room, both sending.
 struct TestRtcMedia::Lesson
@@ -266,7 +268,9 @@ void TestRtcMedia::fileAsPlayoutIsHeardByTheClass()
     QCOMPARE(lesson.teacher.take(QStringLiteral("playout-result")), QStringLiteral("playout-result 0"));
     QVERIFY(waitForTone(m_studentSound, 1000, true));
     QVERIFY(waitForTone(m_teacherSound, 1000, true));
-    QVERIFY(listen(m_studentSound, kTeacherTone) > kPresent / 2);
+    // Beside it, not instead of it (a moment broken up by a loaded machine
+    // says nothing of that).
+    QVERIFY(waitForTone(m_studentSound, kTeacherTone, true));
 
     lesson.teacher.command(QStringLiteral("playout-pause 1"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("playout-pause-result")), QStringLiteral("playout-pause-result 0"));
@@ -279,16 +283,25 @@ void TestRtcMedia::fileAsPlayoutIsHeardByTheClass()
     QVERIFY(waitForTone(m_studentSound, 1000, false, 5000));
     QVERIFY(waitForTone(m_teacherSound, 1000, false, 5000));
 
-    lesson.teacher.command(QStringLiteral("playout %1 loopback").arg(file));
+    // The file for the teacher only has a tone of its own: what is left of
+    // the first file in the student's sound (a loaded machine's sound lags
+    // by seconds) is not taken for it.
+    const QString own = m_dir.filePath(QStringLiteral("material-own.wav"));
+    QVERIFY(writeToneWav(own, kOwnTone, 20));
+    lesson.teacher.command(QStringLiteral("playout %1 loopback").arg(own));
     QCOMPARE(lesson.teacher.take(QStringLiteral("playout-result")), QStringLiteral("playout-result 0"));
-    QVERIFY(waitForTone(m_teacherSound, 1000, true));
-    QVERIFY(listen(m_studentSound, 1000, 1000) < kAbsent);
+    QVERIFY(waitForTone(m_teacherSound, kOwnTone, true));
+    // From the moment the teacher hears it, a good while of the student's
+    // sound: the teacher's voice in it, never the file.
+    const QVector<qint16> studentHears = m_studentSound.heard(3000);
+    QVERIFY(ToneDetector::share(studentHears, PulseAudioServer::kRecordRate, kOwnTone) < kAbsent);
+    QVERIFY(ToneDetector::share(studentHears, PulseAudioServer::kRecordRate, kTeacherTone) > kPresent);
 
     // A file that is not there plays nothing, says so in the engine's log
     // and stops what played before.
     lesson.teacher.command(QStringLiteral("playout %1").arg(m_dir.filePath(QStringLiteral("missing.wav"))));
     QCOMPARE(lesson.teacher.take(QStringLiteral("playout-result")), QStringLiteral("playout-result 0"));
-    QVERIFY(waitForTone(m_teacherSound, 1000, false, 5000));
+    QVERIFY(waitForTone(m_teacherSound, kOwnTone, false, 5000));
     QTRY_VERIFY(lesson.logs().contains("file playout of " + QFile::encodeName(m_dir.filePath(QStringLiteral("missing.wav"))) + " failed: the file cannot be read"));
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);

@@ -280,28 +280,8 @@ void TestWidgetScreen::onARealDisplay()
 {
     XvfbDisplay display;
     QVERIFY(display.start());
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), display.display());
-    environment.insert(QLatin1String(kOnDisplay), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    // Into a file: a full pipe would stop the child in the middle.
-    QTemporaryDir logs;
-    const QString log = logs.filePath(QStringLiteral("child.txt"));
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setStandardOutputFile(log);
-    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("-silent") });
-    QVERIFY(child.waitForStarted());
-    const bool ended = child.waitForFinished(120000);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished(5000);
-    }
-    QFile file(log);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray output = file.readAll();
-    QVERIFY2(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QByteArray output;
+    QVERIFY2(display.runSelf(kOnDisplay, &output), output.constData());
 }
 
 // The tool on a real screen: it grabs, shows the dimmed picture, and a drag
