@@ -8,6 +8,7 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "platform/opensslexit.h"
 #include "utility/actionlog.h"
 #include "utility/appdirs.h"
 #include "utility/durations.h"
@@ -86,6 +87,8 @@ void VideoSDK::initVideoEngine()
         qInfo("videoRtcEngine is already inited");
         return;
     }
+    // Before the engine's DTLS loads OpenSSL.
+    OpenSslExit::keepThroughExit();
     m_pRtcEngine = createAgoraRtcEngine();
     int build = 0;
     const char *version = m_pRtcEngine->getVersion(&build);
