@@ -5,7 +5,9 @@
 //    time and with six in flight (the toolkit's connections per host), and
 //    through the catalogue call (which also reads the server addresses);
 //  - download throughput through HttpMgr::download (temporary file, size
-//    check, move) next to curl writing the same file.
+//    check, move) next to a plain QNetworkAccessManager writing each read
+//    to its file and curl writing the same file, in turns, with the page
+//    faults each took (curl's: the child's).
 // The client's message log is on while measuring, as when the client runs
 // (each API call writes a score of lines); "--no-log" throws them away, to
 // see what the log costs.
@@ -25,6 +27,8 @@
 
 #include <algorithm>
 #include <ctime>
+
+#include <sys/resource.h>
 #include <functional>
 
 #include "lessonservice.h"
@@ -160,36 +164,93 @@ QString uploadLargeFile(const LessonService &service, qint64 size, const QString
     return url;
 }
 
-// Megabytes per second for rounds downloads of url, each into a new folder.
-double downloadThroughHttpMgr(const QString &url, int rounds, qint64 size, bool *ok)
+// One download's figures: speed and the minor page faults it took.
+struct DownloadFigures
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < rounds; ++i) {
-        QTemporaryDir dir;
-        QEventLoop loop;
-        NetWorkDownloadReplyHolder *holder = Singleton<HttpMgr>::instance()->download(nullptr, url, dir.path());
-        QObject::connect(holder, &NetWorkDownloadReplyHolder::signal_onFailure, [ok](int) { *ok = false; });
-        QObject::connect(holder, &NetWorkDownloadReplyHolder::signal_onFinish, &loop, &QEventLoop::quit);
-        loop.exec();
-        delete holder;
-    }
-    return rounds * (size / 1048576.0) / (qMax<qint64>(1, timer.elapsed()) / 1000.0);
+    double mibPerSecond = 0;
+    long pageFaults = 0;
+};
+
+long minorFaults(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return usage.ru_minflt;
 }
 
-double downloadThroughCurl(const QString &url, int rounds, qint64 size, bool *ok)
+DownloadFigures figuresOf(const QElapsedTimer &timer, qint64 size, long faults)
 {
+    DownloadFigures figures;
+    figures.mibPerSecond = (size / 1048576.0) / (qMax<qint64>(1, timer.elapsed()) / 1000.0);
+    figures.pageFaults = faults;
+    return figures;
+}
+
+// One download of url through HttpMgr::download into a new folder.
+DownloadFigures downloadThroughHttpMgr(const QString &url, qint64 size, bool *ok)
+{
+    QTemporaryDir dir;
+    const long faults = minorFaults(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < rounds; ++i) {
-        QTemporaryDir dir;
-        const int code = QProcess::execute(QStringLiteral("curl"),
-                                           {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"),
-                                            dir.filePath(QStringLiteral("file")), url});
-        if (code != 0 || QFileInfo(dir.filePath(QStringLiteral("file"))).size() != size)
-            *ok = false;
+    QEventLoop loop;
+    NetWorkDownloadReplyHolder *holder = Singleton<HttpMgr>::instance()->download(nullptr, url, dir.path());
+    QString path;
+    QObject::connect(holder, &NetWorkDownloadReplyHolder::signal_onSuccess, [&path](const QString &file) { path = file; });
+    QObject::connect(holder, &NetWorkDownloadReplyHolder::signal_onFinish, &loop, &QEventLoop::quit);
+    loop.exec();
+    const DownloadFigures figures = figuresOf(timer, size, minorFaults(RUSAGE_SELF) - faults);
+    delete holder;
+    if (path.isEmpty() || QFileInfo(path).size() != size)
+        *ok = false;
+    return figures;
+}
+
+// The same through a plain QNetworkAccessManager, each read written to a
+// file on this thread as it comes, then renamed.
+DownloadFigures downloadThroughManager(QNetworkAccessManager *manager, const QString &url, qint64 size, bool *ok)
+{
+    QTemporaryDir dir;
+    const long faults = minorFaults(RUSAGE_SELF);
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(dir.filePath(QStringLiteral("file.part")));
+    if (!file.open(QIODevice::WriteOnly)) {
+        *ok = false;
+        return {};
     }
-    return rounds * (size / 1048576.0) / (qMax<qint64>(1, timer.elapsed()) / 1000.0);
+    QEventLoop loop;
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("Accept-Encoding", "identity");
+    QNetworkReply *reply = manager->get(request);
+    QObject::connect(reply, &QNetworkReply::readyRead, [&] { file.write(reply->readAll()); });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    file.write(reply->readAll());
+    file.close();
+    const bool good = reply->error() == QNetworkReply::NoError
+        && file.rename(dir.filePath(QStringLiteral("file")));
+    const DownloadFigures figures = figuresOf(timer, size, minorFaults(RUSAGE_SELF) - faults);
+    delete reply;
+    if (!good || QFileInfo(dir.filePath(QStringLiteral("file"))).size() != size)
+        *ok = false;
+    return figures;
+}
+
+// The same by curl, one process.
+DownloadFigures downloadThroughCurl(const QString &url, qint64 size, bool *ok)
+{
+    QTemporaryDir dir;
+    const long faults = minorFaults(RUSAGE_CHILDREN);
+    QElapsedTimer timer;
+    timer.start();
+    const int code = QProcess::execute(QStringLiteral("curl"),
+                                       {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"),
+                                        dir.filePath(QStringLiteral("file")), url});
+    const DownloadFigures figures = figuresOf(timer, size, minorFaults(RUSAGE_CHILDREN) - faults);
+    if (code != 0 || QFileInfo(dir.filePath(QStringLiteral("file"))).size() != size)
+        *ok = false;
+    return figures;
 }
 
 } // namespace
@@ -285,18 +346,63 @@ int main(int argc, char **argv)
         out() << "upload of the download file failed\n";
         return 1;
     }
-    const int downloadRounds = 5;
+    const int downloadRounds = qMax(rounds, 3);
     bool ok = true;
-    downloadThroughHttpMgr(fileUrl, 1, size, &ok);
-    downloadThroughCurl(fileUrl, 1, size, &ok);
-    const double mgr = downloadThroughHttpMgr(fileUrl, downloadRounds, size, &ok);
-    const double curl = downloadThroughCurl(fileUrl, downloadRounds, size, &ok);
-    out() << QStringLiteral("Download of %1 MiB x %2: HttpMgr::download %3 MiB/s, curl %4 MiB/s (%5%)%6\n")
-                 .arg(size / 1048576)
-                 .arg(downloadRounds)
-                 .arg(mgr, 0, 'f', 0)
-                 .arg(curl, 0, 'f', 0)
-                 .arg(100.0 * mgr / curl, 0, 'f', 0)
+    // Each side once to warm up (connections, first allocations).
+    downloadThroughHttpMgr(fileUrl, size, &ok);
+    downloadThroughManager(&manager, fileUrl, size, &ok);
+    downloadThroughCurl(fileUrl, size, &ok);
+    out() << "Downloads of " << size / 1048576 << " MiB, " << downloadRounds
+          << " rounds, the three sides taking turns (each round starts with the next side)\n";
+    QVector<double> mgrSpeeds, plainSpeeds, curlSpeeds, toCurl, toPlain;
+    QVector<double> mgrFaults, plainFaults, curlFaults;
+    for (int round = 0; round < downloadRounds; ++round) {
+        DownloadFigures mgr, plain, curl;
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((round + turn) % 3) {
+            case 0:
+                mgr = downloadThroughHttpMgr(fileUrl, size, &ok);
+                break;
+            case 1:
+                plain = downloadThroughManager(&manager, fileUrl, size, &ok);
+                break;
+            default:
+                curl = downloadThroughCurl(fileUrl, size, &ok);
+                break;
+            }
+        }
+        mgrSpeeds << mgr.mibPerSecond;
+        plainSpeeds << plain.mibPerSecond;
+        curlSpeeds << curl.mibPerSecond;
+        mgrFaults << mgr.pageFaults;
+        plainFaults << plain.pageFaults;
+        curlFaults << curl.pageFaults;
+        toCurl << mgr.mibPerSecond / curl.mibPerSecond;
+        toPlain << mgr.mibPerSecond / plain.mibPerSecond;
+        out() << QStringLiteral("  round %1: HttpMgr::download %2 MiB/s (%3 page faults), "
+                                "QNetworkAccessManager %4 MiB/s (%5), curl %6 MiB/s (%7); "
+                                "HttpMgr / curl %8, HttpMgr / plain %9\n")
+                     .arg(round + 1)
+                     .arg(mgr.mibPerSecond, 0, 'f', 0)
+                     .arg(mgr.pageFaults)
+                     .arg(plain.mibPerSecond, 0, 'f', 0)
+                     .arg(plain.pageFaults)
+                     .arg(curl.mibPerSecond, 0, 'f', 0)
+                     .arg(curl.pageFaults)
+                     .arg(toCurl.last(), 0, 'f', 2)
+                     .arg(toPlain.last(), 0, 'f', 2);
+        out().flush();
+    }
+    out() << QStringLiteral("  medians: HttpMgr::download %1 MiB/s (%2 page faults), QNetworkAccessManager %3 "
+                            "MiB/s (%4), curl %5 MiB/s (%6); HttpMgr / curl %7, HttpMgr / plain %8%9\n")
+                 .arg(median(mgrSpeeds), 0, 'f', 0)
+                 .arg(median(mgrFaults), 0, 'f', 0)
+                 .arg(median(plainSpeeds), 0, 'f', 0)
+                 .arg(median(plainFaults), 0, 'f', 0)
+                 .arg(median(curlSpeeds), 0, 'f', 0)
+                 .arg(median(curlFaults), 0, 'f', 0)
+                 .arg(median(toCurl), 0, 'f', 2)
+                 .arg(median(toPlain), 0, 'f', 2)
                  .arg(ok ? QString() : QStringLiteral(" [SOME TRANSFERS FAILED]"));
     return ok ? 0 : 1;
 }
