@@ -4,6 +4,7 @@
 
 #include "biz/av/agora/agoraaudiomgr.h"
 #include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/agora/rtcenginelibrary.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
@@ -70,7 +71,7 @@ VideoSDK *VideoSDK::instance()
 
 void VideoSDK::stopEngine()
 {
-    stopAgoraRtcEngines();
+    RtcEngineLibrary::stopEngines();
 }
 
 void VideoSDK::init()
@@ -89,7 +90,11 @@ void VideoSDK::initVideoEngine()
     }
     // Before the engine's DTLS loads OpenSSL.
     OpenSslExit::keepThroughExit();
-    m_pRtcEngine = createAgoraRtcEngine();
+    m_pRtcEngine = RtcEngineLibrary::createEngine();
+    if (!m_pRtcEngine) {
+        qCritical("no rtc engine: sound and video stay off");
+        return;
+    }
     int build = 0;
     const char *version = m_pRtcEngine->getVersion(&build);
     qInfo().noquote() << QStringLiteral("Agora Native SDK version:%1, verionNum:%2").arg(QString::fromUtf8(version)).arg(build);
