@@ -165,24 +165,36 @@ QString uploadLargeFile(const LessonService &service, qint64 size, const QString
 }
 
 // One download's figures: speed and the minor page faults it took.
+// One download's figures: speed, the CPU it took (all threads of the
+// process; curl's own for curl), which a loaded machine blurs less, and
+// the minor page faults.
 struct DownloadFigures
 {
     double mibPerSecond = 0;
+    double cpuMsPerMib = 0;
     long pageFaults = 0;
 };
 
-long minorFaults(int who)
+struct Usage
+{
+    double cpuMs = 0;
+    long faults = 0;
+};
+
+Usage usageOf(int who)
 {
     rusage usage {};
     getrusage(who, &usage);
-    return usage.ru_minflt;
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return { ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_minflt };
 }
 
-DownloadFigures figuresOf(const QElapsedTimer &timer, qint64 size, long faults)
+DownloadFigures figuresOf(const QElapsedTimer &timer, qint64 size, const Usage &before, const Usage &after)
 {
     DownloadFigures figures;
     figures.mibPerSecond = (size / 1048576.0) / (qMax<qint64>(1, timer.elapsed()) / 1000.0);
-    figures.pageFaults = faults;
+    figures.cpuMsPerMib = (after.cpuMs - before.cpuMs) / (size / 1048576.0);
+    figures.pageFaults = after.faults - before.faults;
     return figures;
 }
 
@@ -190,7 +202,7 @@ DownloadFigures figuresOf(const QElapsedTimer &timer, qint64 size, long faults)
 DownloadFigures downloadThroughHttpMgr(const QString &url, qint64 size, bool *ok)
 {
     QTemporaryDir dir;
-    const long faults = minorFaults(RUSAGE_SELF);
+    const Usage before = usageOf(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     QEventLoop loop;
@@ -199,7 +211,7 @@ DownloadFigures downloadThroughHttpMgr(const QString &url, qint64 size, bool *ok
     QObject::connect(holder, &NetWorkDownloadReplyHolder::signal_onSuccess, [&path](const QString &file) { path = file; });
     QObject::connect(holder, &NetWorkDownloadReplyHolder::signal_onFinish, &loop, &QEventLoop::quit);
     loop.exec();
-    const DownloadFigures figures = figuresOf(timer, size, minorFaults(RUSAGE_SELF) - faults);
+    const DownloadFigures figures = figuresOf(timer, size, before, usageOf(RUSAGE_SELF));
     delete holder;
     if (path.isEmpty() || QFileInfo(path).size() != size)
         *ok = false;
@@ -211,7 +223,7 @@ DownloadFigures downloadThroughHttpMgr(const QString &url, qint64 size, bool *ok
 DownloadFigures downloadThroughManager(QNetworkAccessManager *manager, const QString &url, qint64 size, bool *ok)
 {
     QTemporaryDir dir;
-    const long faults = minorFaults(RUSAGE_SELF);
+    const Usage before = usageOf(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     QFile file(dir.filePath(QStringLiteral("file.part")));
@@ -230,7 +242,7 @@ DownloadFigures downloadThroughManager(QNetworkAccessManager *manager, const QSt
     file.close();
     const bool good = reply->error() == QNetworkReply::NoError
         && file.rename(dir.filePath(QStringLiteral("file")));
-    const DownloadFigures figures = figuresOf(timer, size, minorFaults(RUSAGE_SELF) - faults);
+    const DownloadFigures figures = figuresOf(timer, size, before, usageOf(RUSAGE_SELF));
     delete reply;
     if (!good || QFileInfo(dir.filePath(QStringLiteral("file"))).size() != size)
         *ok = false;
@@ -241,13 +253,13 @@ DownloadFigures downloadThroughManager(QNetworkAccessManager *manager, const QSt
 DownloadFigures downloadThroughCurl(const QString &url, qint64 size, bool *ok)
 {
     QTemporaryDir dir;
-    const long faults = minorFaults(RUSAGE_CHILDREN);
+    const Usage before = usageOf(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     const int code = QProcess::execute(QStringLiteral("curl"),
                                        {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"),
                                         dir.filePath(QStringLiteral("file")), url});
-    const DownloadFigures figures = figuresOf(timer, size, minorFaults(RUSAGE_CHILDREN) - faults);
+    const DownloadFigures figures = figuresOf(timer, size, before, usageOf(RUSAGE_CHILDREN));
     if (code != 0 || QFileInfo(dir.filePath(QStringLiteral("file"))).size() != size)
         *ok = false;
     return figures;
@@ -356,6 +368,7 @@ int main(int argc, char **argv)
           << " rounds, the three sides taking turns (each round starts with the next side)\n";
     QVector<double> mgrSpeeds, plainSpeeds, curlSpeeds, toCurl, toPlain;
     QVector<double> mgrFaults, plainFaults, curlFaults;
+    QVector<double> mgrCpu, plainCpu, curlCpu, cpuToCurl;
     for (int round = 0; round < downloadRounds; ++round) {
         DownloadFigures mgr, plain, curl;
         for (int turn = 0; turn < 3; ++turn) {
@@ -379,29 +392,42 @@ int main(int argc, char **argv)
         curlFaults << curl.pageFaults;
         toCurl << mgr.mibPerSecond / curl.mibPerSecond;
         toPlain << mgr.mibPerSecond / plain.mibPerSecond;
-        out() << QStringLiteral("  round %1: HttpMgr::download %2 MiB/s (%3 page faults), "
-                                "QNetworkAccessManager %4 MiB/s (%5), curl %6 MiB/s (%7); "
-                                "HttpMgr / curl %8, HttpMgr / plain %9\n")
+        mgrCpu << mgr.cpuMsPerMib;
+        plainCpu << plain.cpuMsPerMib;
+        curlCpu << curl.cpuMsPerMib;
+        cpuToCurl << mgr.cpuMsPerMib / curl.cpuMsPerMib;
+        out() << QStringLiteral("  round %1: HttpMgr::download %2 MiB/s (%3 ms CPU/MiB, %4 page faults), "
+                                "QNetworkAccessManager %5 MiB/s (%6, %7), curl %8 MiB/s (%9, %10); "
+                                "HttpMgr / curl %11 (CPU %12), HttpMgr / plain %13\n")
                      .arg(round + 1)
                      .arg(mgr.mibPerSecond, 0, 'f', 0)
+                     .arg(mgr.cpuMsPerMib, 0, 'f', 2)
                      .arg(mgr.pageFaults)
                      .arg(plain.mibPerSecond, 0, 'f', 0)
+                     .arg(plain.cpuMsPerMib, 0, 'f', 2)
                      .arg(plain.pageFaults)
                      .arg(curl.mibPerSecond, 0, 'f', 0)
+                     .arg(curl.cpuMsPerMib, 0, 'f', 2)
                      .arg(curl.pageFaults)
                      .arg(toCurl.last(), 0, 'f', 2)
+                     .arg(cpuToCurl.last(), 0, 'f', 2)
                      .arg(toPlain.last(), 0, 'f', 2);
         out().flush();
     }
-    out() << QStringLiteral("  medians: HttpMgr::download %1 MiB/s (%2 page faults), QNetworkAccessManager %3 "
-                            "MiB/s (%4), curl %5 MiB/s (%6); HttpMgr / curl %7, HttpMgr / plain %8%9\n")
+    out() << QStringLiteral("  medians: HttpMgr::download %1 MiB/s (%2 ms CPU/MiB, %3 page faults), "
+                            "QNetworkAccessManager %4 MiB/s (%5, %6), curl %7 MiB/s (%8, %9); "
+                            "HttpMgr / curl %10 (CPU %11), HttpMgr / plain %12%13\n")
                  .arg(median(mgrSpeeds), 0, 'f', 0)
+                 .arg(median(mgrCpu), 0, 'f', 2)
                  .arg(median(mgrFaults), 0, 'f', 0)
                  .arg(median(plainSpeeds), 0, 'f', 0)
+                 .arg(median(plainCpu), 0, 'f', 2)
                  .arg(median(plainFaults), 0, 'f', 0)
                  .arg(median(curlSpeeds), 0, 'f', 0)
+                 .arg(median(curlCpu), 0, 'f', 2)
                  .arg(median(curlFaults), 0, 'f', 0)
                  .arg(median(toCurl), 0, 'f', 2)
+                 .arg(median(cpuToCurl), 0, 'f', 2)
                  .arg(median(toPlain), 0, 'f', 2)
                  .arg(ok ? QString() : QStringLiteral(" [SOME TRANSFERS FAILED]"));
     return ok ? 0 : 1;

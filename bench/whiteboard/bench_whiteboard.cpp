@@ -182,15 +182,17 @@ void resizeBoard(int runs)
         board.addDrawUnit(0, randomStroke(random, board.pageImageSize(), QColor(245, 67, 48), QStringLiteral("20001"), 40, 12));
     board.repaint();
     waitRendered(board);
-    std::vector<double> totals, firsts, plains, ratios;
+    std::vector<double> totals, firsts, resizes, plains, ratios;
     for (int run = 0; run < runs; ++run) {
         const QSize size = sizes[(run + 1) % 2];
         double ours = 0;
         double first = 0;
+        double resized = 0;
         double plain = 0;
         const auto measureOurs = [&] {
             const double start = threadCpuMs();
             board.resize(size);
+            resized = threadCpuMs() - start;
             board.repaint();
             first = threadCpuMs() - start;
             waitRendered(board);
@@ -213,6 +215,7 @@ void resizeBoard(int runs)
         }
         totals.push_back(ours);
         firsts.push_back(first);
+        resizes.push_back(resized);
         plains.push_back(plain);
         ratios.push_back(ours / plain);
     }
@@ -228,8 +231,10 @@ void resizeBoard(int runs)
                 sizes[0].width(), sizes[0].height(), sizes[1].width(), sizes[1].height(), runs);
     std::printf("%-44s %8.2f ms (%.2f-%.2f)\n", "resize until rendered, all paints", median(totals),
                 range(totals).first, range(totals).second);
-    std::printf("%-44s %8.2f ms (%.2f-%.2f)\n", "the paint at once", median(firsts), range(firsts).first,
-                range(firsts).second);
+    std::printf("%-44s %8.2f ms (%.2f-%.2f)\n", "the resize and the paint at once", median(firsts),
+                range(firsts).first, range(firsts).second);
+    std::printf("%-44s %8.2f ms (%.2f-%.2f)\n", "of which the resize call (layout, no paint)", median(resizes),
+                range(resizes).first, range(resizes).second);
     std::printf("%-44s %8.2f ms (%.2f-%.2f)\n", "page and strokes painted on the GUI thread", median(plains),
                 range(plains).first, range(plains).second);
     std::printf("%-44s %8.2f (%.2f-%.2f)\n", "ratio per resize", median(ratios), range(ratios).first,
