@@ -17,16 +17,20 @@
 #include "widget/widgetwhiteboard.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+
+#include <sys/resource.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -153,11 +157,14 @@ double threadCpuMs()
 // repaint is forced here, so the GUI thread's work is the board's own.
 void waitRendered(WidgetWhiteBoard &board)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!board.isRenderingDone() && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::processEvents();
+    if (board.isRenderingDone())
+        return;
+    // Sleeps in the event loop until the board says so: a polling loop
+    // would add its own spinning to the GUI thread's time.
+    QEventLoop loop;
+    QObject::connect(&board, &WidgetWhiteBoard::signal_renderingDone, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // A shown board whose page holds 1000 strokes, resized to and fro. Ours:
@@ -189,12 +196,18 @@ void resizeBoard(int runs)
         double first = 0;
         double resized = 0;
         double plain = 0;
+        long faults = 0;
         const auto measureOurs = [&] {
+            rusage before {};
+            getrusage(RUSAGE_THREAD, &before);
             const double start = threadCpuMs();
             board.resize(size);
             resized = threadCpuMs() - start;
             board.repaint();
             first = threadCpuMs() - start;
+            rusage after {};
+            getrusage(RUSAGE_THREAD, &after);
+            faults = after.ru_minflt - before.ru_minflt;
             waitRendered(board);
             ours = threadCpuMs() - start;
         };
@@ -213,6 +226,8 @@ void resizeBoard(int runs)
             measurePlain();
             measureOurs();
         }
+        if (qEnvironmentVariableIsSet("BENCH_EACH"))
+            std::printf("  resize %d: at once %.2f ms (%ld page faults), in all %.2f ms\n", run + 1, first, faults, ours);
         totals.push_back(ours);
         firsts.push_back(first);
         resizes.push_back(resized);
@@ -283,6 +298,11 @@ void pageTurn(int runs)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // "resize [runs]": the resize alone (for a profiler's run).
+    if (argc > 1 && QByteArray(argv[1]) == "resize") {
+        resizeBoard(argc > 2 ? qMax(2, atoi(argv[2])) : 6);
+        return 0;
+    }
     const int runs = argc > 1 ? qMax(5, atoi(argv[1])) : 50;
     renderThroughLayer(runs);
     renderThroughMutool(runs);
