@@ -47,9 +47,9 @@ agora::rtc::IRtcEngine *createEngine()
 
 void stopEngines()
 {
-    if (!isLoaded())
-        return;
     void *handle = dlopen(kFile, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return;
     const auto stop = reinterpret_cast<StopEngines>(symbol(handle, "stopAgoraRtcEngines"));
     if (stop)
         stop();
