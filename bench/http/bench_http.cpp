@@ -27,9 +27,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
+#include <memory>
 
 #include <sys/resource.h>
-#include <functional>
 
 #include "lessonservice.h"
 #include "median.h"
@@ -198,71 +199,61 @@ DownloadFigures figuresOf(const QElapsedTimer &timer, qint64 size, const Usage &
     return figures;
 }
 
-// One download of url through HttpMgr::download into a new folder.
-DownloadFigures downloadThroughHttpMgr(const QString &url, qint64 size, bool *ok)
+// Times one download into a new folder: work(dir) fetches the file and
+// returns its path there, empty when it failed; who is RUSAGE_SELF, or
+// RUSAGE_CHILDREN for a download by another process.
+DownloadFigures measureDownload(int who, qint64 size, bool *ok, const std::function<QString(const QString &)> &work)
 {
     QTemporaryDir dir;
-    const Usage before = usageOf(RUSAGE_SELF);
+    const Usage before = usageOf(who);
     QElapsedTimer timer;
     timer.start();
-    QEventLoop loop;
-    NetWorkDownloadReplyHolder *holder = Singleton<HttpMgr>::instance()->download(nullptr, url, dir.path());
-    QString path;
-    QObject::connect(holder, &NetWorkDownloadReplyHolder::signal_onSuccess, [&path](const QString &file) { path = file; });
-    QObject::connect(holder, &NetWorkDownloadReplyHolder::signal_onFinish, &loop, &QEventLoop::quit);
-    loop.exec();
-    const DownloadFigures figures = figuresOf(timer, size, before, usageOf(RUSAGE_SELF));
-    delete holder;
+    const QString path = work(dir.path());
+    const DownloadFigures figures = figuresOf(timer, size, before, usageOf(who));
     if (path.isEmpty() || QFileInfo(path).size() != size)
         *ok = false;
     return figures;
 }
 
-// The same through a plain QNetworkAccessManager, each read written to a
-// file on this thread as it comes, then renamed.
-DownloadFigures downloadThroughManager(QNetworkAccessManager *manager, const QString &url, qint64 size, bool *ok)
+// Through HttpMgr::download.
+QString downloadThroughHttpMgr(const QString &url, const QString &dir)
 {
-    QTemporaryDir dir;
-    const Usage before = usageOf(RUSAGE_SELF);
-    QElapsedTimer timer;
-    timer.start();
-    QFile file(dir.filePath(QStringLiteral("file.part")));
-    if (!file.open(QIODevice::WriteOnly)) {
-        *ok = false;
-        return {};
-    }
+    QEventLoop loop;
+    std::unique_ptr<NetWorkDownloadReplyHolder> holder(Singleton<HttpMgr>::instance()->download(nullptr, url, dir));
+    QString path;
+    QObject::connect(holder.get(), &NetWorkDownloadReplyHolder::signal_onSuccess, [&path](const QString &file) { path = file; });
+    QObject::connect(holder.get(), &NetWorkDownloadReplyHolder::signal_onFinish, &loop, &QEventLoop::quit);
+    loop.exec();
+    return path;
+}
+
+// Through a plain QNetworkAccessManager, each read written to a file on
+// this thread as it comes, then renamed.
+QString downloadThroughManager(QNetworkAccessManager *manager, const QString &url, const QString &dir)
+{
+    QFile file(QDir(dir).filePath(QStringLiteral("file.part")));
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
     QEventLoop loop;
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply *reply = manager->get(request);
-    QObject::connect(reply, &QNetworkReply::readyRead, [&] { file.write(reply->readAll()); });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    std::unique_ptr<QNetworkReply> reply(manager->get(request));
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] { file.write(reply->readAll()); });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
     file.write(reply->readAll());
     file.close();
-    const bool good = reply->error() == QNetworkReply::NoError
-        && file.rename(dir.filePath(QStringLiteral("file")));
-    const DownloadFigures figures = figuresOf(timer, size, before, usageOf(RUSAGE_SELF));
-    delete reply;
-    if (!good || QFileInfo(dir.filePath(QStringLiteral("file"))).size() != size)
-        *ok = false;
-    return figures;
+    const QString path = QDir(dir).filePath(QStringLiteral("file"));
+    return reply->error() == QNetworkReply::NoError && file.rename(path) ? path : QString();
 }
 
-// The same by curl, one process.
-DownloadFigures downloadThroughCurl(const QString &url, qint64 size, bool *ok)
+// By curl, one process.
+QString downloadThroughCurl(const QString &url, const QString &dir)
 {
-    QTemporaryDir dir;
-    const Usage before = usageOf(RUSAGE_CHILDREN);
-    QElapsedTimer timer;
-    timer.start();
+    const QString path = QDir(dir).filePath(QStringLiteral("file"));
     const int code = QProcess::execute(QStringLiteral("curl"),
-                                       {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"),
-                                        dir.filePath(QStringLiteral("file")), url});
-    const DownloadFigures figures = figuresOf(timer, size, before, usageOf(RUSAGE_CHILDREN));
-    if (code != 0 || QFileInfo(dir.filePath(QStringLiteral("file"))).size() != size)
-        *ok = false;
-    return figures;
+                                       {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), path, url});
+    return code == 0 ? path : QString();
 }
 
 } // namespace
@@ -360,10 +351,13 @@ int main(int argc, char **argv)
     }
     const int downloadRounds = qMax(rounds, 3);
     bool ok = true;
+    const auto fetchByMgr = [&](const QString &dir) { return downloadThroughHttpMgr(fileUrl, dir); };
+    const auto fetchByManager = [&](const QString &dir) { return downloadThroughManager(&manager, fileUrl, dir); };
+    const auto fetchByCurl = [&](const QString &dir) { return downloadThroughCurl(fileUrl, dir); };
     // Each side once to warm up (connections, first allocations).
-    downloadThroughHttpMgr(fileUrl, size, &ok);
-    downloadThroughManager(&manager, fileUrl, size, &ok);
-    downloadThroughCurl(fileUrl, size, &ok);
+    measureDownload(RUSAGE_SELF, size, &ok, fetchByMgr);
+    measureDownload(RUSAGE_SELF, size, &ok, fetchByManager);
+    measureDownload(RUSAGE_CHILDREN, size, &ok, fetchByCurl);
     out() << "Downloads of " << size / 1048576 << " MiB, " << downloadRounds
           << " rounds, the three sides taking turns (each round starts with the next side)\n";
     QVector<double> mgrSpeeds, plainSpeeds, curlSpeeds, toCurl, toPlain;
@@ -374,13 +368,13 @@ int main(int argc, char **argv)
         for (int turn = 0; turn < 3; ++turn) {
             switch ((round + turn) % 3) {
             case 0:
-                mgr = downloadThroughHttpMgr(fileUrl, size, &ok);
+                mgr = measureDownload(RUSAGE_SELF, size, &ok, fetchByMgr);
                 break;
             case 1:
-                plain = downloadThroughManager(&manager, fileUrl, size, &ok);
+                plain = measureDownload(RUSAGE_SELF, size, &ok, fetchByManager);
                 break;
             default:
-                curl = downloadThroughCurl(fileUrl, size, &ok);
+                curl = measureDownload(RUSAGE_CHILDREN, size, &ok, fetchByCurl);
                 break;
             }
         }
