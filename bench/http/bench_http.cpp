@@ -5,7 +5,9 @@
 //    time and with six in flight (the toolkit's connections per host), and
 //    through the catalogue call (which also reads the server addresses);
 //  - download throughput through HttpMgr::download (temporary file, size
-//    check, move) next to curl writing the same file.
+//    check, move) next to a plain QNetworkAccessManager writing each read
+//    to its file and curl writing the same file, in turns, with the page
+//    faults each took (curl's: the child's).
 // The client's message log is on while measuring, as when the client runs
 // (each API call writes a score of lines); "--no-log" throws them away, to
 // see what the log costs.
@@ -26,6 +28,9 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <memory>
+
+#include <sys/resource.h>
 
 #include "lessonservice.h"
 #include "median.h"
@@ -160,36 +165,95 @@ QString uploadLargeFile(const LessonService &service, qint64 size, const QString
     return url;
 }
 
-// Megabytes per second for rounds downloads of url, each into a new folder.
-double downloadThroughHttpMgr(const QString &url, int rounds, qint64 size, bool *ok)
+// One download's figures: speed and the minor page faults it took.
+// One download's figures: speed, the CPU it took (all threads of the
+// process; curl's own for curl), which a loaded machine blurs less, and
+// the minor page faults.
+struct DownloadFigures
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < rounds; ++i) {
-        QTemporaryDir dir;
-        QEventLoop loop;
-        NetWorkDownloadReplyHolder *holder = Singleton<HttpMgr>::instance()->download(nullptr, url, dir.path());
-        QObject::connect(holder, &NetWorkDownloadReplyHolder::signal_onFailure, [ok](int) { *ok = false; });
-        QObject::connect(holder, &NetWorkDownloadReplyHolder::signal_onFinish, &loop, &QEventLoop::quit);
-        loop.exec();
-        delete holder;
-    }
-    return rounds * (size / 1048576.0) / (qMax<qint64>(1, timer.elapsed()) / 1000.0);
+    double mibPerSecond = 0;
+    double cpuMsPerMib = 0;
+    long pageFaults = 0;
+};
+
+struct Usage
+{
+    double cpuMs = 0;
+    long faults = 0;
+};
+
+Usage usageOf(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return { ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_minflt };
 }
 
-double downloadThroughCurl(const QString &url, int rounds, qint64 size, bool *ok)
+DownloadFigures figuresOf(const QElapsedTimer &timer, qint64 size, const Usage &before, const Usage &after)
 {
+    DownloadFigures figures;
+    figures.mibPerSecond = (size / 1048576.0) / (qMax<qint64>(1, timer.elapsed()) / 1000.0);
+    figures.cpuMsPerMib = (after.cpuMs - before.cpuMs) / (size / 1048576.0);
+    figures.pageFaults = after.faults - before.faults;
+    return figures;
+}
+
+// Times one download into a new folder: work(dir) fetches the file and
+// returns its path there, empty when it failed; who is RUSAGE_SELF, or
+// RUSAGE_CHILDREN for a download by another process.
+DownloadFigures measureDownload(int who, qint64 size, bool *ok, const std::function<QString(const QString &)> &work)
+{
+    QTemporaryDir dir;
+    const Usage before = usageOf(who);
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < rounds; ++i) {
-        QTemporaryDir dir;
-        const int code = QProcess::execute(QStringLiteral("curl"),
-                                           {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"),
-                                            dir.filePath(QStringLiteral("file")), url});
-        if (code != 0 || QFileInfo(dir.filePath(QStringLiteral("file"))).size() != size)
-            *ok = false;
-    }
-    return rounds * (size / 1048576.0) / (qMax<qint64>(1, timer.elapsed()) / 1000.0);
+    const QString path = work(dir.path());
+    const DownloadFigures figures = figuresOf(timer, size, before, usageOf(who));
+    if (path.isEmpty() || QFileInfo(path).size() != size)
+        *ok = false;
+    return figures;
+}
+
+// Through HttpMgr::download.
+QString downloadThroughHttpMgr(const QString &url, const QString &dir)
+{
+    QEventLoop loop;
+    std::unique_ptr<NetWorkDownloadReplyHolder> holder(Singleton<HttpMgr>::instance()->download(nullptr, url, dir));
+    QString path;
+    QObject::connect(holder.get(), &NetWorkDownloadReplyHolder::signal_onSuccess, [&path](const QString &file) { path = file; });
+    QObject::connect(holder.get(), &NetWorkDownloadReplyHolder::signal_onFinish, &loop, &QEventLoop::quit);
+    loop.exec();
+    return path;
+}
+
+// Through a plain QNetworkAccessManager, each read written to a file on
+// this thread as it comes, then renamed.
+QString downloadThroughManager(QNetworkAccessManager *manager, const QString &url, const QString &dir)
+{
+    QFile file(QDir(dir).filePath(QStringLiteral("file.part")));
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QEventLoop loop;
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("Accept-Encoding", "identity");
+    std::unique_ptr<QNetworkReply> reply(manager->get(request));
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] { file.write(reply->readAll()); });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    file.write(reply->readAll());
+    file.close();
+    const QString path = QDir(dir).filePath(QStringLiteral("file"));
+    return reply->error() == QNetworkReply::NoError && file.rename(path) ? path : QString();
+}
+
+// By curl, one process.
+QString downloadThroughCurl(const QString &url, const QString &dir)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("file"));
+    const int code = QProcess::execute(QStringLiteral("curl"),
+                                       {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), path, url});
+    return code == 0 ? path : QString();
 }
 
 } // namespace
@@ -285,18 +349,80 @@ int main(int argc, char **argv)
         out() << "upload of the download file failed\n";
         return 1;
     }
-    const int downloadRounds = 5;
+    const int downloadRounds = qMax(rounds, 3);
     bool ok = true;
-    downloadThroughHttpMgr(fileUrl, 1, size, &ok);
-    downloadThroughCurl(fileUrl, 1, size, &ok);
-    const double mgr = downloadThroughHttpMgr(fileUrl, downloadRounds, size, &ok);
-    const double curl = downloadThroughCurl(fileUrl, downloadRounds, size, &ok);
-    out() << QStringLiteral("Download of %1 MiB x %2: HttpMgr::download %3 MiB/s, curl %4 MiB/s (%5%)%6\n")
-                 .arg(size / 1048576)
-                 .arg(downloadRounds)
-                 .arg(mgr, 0, 'f', 0)
-                 .arg(curl, 0, 'f', 0)
-                 .arg(100.0 * mgr / curl, 0, 'f', 0)
+    const auto fetchByMgr = [&](const QString &dir) { return downloadThroughHttpMgr(fileUrl, dir); };
+    const auto fetchByManager = [&](const QString &dir) { return downloadThroughManager(&manager, fileUrl, dir); };
+    const auto fetchByCurl = [&](const QString &dir) { return downloadThroughCurl(fileUrl, dir); };
+    // Each side once to warm up (connections, first allocations).
+    measureDownload(RUSAGE_SELF, size, &ok, fetchByMgr);
+    measureDownload(RUSAGE_SELF, size, &ok, fetchByManager);
+    measureDownload(RUSAGE_CHILDREN, size, &ok, fetchByCurl);
+    out() << "Downloads of " << size / 1048576 << " MiB, " << downloadRounds
+          << " rounds, the three sides taking turns (each round starts with the next side)\n";
+    QVector<double> mgrSpeeds, plainSpeeds, curlSpeeds, toCurl, toPlain;
+    QVector<double> mgrFaults, plainFaults, curlFaults;
+    QVector<double> mgrCpu, plainCpu, curlCpu, cpuToCurl;
+    for (int round = 0; round < downloadRounds; ++round) {
+        DownloadFigures mgr, plain, curl;
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((round + turn) % 3) {
+            case 0:
+                mgr = measureDownload(RUSAGE_SELF, size, &ok, fetchByMgr);
+                break;
+            case 1:
+                plain = measureDownload(RUSAGE_SELF, size, &ok, fetchByManager);
+                break;
+            default:
+                curl = measureDownload(RUSAGE_CHILDREN, size, &ok, fetchByCurl);
+                break;
+            }
+        }
+        mgrSpeeds << mgr.mibPerSecond;
+        plainSpeeds << plain.mibPerSecond;
+        curlSpeeds << curl.mibPerSecond;
+        mgrFaults << mgr.pageFaults;
+        plainFaults << plain.pageFaults;
+        curlFaults << curl.pageFaults;
+        toCurl << mgr.mibPerSecond / curl.mibPerSecond;
+        toPlain << mgr.mibPerSecond / plain.mibPerSecond;
+        mgrCpu << mgr.cpuMsPerMib;
+        plainCpu << plain.cpuMsPerMib;
+        curlCpu << curl.cpuMsPerMib;
+        cpuToCurl << mgr.cpuMsPerMib / curl.cpuMsPerMib;
+        out() << QStringLiteral("  round %1: HttpMgr::download %2 MiB/s (%3 ms CPU/MiB, %4 page faults), "
+                                "QNetworkAccessManager %5 MiB/s (%6, %7), curl %8 MiB/s (%9, %10); "
+                                "HttpMgr / curl %11 (CPU %12), HttpMgr / plain %13\n")
+                     .arg(round + 1)
+                     .arg(mgr.mibPerSecond, 0, 'f', 0)
+                     .arg(mgr.cpuMsPerMib, 0, 'f', 2)
+                     .arg(mgr.pageFaults)
+                     .arg(plain.mibPerSecond, 0, 'f', 0)
+                     .arg(plain.cpuMsPerMib, 0, 'f', 2)
+                     .arg(plain.pageFaults)
+                     .arg(curl.mibPerSecond, 0, 'f', 0)
+                     .arg(curl.cpuMsPerMib, 0, 'f', 2)
+                     .arg(curl.pageFaults)
+                     .arg(toCurl.last(), 0, 'f', 2)
+                     .arg(cpuToCurl.last(), 0, 'f', 2)
+                     .arg(toPlain.last(), 0, 'f', 2);
+        out().flush();
+    }
+    out() << QStringLiteral("  medians: HttpMgr::download %1 MiB/s (%2 ms CPU/MiB, %3 page faults), "
+                            "QNetworkAccessManager %4 MiB/s (%5, %6), curl %7 MiB/s (%8, %9); "
+                            "HttpMgr / curl %10 (CPU %11), HttpMgr / plain %12%13\n")
+                 .arg(median(mgrSpeeds), 0, 'f', 0)
+                 .arg(median(mgrCpu), 0, 'f', 2)
+                 .arg(median(mgrFaults), 0, 'f', 0)
+                 .arg(median(plainSpeeds), 0, 'f', 0)
+                 .arg(median(plainCpu), 0, 'f', 2)
+                 .arg(median(plainFaults), 0, 'f', 0)
+                 .arg(median(curlSpeeds), 0, 'f', 0)
+                 .arg(median(curlCpu), 0, 'f', 2)
+                 .arg(median(curlFaults), 0, 'f', 0)
+                 .arg(median(toCurl), 0, 'f', 2)
+                 .arg(median(cpuToCurl), 0, 'f', 2)
+                 .arg(median(toPlain), 0, 'f', 2)
                  .arg(ok ? QString() : QStringLiteral(" [SOME TRANSFERS FAILED]"));
     return ok ? 0 : 1;
 }

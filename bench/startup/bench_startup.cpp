@@ -48,7 +48,8 @@ Steps stepsOf(const QByteArray &errors, double startMs)
     return steps;
 }
 
-double runOnce(const QString &program, const QProcessEnvironment &environment, Steps *steps = nullptr)
+double runOnce(const QString &program, const QProcessEnvironment &environment, Steps *steps = nullptr,
+               int *objects = nullptr)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -63,6 +64,8 @@ double runOnce(const QString &program, const QProcessEnvironment &environment, S
     process.waitForFinished(30000);
     if (steps)
         *steps = stepsOf(process.readAllStandardError(), startMs);
+    if (objects)
+        *objects = output.mid(output.indexOf("ready") + 5).trimmed().split('\n').value(0).toInt();
     return output.contains("ready") ? elapsed : -1.0;
 }
 
@@ -158,10 +161,17 @@ int main(int argc, char *argv[])
     // One untimed run each, so both start with warm file caches.
     runOnce(binDir + QStringLiteral("/bench_startup_client"), environment);
     runOnce(binDir + QStringLiteral("/bench_startup_bare"), environment);
+    QVector<double> clientObjects;
+    QVector<double> bareObjects;
     for (int i = 0; i < runs; ++i) {
         Steps clientSteps;
-        const double c = runOnce(binDir + QStringLiteral("/bench_startup_client"), environment, &clientSteps);
-        const double b = runOnce(binDir + QStringLiteral("/bench_startup_bare"), environment);
+        int clientLoaded = 0;
+        int bareLoaded = 0;
+        const double c = runOnce(binDir + QStringLiteral("/bench_startup_client"), environment, &clientSteps,
+                                 &clientLoaded);
+        const double b = runOnce(binDir + QStringLiteral("/bench_startup_bare"), environment, nullptr, &bareLoaded);
+        clientObjects << clientLoaded;
+        bareObjects << bareLoaded;
         if (c < 0 || b < 0) {
             std::fprintf(stderr, "a program did not report ready\n");
             stopServer(xvfb);
@@ -178,6 +188,8 @@ int main(int argc, char *argv[])
     std::sort(ratios.begin(), ratios.end());
     std::printf("%-28s %8.2f   (paired runs: median %.2f, range %.2f-%.2f)\n", "client / bare (medians)",
                 median(client) / median(bare), median(ratios), ratios.first(), ratios.last());
+    std::printf("%-28s client %.0f, bare %.0f (medians; the program and the loader's entries included)\n",
+                "shared objects at the frame", median(clientObjects), median(bareObjects));
     reportSteps(steps, client);
     stopServer(xvfb);
     return 0;

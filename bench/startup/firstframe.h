@@ -8,11 +8,13 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <link.h>
 
 // Ends a start-up run at its first painted frame: once a top-level window
 // has had its first paint, the rest of that repaint (children, flush to the
-// screen) finishes, then "ready" is printed and the program quits. Both
-// sides of the start-up benchmark use it, so both stop at the same point.
+// screen) finishes, then "ready" is printed with the number of shared
+// objects loaded by then, and the program quits. Both sides of the
+// start-up benchmark use it, so both stop at the same point.
 class FirstFrameWatcher : public QObject
 {
 public:
@@ -28,7 +30,7 @@ protected:
             && static_cast<QWidget *>(watched)->isWindow()) {
             m_seen = true;
             QTimer::singleShot(0, []() {
-                std::printf("ready\n");
+                std::printf("ready %d\n", loadedObjects());
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });
@@ -38,6 +40,14 @@ protected:
 
 private:
     using QObject::QObject;
+
+    // The program, its libraries and the loader's own entries alike.
+    static int loadedObjects()
+    {
+        int count = 0;
+        dl_iterate_phdr([](dl_phdr_info *, size_t, void *data) { return ++*static_cast<int *>(data), 0; }, &count);
+        return count;
+    }
     bool m_seen = false;
 };
 

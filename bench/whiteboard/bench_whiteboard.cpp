@@ -4,7 +4,10 @@
 //   page at the same scale, both within one process and per process;
 // - a repaint of 1000 strokes during drawing, plain and over the board's
 //   cached layer;
-// - a page turn of the board, rendered when asked and rendered ahead.
+// - a page turn of the board, rendered when asked and rendered ahead;
+// - a resize of a board with 1000 strokes: the GUI thread's CPU until the
+//   board shows the new size rendered, next to painting its page and
+//   strokes on the GUI thread, taking turns.
 // Times are medians of repeated runs.
 #include "randomstroke.h"
 
@@ -14,15 +17,20 @@
 #include "widget/widgetwhiteboard.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+
+#include <sys/resource.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -137,6 +145,117 @@ void repaintStrokes(int runs)
     std::printf("%-44s %8s\n", "same pixels", plain == cached ? "yes" : "NO");
 }
 
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Runs the event loop until the board shows everything of its page. The
+// board asks for what it lacks and repaints when it comes by itself; no
+// repaint is forced here, so the GUI thread's work is the board's own.
+void waitRendered(WidgetWhiteBoard &board)
+{
+    if (board.isRenderingDone())
+        return;
+    // Sleeps in the event loop until the board says so: a polling loop
+    // would add its own spinning to the GUI thread's time.
+    QEventLoop loop;
+    QObject::connect(&board, &WidgetWhiteBoard::signal_renderingDone, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A shown board whose page holds 1000 strokes, resized to and fro. Ours:
+// the GUI thread's CPU from the resize until the board shows the page and
+// strokes rendered at the new size (the paint at once, and those when the
+// page and the layer come), and the first paint alone. Beside it, in turn:
+// the page and strokes of the new size painted on the GUI thread (what
+// BoardScene::paint costs there with nothing cached).
+void resizeBoard(int runs)
+{
+    WidgetWhiteBoard board;
+    board.setPrerenderEnabled(false);
+    const QSize sizes[] = { QSize(1280, 900), QSize(1080, 750) };
+    board.resize(sizes[0]);
+    board.show();
+    if (!board.openPdf(kCourseware)) {
+        std::printf("cannot open %s\n", qPrintable(kCourseware));
+        return;
+    }
+    QRandomGenerator random(21);
+    for (int i = 0; i < 1000; ++i)
+        board.addDrawUnit(0, randomStroke(random, board.pageImageSize(), QColor(245, 67, 48), QStringLiteral("20001"), 40, 12));
+    board.repaint();
+    waitRendered(board);
+    std::vector<double> totals, firsts, resizes, plains, ratios;
+    for (int run = 0; run < runs; ++run) {
+        const QSize size = sizes[(run + 1) % 2];
+        double ours = 0;
+        double first = 0;
+        double resized = 0;
+        double plain = 0;
+        long faults = 0;
+        const auto measureOurs = [&] {
+            rusage before {};
+            getrusage(RUSAGE_THREAD, &before);
+            const double start = threadCpuMs();
+            board.resize(size);
+            resized = threadCpuMs() - start;
+            board.repaint();
+            first = threadCpuMs() - start;
+            rusage after {};
+            getrusage(RUSAGE_THREAD, &after);
+            faults = after.ru_minflt - before.ru_minflt;
+            waitRendered(board);
+            ours = threadCpuMs() - start;
+        };
+        const auto measurePlain = [&] {
+            QImage image(board.size(), QImage::Format_ARGB32_Premultiplied);
+            const double start = threadCpuMs();
+            board.paintUncached(&image);
+            plain = threadCpuMs() - start;
+        };
+        // The plain paint needs the new size's page: after ours, or before
+        // the next resize on the old size's page alike.
+        if (run % 2 == 0) {
+            measureOurs();
+            measurePlain();
+        } else {
+            measurePlain();
+            measureOurs();
+        }
+        if (qEnvironmentVariableIsSet("BENCH_EACH"))
+            std::printf("  resize %d: at once %.2f ms (%ld page faults), in all %.2f ms\n", run + 1, first, faults, ours);
+        totals.push_back(ours);
+        firsts.push_back(first);
+        resizes.push_back(resized);
+        plains.push_back(plain);
+        ratios.push_back(ours / plain);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const auto range = [](const std::vector<double> &values) {
+        return std::make_pair(*std::min_element(values.begin(), values.end()),
+                              *std::max_element(values.begin(), values.end()));
+    };
+    std::printf("resize of a board with 1000 strokes between %d x %d and %d x %d, %d resizes, GUI-thread CPU\n",
+                sizes[0].width(), sizes[0].height(), sizes[1].width(), sizes[1].height(), runs);
+    std::printf("%-44s %8.2f ms (%.2f-%.2f)\n", "resize until rendered, all paints", median(totals),
+                range(totals).first, range(totals).second);
+    std::printf("%-44s %8.2f ms (%.2f-%.2f)\n", "the resize and the paint at once", median(firsts),
+                range(firsts).first, range(firsts).second);
+    std::printf("%-44s %8.2f ms (%.2f-%.2f)\n", "of which the resize call (layout, no paint)", median(resizes),
+                range(resizes).first, range(resizes).second);
+    std::printf("%-44s %8.2f ms (%.2f-%.2f)\n", "page and strokes painted on the GUI thread", median(plains),
+                range(plains).first, range(plains).second);
+    std::printf("%-44s %8.2f (%.2f-%.2f)\n", "ratio per resize", median(ratios), range(ratios).first,
+                range(ratios).second);
+}
+
 // A page turn on the board: the next page rendered when asked, and the next
 // page rendered ahead while the reader looked at the page before it.
 void pageTurn(int runs)
@@ -179,6 +298,11 @@ void pageTurn(int runs)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // "resize [runs]": the resize alone (for a profiler's run).
+    if (argc > 1 && QByteArray(argv[1]) == "resize") {
+        resizeBoard(argc > 2 ? qMax(2, atoi(argv[2])) : 6);
+        return 0;
+    }
     const int runs = argc > 1 ? qMax(5, atoi(argv[1])) : 50;
     renderThroughLayer(runs);
     renderThroughMutool(runs);
@@ -186,5 +310,7 @@ int main(int argc, char *argv[])
     repaintStrokes(qMax(5, runs / 5));
     std::printf("\n");
     pageTurn(qMax(5, runs / 5));
+    std::printf("\n");
+    resizeBoard(qMax(6, runs / 5));
     return 0;
 }

@@ -115,6 +115,11 @@ AppMainLoop::AppMainLoop(int &argc, char **argv)
     // any exists; a value given by the user stays.
     if (!qEnvironmentVariableIsSet("QT_BEARER_POLL_TIMEOUT"))
         qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(std::numeric_limits<int>::max()));
+    // No window draws with OpenGL (video too is painted by the raster
+    // engine), but a widget window able to hold an OpenGL child makes the X
+    // platform pick an OpenGL visual for it, which loads the system's
+    // OpenGL driver (Mesa's with LLVM) with the first window.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
 }
 
 void AppMainLoop::setExecStep(ExecStep step)
@@ -276,7 +281,9 @@ void AppMainLoop::closeRemainingWindows()
 
 void AppMainLoop::shutdown(int exitCode)
 {
-    Singleton<AgoraDeviceDetecting>::instance()->uninitDevice();
+    // Made only with the engine: a run without a lesson never starts it here.
+    if (Singleton<AgoraDeviceDetecting>::isCreated())
+        Singleton<AgoraDeviceDetecting>::instance()->uninitDevice();
     // The media session ends while the application still runs: its
     // network requests and threads are wound up by their own event loops.
     VideoSDK::stopEngine();

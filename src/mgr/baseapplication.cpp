@@ -14,6 +14,7 @@
 #include "mgr/loguploadmgr.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/minidumpmgr.h"
+#include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/startuptrace.h"
 #include "mgr/studentapplication.h"
@@ -23,7 +24,6 @@
 #include "utility/actionlog.h"
 #include "utility/downloadutil.h"
 #include "utility/serverconfig.h"
-#include "utility/widget/afterfirstpaint.h"
 #include "widget/baseloginwidget.h"
 #include "widget/loginactions.h"
 #include "widget/supervisionclass.h"
@@ -70,8 +70,8 @@ void BaseApplication::initManagers()
     Singleton<LogEventMgr>::instance()->init();
     Singleton<AgoraIMSdk>::instance()->init();
     StartupTrace::mark("signalling");
-    // The RTC engine (VideoSDK) starts after the login window's first paint:
-    // see showLoginWidget().
+    // The RTC engine (VideoSDK) starts once the user has signed in: see
+    // showLoginWidget().
     Singleton<HttpMgr>::instance()->init();
     Singleton<LanguageInternationalization>::instance()->init();
     StartupTrace::mark("translations");
@@ -192,10 +192,15 @@ void BaseApplication::showLoginWidget(int argc, char *argv[])
     widget->readLoginInfo();
     StartupTrace::mark("login-info");
     widget->show();
-    // The login window shows nothing of sound or video; the RTC engine
-    // (threads, GStreamer, the device monitor) starts once it is on the
-    // screen, and before anything after it, which comes once it hides.
-    AfterFirstPaint::run(widget, [] {
+    // The login window shows nothing of sound or video: the RTC engine
+    // (its library with GStreamer under it, its threads, the device
+    // monitor) starts once the user has signed in, before the windows that
+    // follow; a user who quits at the login never loads it. Made first, its
+    // owner takes the signed-in user's uid from the same announcement.
+    Singleton<VideoSDK>::instance();
+    QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok, widget, [] {
+        if (Singleton<VideoSDK>::instance()->getRtcEngine())
+            return;
         Singleton<VideoSDK>::instance()->init();
         StartupTrace::mark("rtc-engine");
     });

@@ -185,6 +185,9 @@ void WidgetWhiteBoard::deleteUnits(const QVector<DrawLayer *> &units)
 {
     for (DrawLayer *unit : units)
         unitsForLayer.removeAll(unit);
+    // A picture kept from before a resize would still show them.
+    if (!units.isEmpty())
+        staleLayer = QImage();
     boardWeight -= weightOf(units);
     qDeleteAll(units);
 }
@@ -524,6 +527,7 @@ void WidgetWhiteBoard::acceptLayer(quint64 key, const QImage &layer)
     QImage old = std::move(unitsLayer);
     unitsLayer = layer;
     builtKey = key;
+    staleLayer = QImage();
     layerRenderer.recycle(std::move(old));
     // Units that came while it was painted go on top; when many came (a
     // burst of strokes), the layer is shown as it is and the next one,
@@ -584,6 +588,42 @@ void WidgetWhiteBoard::finishRendering()
     requestedUnits = wanted.units.size();
 }
 
+void WidgetWhiteBoard::keepLayerForResize()
+{
+    if (builtKey == layerKey && !unitsLayer.isNull() && hasPage() && !layerLacksUnits) {
+        putUnitsOnLayer();
+        staleLayer = unitsLayer;
+        stalePageRect = QRect(pageOrigin, pageSize);
+        stalePage = curPageIdx;
+        staleUnits = unitCount(curPageIdx);
+    }
+    // Otherwise a layer kept by an earlier resize stays (a window's edge
+    // dragged resizes many times before a layer comes).
+}
+
+bool WidgetWhiteBoard::paintStaleLayer(QPaintDevice *device)
+{
+    if (staleLayer.isNull())
+        return false;
+    const QVector<DrawLayer *> units = drawUnitsByPage.value(curPageIdx);
+    if (stalePage != curPageIdx || !hasPage() || units.size() < staleUnits) {
+        staleLayer = QImage();
+        return false;
+    }
+    // One scaled copy instead of the page and every unit painted again.
+    BoardScene around = scene(false);
+    around.pageImage = QImage();
+    around.paint(device);
+    QPainter painter(device);
+    const qreal ratio = staleLayer.devicePixelRatio();
+    const QRectF source(QPointF(stalePageRect.topLeft()) * ratio, QSizeF(stalePageRect.size()) * ratio);
+    painter.drawImage(QRectF(QRect(pageOrigin, pageSize)), staleLayer, source);
+    painter.end();
+    for (int i = staleUnits; i < units.size(); ++i)
+        units[i]->paint(device, pageOrigin.x(), pageOrigin.y(), pageSize.width(), pageSize.height());
+    return true;
+}
+
 void WidgetWhiteBoard::paintBoard(QPaintDevice *device, bool cached)
 {
     if (cached)
@@ -591,6 +631,8 @@ void WidgetWhiteBoard::paintBoard(QPaintDevice *device, bool cached)
     if (cached && (ensureLayer() || layerLacksUnits)) {
         QPainter painter(device);
         painter.drawImage(0, 0, unitsLayer);
+    } else if (cached && paintStaleLayer(device)) {
+        // The layer of the new size is on its way.
     } else {
         // The plain way, a page without units, or the layer is still being
         // painted: a page with few units is painted directly meanwhile.
@@ -853,6 +895,7 @@ bool WidgetWhiteBoard::applyDocument(const QString &filePath, const DocumentPage
     }
     documentChanged = true;
     curPageIdx = 0;
+    staleLayer = QImage();
     pageImage = QImage();
     imagePage = -1;
     pageSize = QSize();
@@ -919,6 +962,7 @@ void WidgetWhiteBoard::on_btnPrePage_clicked()
 void WidgetWhiteBoard::resizeEvent(QResizeEvent *event)
 {
     IWidget::resizeEvent(event);
+    keepLayerForResize();
     invalidateLayer();
     if (pages.isEmpty())
         return;

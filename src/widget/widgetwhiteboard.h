@@ -269,6 +269,12 @@ private:
     // leaves the units out.
     BoardScene scene(bool withUnits) const;
     void paintBoard(QPaintDevice *device, bool cached);
+    // Keeps the layer shown as the board is resized, to be drawn scaled
+    // until the layer of the new size comes.
+    void keepLayerForResize();
+    // Paints the kept layer into the page's new place, with the units
+    // added since on top; false when there is none for the shown page.
+    bool paintStaleLayer(QPaintDevice *device);
     void scrollPage(Qt::Orientation orientation, int position);
 
     void startTransfer(const QString &url);
@@ -339,6 +345,12 @@ private:
     // Units of the shown page that go on top of unitsLayer with the next
     // paint (light ones, painted on this thread).
     QVector<DrawLayer *> unitsForLayer;
+    // The layer shown before a resize, where the page lay in it (in
+    // device-independent pixels), its page and how many units it held.
+    QImage staleLayer;
+    QRect stalePageRect;
+    int stalePage = -1;
+    int staleUnits = 0;
     bool doneAnnounced = false;
     QMap<int, QImage> prerendered;
     float prerenderedScale = 0;

@@ -102,6 +102,7 @@ private slots:
     void bearerPollingIsOffUnlessChosen();
     void missingFontFamilyStandsForDefault();
     void missingLocaleKeepsUtf8Characters();
+    void windowsStayOffOpenGL();
 
 private:
     int runLoop(Script &script, QList<DetachedStart> &starts);
@@ -158,9 +159,12 @@ void TestAppMainLoop::exitCodes()
     QVERIFY(closing.last().endsWith(QStringLiteral(",app_close,{code:%1}").arg(code)));
     QCOMPARE(readAll(script.logPaths.value(0)).count(QLatin1String(" - startUploading")), 1);
 
-    // The services with threads stop before the logs close, in this order.
+    // The services with threads stop before the logs close, in this order;
+    // the device lists were never made (no lesson, no device test), and are
+    // not made to be stopped.
     const QString log = readAll(script.closingLogPaths.value(0));
-    const QStringList shutdown = {QStringLiteral(" - uninitDevice"), QStringLiteral(" - destory mqtt client!"),
+    QVERIFY(!log.contains(QLatin1String(" - uninitDevice")));
+    const QStringList shutdown = {QStringLiteral(" - destory mqtt client!"),
                                   QStringLiteral(" - end gone"),
                                   QStringLiteral(" - <AppRestart> exit applaction exitCode:%1").arg(code)};
     int at = 0;
@@ -241,6 +245,18 @@ void TestAppMainLoop::bearerPollingIsOffUnlessChosen()
     AppMainLoop loop(argc, argv);
     QCOMPARE(qgetenv("QT_BEARER_POLL_TIMEOUT"), used);
     qunsetenv("QT_BEARER_POLL_TIMEOUT");
+}
+
+// Set before the pass's toolkit application: its windows never pick an
+// OpenGL visual, which would load the system's OpenGL driver.
+void TestAppMainLoop::windowsStayOffOpenGL()
+{
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, false);
+    static char program[] = "tst_appmainloop";
+    static char *argv[] = {program, nullptr};
+    static int argc = 1;
+    AppMainLoop loop(argc, argv);
+    QVERIFY(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
 }
 
 void TestAppMainLoop::missingFontFamilyStandsForDefault()

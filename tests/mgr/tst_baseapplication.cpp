@@ -1,5 +1,6 @@
 #include "biz/httpapi/mockhttpresponsemgr.h"
 #include "biz/httpapi/studentapis.h"
+#include "biz/im/agora/rtcenginelibrary.h"
 #include "biz/im/agora/videosdk.h"
 #include "mgr/appmainloop.h"
 #include "mgr/apprestart.h"
@@ -7,6 +8,7 @@
 #include "mgr/logeventmgr.h"
 #include "mgr/logmgr.h"
 #include "mgr/message/sendandreceivemsg.h"
+#include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/studentapplication.h"
 #include "mgr/studentcurrentuser.h"
@@ -55,9 +57,10 @@ class TestBaseApplication : public QObject
 
 private slots:
     void cleanup();
+    // First: no start before it has loaded the RTC engine's library.
+    void servicesStartInOrderAndStartIsRecorded();
     void startArgument_data();
     void startArgument();
-    void servicesStartInOrderAndStartIsRecorded();
     void unusableServerSettingsAreShownAtStart_data();
     void unusableServerSettingsAreShownAtStart();
 };
@@ -134,19 +137,42 @@ void TestBaseApplication::servicesStartInOrderAndStartIsRecorded()
 
     LogMgr *logMgr = Singleton<LogMgr>::instance();
     logMgr->flush();
-    // The RTC engine is not on the way to the login window.
+    // The RTC engine, its library and the media libraries under it are not
+    // on the way to the login window, nor loaded while it shows.
     const auto engineStarted = [logMgr] {
         logMgr->flush();
         return readAll(logMgr->logFilePath()).contains(QLatin1String("VideoSDK::initVideoEngine:"));
     };
+    QWidget *login = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<baseloginwidget *>(window) && window->isVisible())
+            login = window;
+    }
+    QVERIFY(login);
+    QVERIFY(QTest::qWaitForWindowExposed(login));
+    QCoreApplication::processEvents();
     QVERIFY(!engineStarted());
-    QTRY_VERIFY(engineStarted());
-    QVERIFY(Singleton<VideoSDK>::instance()->getRtcEngine());
+    QVERIFY(!RtcEngineLibrary::isLoaded());
+    QVERIFY(!Singleton<VideoSDK>::instance()->getRtcEngine());
+    // Nor when the window goes without a sign-in (the user quits there).
+    login->hide();
+    QCoreApplication::processEvents();
+    QVERIFY(!Singleton<VideoSDK>::instance()->getRtcEngine());
+    QVERIFY(!RtcEngineLibrary::isLoaded());
+    // The logs as the start left them (read before the sign-in, which
+    // sends them off and starts new ones).
+    logMgr->flush();
     const QString log = readAll(logMgr->logFilePath());
-    // The services that log from their hooks, in start-up order; the RTC
-    // engine after the login window has painted.
+    QString actionPath = logMgr->logFilePath();
+    actionPath.replace(QRegularExpression(QStringLiteral("\\.log$")), QStringLiteral(".action.log"));
+    const QStringList records = readAll(actionPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Signing in starts the engine, before anything after the login window.
+    Singleton<SignalQueueMgr>::instance()->signalOnLoginOk();
+    QVERIFY(Singleton<VideoSDK>::instance()->getRtcEngine());
+    QVERIFY(RtcEngineLibrary::isLoaded());
+    QVERIFY(engineStarted());
     const QStringList order = {"FrozenDetectorUtil::begin:", "MiniDumpMgr::init:", "AgoraIMSdk::init:",
-                               "UpgradeMgr::init:", "argc count:", "VideoSDK::initVideoEngine:"};
+                               "UpgradeMgr::init:", "argc count:"};
     int at = 0;
     for (const QString &marker : order) {
         const int found = log.indexOf(marker, at);
@@ -163,9 +189,6 @@ void TestBaseApplication::servicesStartInOrderAndStartIsRecorded()
     QVERIFY(Singleton<StudentCurrentUser>::isCreated());
     QVERIFY(!Singleton<MockHttpResponseMgr>::isCreated());
 
-    QString actionPath = logMgr->logFilePath();
-    actionPath.replace(QRegularExpression(QStringLiteral("\\.log$")), QStringLiteral(".action.log"));
-    const QStringList records = readAll(actionPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(!records.isEmpty());
     const QStringList fields = records.last().split(QLatin1Char(','));
     QCOMPARE(fields.value(0), QStringLiteral("normal"));

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <iterator>
@@ -125,6 +126,41 @@ QImage shown(WidgetWhiteBoard &board)
     return image;
 }
 
+// A stroke that counts its paints on the GUI thread (its copies painted on
+// the layer's thread do not count).
+class CountedStroke : public DrawCurveUnit
+{
+public:
+    explicit CountedStroke(const DrawCurveUnit &stroke)
+        : DrawCurveUnit(stroke)
+    {
+    }
+
+    DrawLayer *clone() const override { return new CountedStroke(*this); }
+    void paint(QPaintDevice *device, int originX, int originY, int pageWidth, int pageHeight) override
+    {
+        if (QThread::currentThread() == qApp->thread())
+            ++guiThreadPaints;
+        DrawCurveUnit::paint(device, originX, originY, pageWidth, pageHeight);
+    }
+
+    static std::atomic<int> guiThreadPaints;
+};
+
+std::atomic<int> CountedStroke::guiThreadPaints { 0 };
+
+int pixelsOf(const QImage &image, const QRect &area, QRgb colour)
+{
+    int count = 0;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += line[x] == colour;
+    }
+    return count;
+}
+
 QImage plain(WidgetWhiteBoard &board)
 {
     QImage image(board.size(), QImage::Format_ARGB32_Premultiplied);
@@ -157,6 +193,8 @@ private slots:
     void heavyPageTurnReturnsAtOnce();
     void layerFromItsThreadMatchesPlainPaint();
     void unitsArrivingWhileTheLayerIsPaintedAreKept();
+    void resizeShowsTheOldPictureUntilTheNewComes_data();
+    void resizeShowsTheOldPictureUntilTheNewComes();
     void resultsAfterTheBoardIsGoneAreDropped();
     void rendererDropsOldGenerations();
 
@@ -301,6 +339,63 @@ void TestWhiteboardRender::unitsArrivingWhileTheLayerIsPaintedAreKept()
         board->addDrawUnit(0, randomStroke(random, board->pageImageSize(), QStringLiteral("20001")));
     QVERIFY(waitDone(*board));
     QCOMPARE(board->unitCount(0), 405);
+    QCOMPARE(shown(*board), plain(*board));
+}
+
+void TestWhiteboardRender::resizeShowsTheOldPictureUntilTheNewComes_data()
+{
+    QTest::addColumn<int>("strokes");
+    QTest::newRow("light page") << 30;   // painted directly while a layer is made
+    QTest::newRow("heavy page") << 400;  // too heavy for that
+}
+
+// A resize paints the board's last picture scaled into the page's new
+// place at once: the strokes stay in view, and none is painted again on
+// the GUI thread. The page and strokes rendered at the new size follow.
+void TestWhiteboardRender::resizeShowsTheOldPictureUntilTheNewComes()
+{
+    QFETCH(int, strokes);
+    auto board = openBoard(kCourseware, false);
+    QVERIFY(board);
+    QVERIFY(waitDone(*board));
+    const QRgb ink = qRgb(255, 0, 255);
+    QRandomGenerator random(3);
+    for (int i = 0; i < strokes; ++i) {
+        const std::unique_ptr<DrawCurveUnit> stroke(
+            randomStroke(random, board->pageImageSize(), QColor(ink), QStringLiteral("20001"), 20, 15));
+        board->addDrawUnit(0, new CountedStroke(*stroke));
+    }
+    QVERIFY(waitDone(*board));
+    const QImage before = shown(*board);
+    const QRect oldPage(board->currentPageOrigin(), board->pageImageSize());
+    const int inkBefore = pixelsOf(before, oldPage, ink);
+    QVERIFY(inkBefore > 1000);
+
+    CountedStroke::guiThreadPaints = 0;
+    board->resize(900, 700);
+    const QImage meanwhile = shown(*board);
+    QCOMPARE(CountedStroke::guiThreadPaints.load(), 0);
+    QVERIFY(!board->isRenderingDone());
+    const QRect newPage(board->currentPageOrigin(), board->pageImageSize());
+    QVERIFY(newPage.width() < oldPage.width());
+    // The strokes, scaled with the page (about the square of the scale).
+    const double area = double(newPage.width()) * newPage.height() / (double(oldPage.width()) * oldPage.height());
+    QVERIFY2(pixelsOf(meanwhile, newPage, ink) > inkBefore * area / 2,
+             qPrintable(QStringLiteral("%1 of %2").arg(pixelsOf(meanwhile, newPage, ink)).arg(inkBefore)));
+
+    // A stroke added meanwhile shows on top of it.
+    const QRgb green = qRgb(0, 255, 0);
+    board->addDrawUnit(0, randomStroke(random, board->pageImageSize(), QColor(green), QStringLiteral("20002"), 20, 15));
+    if (!board->isRenderingDone())
+        QVERIFY(pixelsOf(shown(*board), newPage, green) > 0);
+    // Then the page and strokes rendered at the new size; an erase drops
+    // the old picture.
+    QVERIFY(waitDone(*board));
+    QCOMPARE(shown(*board), plain(*board));
+    board->resize(1190, 840);
+    board->clearPageDrawUnits(0);
+    QCOMPARE(pixelsOf(shown(*board), QRect(board->currentPageOrigin(), board->pageImageSize()), ink), 0);
+    QVERIFY(waitDone(*board));
     QCOMPARE(shown(*board), plain(*board));
 }
 

@@ -2,6 +2,7 @@
 
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/http/networkreplyholder.h"
+#include "platform/opensslexit.h"
 #include "utility/downloadutil.h"
 
 #include <QFile>
@@ -50,8 +51,11 @@ HttpMgr::~HttpMgr() = default;
 
 QNetworkAccessManager &HttpMgr::manager()
 {
-    if (!m_manager)
+    if (!m_manager) {
+        // Before Qt Network can load OpenSSL for an https request.
+        OpenSslExit::keepThroughExit();
         m_manager = std::make_unique<QNetworkAccessManager>();
+    }
     return *m_manager;
 }
 

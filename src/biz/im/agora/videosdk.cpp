@@ -4,10 +4,12 @@
 
 #include "biz/av/agora/agoraaudiomgr.h"
 #include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/agora/rtcenginelibrary.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "platform/opensslexit.h"
 #include "utility/actionlog.h"
 #include "utility/appdirs.h"
 #include "utility/durations.h"
@@ -70,7 +72,7 @@ VideoSDK *VideoSDK::instance()
 
 void VideoSDK::stopEngine()
 {
-    stopAgoraRtcEngines();
+    RtcEngineLibrary::stopEngines();
 }
 
 void VideoSDK::init()
@@ -87,7 +89,13 @@ void VideoSDK::initVideoEngine()
         qInfo("videoRtcEngine is already inited");
         return;
     }
-    m_pRtcEngine = createAgoraRtcEngine();
+    // Before the engine's DTLS loads OpenSSL.
+    OpenSslExit::keepThroughExit();
+    m_pRtcEngine = RtcEngineLibrary::createEngine();
+    if (!m_pRtcEngine) {
+        qCritical("no rtc engine: sound and video stay off");
+        return;
+    }
     int build = 0;
     const char *version = m_pRtcEngine->getVersion(&build);
     qInfo().noquote() << QStringLiteral("Agora Native SDK version:%1, verionNum:%2").arg(QString::fromUtf8(version)).arg(build);

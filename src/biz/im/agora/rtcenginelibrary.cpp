@@ -1,0 +1,68 @@
+#include "biz/im/agora/rtcenginelibrary.h"
+
+#include <QtGlobal>
+
+#include <dlfcn.h>
+#include <mutex>
+
+namespace RtcEngineLibrary {
+
+namespace {
+
+// Beside this library (found through its run path).
+const char kFile[] = LESSONRY_RTC_LIBRARY_FILE;
+
+using CreateEngine = agora::rtc::IRtcEngine *(*)();
+using StopEngines = void (*)();
+
+void *symbol(void *library, const char *name)
+{
+    void *found = dlsym(library, name);
+    if (!found)
+        qCritical("rtc engine library: no %s in %s", name, kFile);
+    return found;
+}
+
+// Loaded once and kept: engines and their threads live in it until exit.
+void *library()
+{
+    static void *handle = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        handle = dlopen(kFile, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            qCritical("rtc engine library cannot be loaded: %s", dlerror());
+    });
+    return handle;
+}
+
+} // namespace
+
+agora::rtc::IRtcEngine *createEngine()
+{
+    void *handle = library();
+    const auto create = handle ? reinterpret_cast<CreateEngine>(symbol(handle, "createAgoraRtcEngine")) : nullptr;
+    return create ? create() : nullptr;
+}
+
+void stopEngines()
+{
+    void *handle = dlopen(kFile, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return;
+    const auto stop = reinterpret_cast<StopEngines>(symbol(handle, "stopAgoraRtcEngines"));
+    if (stop)
+        stop();
+    dlclose(handle);
+}
+
+bool isLoaded()
+{
+    void *handle = dlopen(kFile, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return false;
+    dlclose(handle);
+    return true;
+}
+
+} // namespace RtcEngineLibrary
