@@ -20,8 +20,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,11 +30,6 @@ namespace {
 constexpr qint64 kMaxQueuedBytes = 8 * 1024 * 1024;
 // What the reply itself holds unread meanwhile.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
-// The body goes to the writer in pieces of at most this size, in buffers
-// the writer hands back: a fresh buffer for every read was mapped and
-// unmapped by the allocator again and again, and the download spent its
-// time in page faults.
-constexpr qint64 kPieceBytes = 256 * 1024;
 
 // Only a plain suffix may reach the file name: the URL is server-supplied.
 bool isPlainSuffix(const QString &suffix)
@@ -59,32 +52,6 @@ bool isPlainSuffix(const QString &suffix)
 struct NetWorkDownloadReplyHolder::Sink
 {
     ~Sink() { close(); }
-
-    // A buffer for the next piece: one the writer is done with, or a new one.
-    QByteArray takeBuffer()
-    {
-        QByteArray buffer;
-        {
-            const std::lock_guard<std::mutex> lock(spareMutex);
-            if (!spare.empty()) {
-                buffer = std::move(spare.back());
-                spare.pop_back();
-            }
-        }
-        // Reserved first: a plain resize would round the block up to twice.
-        if (buffer.capacity() < int(kPieceBytes))
-            buffer.reserve(int(kPieceBytes));
-        buffer.resize(int(kPieceBytes));
-        return buffer;
-    }
-
-    // Writes a piece and keeps its buffer for another.
-    void writePiece(QByteArray &piece)
-    {
-        write(piece);
-        const std::lock_guard<std::mutex> lock(spareMutex);
-        spare.push_back(std::move(piece));
-    }
 
     void write(const QByteArray &data)
     {
@@ -118,10 +85,6 @@ struct NetWorkDownloadReplyHolder::Sink
 
     int fd = -1;
     std::atomic<qint64> queued{ 0 };
-    // Buffers written out, for the next pieces; at most what the queue's
-    // bound holds.
-    std::mutex spareMutex;
-    std::vector<QByteArray> spare;
     std::atomic<bool> cancelled{ false };
     // Writer thread only.
     bool failed = false;
@@ -359,46 +322,34 @@ void NetWorkDownloadReplyHolder::slot_readyRead()
         return;
     }
     m_readPaused = false;
-    takeBody(false);
+    takeBody();
 }
 
-void NetWorkDownloadReplyHolder::takeBody(bool whole)
+void NetWorkDownloadReplyHolder::takeBody()
 {
-    if (m_reply->bytesAvailable() <= 0)
+    const QByteArray data = m_reply->readAll();
+    if (data.isEmpty())
         return;
     m_readTimer.start(Durations::ms(kReadTimeoutMs));
-    if (m_bodyUnusable || !m_sink) {
-        m_reply->readAll();
+    if (m_bodyUnusable || !m_sink)
         return;
-    }
+    if (refuseIfTooLarge(m_received + data.size()))
+        return;
+    m_received += data.size();
     const std::shared_ptr<Sink> sink = m_sink;
-    while (m_reply->bytesAvailable() > 0) {
-        if (!whole && sink->queued.load() > kMaxQueuedBytes) {
-            m_readPaused = true;
-            return;
-        }
-        QByteArray piece = sink->takeBuffer();
-        const qint64 got = m_reply->read(piece.data(), piece.size());
-        if (got <= 0)
-            return;
-        piece.resize(int(got));
-        if (refuseIfTooLarge(m_received + got))
-            return;
-        m_received += got;
-        sink->queued.fetch_add(got);
-        BackgroundQueue::files()->run<bool>(
-            [sink, piece]() mutable {
-                sink->writePiece(piece);
-                return true;
-            },
-            this, [this](const bool &) {
-                // Reading waited for the writer: the time-out counts from now.
-                if (m_readPaused) {
-                    m_readTimer.start(Durations::ms(kReadTimeoutMs));
-                    slot_readyRead();
-                }
-            });
-    }
+    sink->queued.fetch_add(data.size());
+    BackgroundQueue::files()->run<bool>(
+        [sink, data] {
+            sink->write(data);
+            return true;
+        },
+        this, [this](const bool &) {
+            // Reading waited for the writer: the time-out counts from now.
+            if (m_readPaused) {
+                m_readTimer.start(Durations::ms(kReadTimeoutMs));
+                slot_readyRead();
+            }
+        });
 }
 
 void NetWorkDownloadReplyHolder::slot_replyMetaDataChanged()
@@ -475,7 +426,7 @@ void NetWorkDownloadReplyHolder::slot_finished()
     if (m_reply && !m_shouldAbort) {
         const QPointer<NetWorkDownloadReplyHolder> alive(this);
         m_readPaused = false;
-        takeBody(true);
+        takeBody();
         // Refused, and perhaps deleted by a slot of the failure.
         if (!alive || m_errorHandled)
             return;

@@ -137,9 +137,8 @@ private:
 
     void initDownloadFile();
     void readContentLength();
-    // Hands what the reply holds to the writer thread, in pieces; stops
-    // (and pauses reading) at the queue's bound unless whole.
-    void takeBody(bool whole);
+    // Hands what the reply holds to the writer thread.
+    void takeBody();
     // The writer closed the file: written is its size, -1 when a write failed.
     void onBodyWritten(qint64 written);
     // The outcome of a finished transfer: success, or failure -998 / -999.

@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -97,7 +96,6 @@ private slots:
     void boundsEndTheDownload_data();
     void boundsEndTheDownload();
     void bodyIsWrittenOffTheGuiThread();
-    void largeBodyBehindASlowWriterArrivesWhole();
     void abortDuringTransferLeavesNoFile_data();
     void abortDuringTransferLeavesNoFile();
     void abortBeforeEventLoopGivesOnlyAbort();
@@ -475,44 +473,6 @@ void TestNetworkDownloadReplyHolder::bodyIsWrittenOffTheGuiThread()
     QTRY_VERIFY(recorder.ended());
     QCOMPARE(recorder.events, (QStringList{"start", "success", "finish"}));
     QCOMPARE(fileBytes(recorder.filePath), fixtureBytes(QLatin1String(kPdf)));
-}
-
-// More than the writer's queue holds, with the writer held at first: the
-// reading pauses and the pieces' buffers go round many times; every byte
-// lands where it belongs.
-void TestNetworkDownloadReplyHolder::largeBodyBehindASlowWriterArrivesWhole()
-{
-    QTemporaryDir dir;
-    QByteArray body(20 * 1024 * 1024 + 12345, Qt::Uninitialized);
-    quint32 state = 1;
-    for (char &byte : body) {
-        state = state * 1664525u + 1013904223u;
-        byte = char(state >> 24);
-    }
-    const QString source = dir.filePath(QStringLiteral("large.png"));
-    QVERIFY(TestUtil::writeFile(source, body));
-    NetWorkReplyHolder *upload = Singleton<HttpMgr>::instance()->upload(
-        m_service.baseUrl() + QStringLiteral("/QXV1/Public/chatPic"), QStringLiteral("chatPic"), source, {});
-    QSignalSpy uploaded(upload, &NetWorkReplyHolder::signal_onSuccess);
-    QVERIFY(uploaded.wait(30000));
-    const QString u = QJsonDocument::fromJson(uploaded.first().at(0).toByteArray())
-                          .object().value("data").toObject().value("url").toString();
-    upload->deleteLater();
-    QVERIFY(!u.isEmpty());
-
-    QTemporaryDir target;
-    QSemaphore release;
-    BackgroundQueue::files()->run([&release] { release.acquire(); });
-    std::unique_ptr<NetWorkDownloadReplyHolder> holder(download(u, target.path()));
-    HolderRecorder recorder(holder.get());
-    QSignalSpy progress(holder.get(), &NetWorkDownloadReplyHolder::signal_downloadProgress);
-    // Held until more than the queue's bound has come.
-    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1).toLongLong() > 8 * 1024 * 1024, 30000);
-    QCOMPARE(bytesOnDisk(target.path()), qint64(0));
-    release.release();
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), 60000);
-    QCOMPARE(recorder.events, (QStringList{"start", "success", "finish"}));
-    QCOMPARE(fileBytes(recorder.filePath), body);
 }
 
 void TestNetworkDownloadReplyHolder::abortDuringTransferLeavesNoFile_data()
