@@ -69,7 +69,7 @@ private:
 
     void write(int kind, const QString &actionName, const QString &actionInfo);
 
-    LogWriteQueue m_queue { LogWriteQueue::Background };
+    LogWriteQueue m_queue;
     QString m_path;
     qint64 m_timeOffset = 0;
     std::atomic<qint64> m_bytes{ 0 };

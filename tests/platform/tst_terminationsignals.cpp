@@ -69,7 +69,7 @@ void TestTerminationSignals::prepare(QProcess &client, const QTemporaryDir &dir)
     env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
-    // The single-instance socket goes to the temporary folder.
+    // The single-instance socket goes to the runtime folder.
     env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     client.setProcessEnvironment(env);
@@ -96,7 +96,7 @@ bool TestTerminationSignals::startFirstCopy(QProcess &client, const QTemporaryDi
 {
     prepare(client, dir);
     client.start();
-    return client.waitForStarted() && waitForSocket(dir.filePath(QStringLiteral("tmp")), client);
+    return client.waitForStarted() && waitForSocket(dir.filePath(QStringLiteral("runtime")), client);
 }
 
 QString TestTerminationSignals::actionLogText(const QString &profile)
@@ -127,7 +127,7 @@ void TestTerminationSignals::clientEndsCleanly()
     QVERIFY(client.waitForFinished(20000));
     QCOMPARE(client.exitStatus(), QProcess::NormalExit);
     QCOMPARE(client.exitCode(), 0);
-    QCOMPARE(socketsIn(dir.filePath(QStringLiteral("tmp"))), QStringList());
+    QCOMPARE(socketsIn(dir.filePath(QStringLiteral("runtime"))), QStringList());
     QVERIFY(actionLogText(dir.path()).contains(QStringLiteral("app_close,{code:0}")));
 }
 

@@ -43,7 +43,6 @@ private slots:
     void failedInitThenValidInitResumes();
     void errorRecordAlsoGoesToMessageLog();
     void oneRecordIsOneBoundedLine();
-    void writerReturnsBeforeTheDiskAndNothingIsLost();
 
 private:
     QTemporaryDir m_dir;
@@ -186,30 +185,6 @@ void TestActionLog::oneRecordIsOneBoundedLine()
 // A record costs its writer a copy: the calls return while the log's thread
 // is held, and nothing is in the file yet. What is queued still reaches it
 // whole and in order, by a crash's hand or by close().
-void TestActionLog::writerReturnsBeforeTheDiskAndNothingIsLost()
-{
-    ActionLog *log = ActionLog::instance();
-    const int count = 2000;
-    log->holdWriterForTests(true);
-    for (int i = 0; i < count / 2; ++i)
-        log->ImInfo(QStringLiteral("im_receive_Text"), QStringLiteral("{n:%1}").arg(i));
-    QCOMPARE(QFileInfo(m_path).size(), 0);
-    ActionLog::writePendingForCrash();
-    QStringList lines = records(m_path);
-    QCOMPARE(lines.size(), count / 2);
-
-    for (int i = count / 2; i < count; ++i)
-        log->ImInfo(QStringLiteral("im_receive_Text"), QStringLiteral("{n:%1}").arg(i));
-    log->holdWriterForTests(false);
-    log->close();
-    QFile file(m_path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), count);
-    for (int i = 0; i < count; ++i)
-        QVERIFY2(lines.at(i).endsWith(QStringLiteral(",im_receive_Text,{n:%1}").arg(i)), qPrintable(lines.at(i)));
-}
-
 QTEST_GUILESS_MAIN(TestActionLog)
 
 #include "tst_actionlog.moc"

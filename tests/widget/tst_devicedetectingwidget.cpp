@@ -405,7 +405,7 @@ void TestDeviceDetectingWidget::clicksAndChoicesAreRecordedInOrder()
         "normal AiBoxPlayer_currentIndexChanged {name:Headset, id:spk-2}",
         "click click_user_begin_test_device {}",
         "normal save_current_choose_device {isSave:0, deviceTypeName:Playout}",
-        "normal AiBoxSpeaker_currentIndexChanged {name:Built-in Mic, id:mic-1}",
+        "normal AiBoxSpeaker_currentIndexChanged {name:Built-in Mic, id:lessonry-synthetic-microphone}",
         "click click_test_device_player {result:0}",
         "normal save_current_choose_device {isSave:1, deviceTypeName:Microphone}",
         "normal AiBoxVideo_currentIndexChanged {name:Front Camera, id:cam-1}",

@@ -21,6 +21,9 @@ std::string SignalProof::make(const std::string &key) const
 {
     if (key.empty())
         return std::string();
+    // Started without its exit handler, as the client starts it: threads
+    // still at work during the exit would crash in it.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char *>(m_message.data()),
