@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 class TestTerminationSignals : public QObject
 {
@@ -29,6 +30,7 @@ private:
     // A client process with a profile of its own in dir.
     void prepare(QProcess &client, const QTemporaryDir &dir);
     static QStringList socketsIn(const QString &folder);
+    static QStringList entriesIn(const QString &folder);
     static bool waitForSocket(const QString &folder, QProcess &client);
     // Starts a prepared client; true once it holds the single-instance socket.
     bool startFirstCopy(QProcess &client, const QTemporaryDir &dir);
@@ -76,9 +78,23 @@ void TestTerminationSignals::prepare(QProcess &client, const QTemporaryDir &dir)
     client.setProgram(TestUtil::binDir() + QStringLiteral("/lessonry-student"));
 }
 
-QStringList TestTerminationSignals::socketsIn(const QString &folder)
+QStringList TestTerminationSignals::entriesIn(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("TavroLessonry-*")}, QDir::System | QDir::Files);
+}
+
+// Only the listening socket shows that the start got past the signal
+// handler: the lock file beside it is written earlier.
+QStringList TestTerminationSignals::socketsIn(const QString &folder)
+{
+    QStringList sockets;
+    for (const QString &name : entriesIn(folder)) {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &info) == 0
+            && S_ISSOCK(info.st_mode))
+            sockets << name;
+    }
+    return sockets;
 }
 
 bool TestTerminationSignals::waitForSocket(const QString &folder, QProcess &client)
@@ -127,7 +143,8 @@ void TestTerminationSignals::clientEndsCleanly()
     QVERIFY(client.waitForFinished(20000));
     QCOMPARE(client.exitStatus(), QProcess::NormalExit);
     QCOMPARE(client.exitCode(), 0);
-    QCOMPARE(socketsIn(dir.filePath(QStringLiteral("runtime"))), QStringList());
+    // Neither the socket nor the lock outlives the program.
+    QCOMPARE(entriesIn(dir.filePath(QStringLiteral("runtime"))), QStringList());
     QVERIFY(actionLogText(dir.path()).contains(QStringLiteral("app_close,{code:0}")));
 }
 
