@@ -150,6 +150,13 @@ void JanusServer::stop()
     if (!m_process)
         return;
     TestUtil::stopHelper(*m_process, QStringLiteral("janus"), kStopTimeoutMs);
+    // A server that ended badly says why in its log, which goes with the
+    // temporary folder.
+    if (m_process->exitStatus() != QProcess::NormalExit || m_process->exitCode() != 0) {
+        QFile log(logPath());
+        if (log.open(QIODevice::ReadOnly))
+            qWarning("the end of Janus's log:\n%s", log.readAll().right(4000).constData());
+    }
     m_process.reset();
 }
 

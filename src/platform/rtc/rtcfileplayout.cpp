@@ -63,6 +63,11 @@ bool RtcFilePlayout::start(QString *why)
         return false;
     }
     gst_object_ref_sink(m_pipeline);
+    // The system's clock, as the sound it is mixed into: a speaker's clock
+    // stands while a pause corks its stream, and the class would wait on it.
+    GstClock *clock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(GST_PIPELINE(m_pipeline), clock);
+    gst_object_unref(clock);
     if (speaker) {
         GstElement *queue = gst_bin_get_by_name(GST_BIN(m_pipeline), "tospeaker");
         gst_bin_add(GST_BIN(m_pipeline), speaker);
