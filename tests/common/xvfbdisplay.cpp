@@ -37,6 +37,16 @@ bool XvfbDisplay::start()
     return true;
 }
 
+bool XvfbDisplay::runSelfOnOwnDisplay(const char *marker, QByteArray *output)
+{
+    XvfbDisplay display;
+    if (!display.start()) {
+        *output = "the X server did not start";
+        return false;
+    }
+    return display.runSelf(marker, output);
+}
+
 bool XvfbDisplay::runSelf(const char *marker, QByteArray *output) const
 {
     QProcess child;

@@ -297,10 +297,8 @@ void TestPraiseEffectsWidget::chimeIsShippedBesideTheProgram()
 // manager runs (see main()).
 void TestPraiseEffectsWidget::onARealDisplay()
 {
-    XvfbDisplay display;
-    QVERIFY(display.start());
     QByteArray output;
-    QVERIFY2(display.runSelf(kOnDisplay, &output), output.constData());
+    QVERIFY2(XvfbDisplay::runSelfOnOwnDisplay(kOnDisplay, &output), output.constData());
 }
 
 // Without a compositing manager the effect over a light classroom leaves
@@ -365,11 +363,6 @@ private slots:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(kOnDisplay)) {
-        TestPraiseEffectsOnDisplay onDisplay;
-        return QTest::qExec(&onDisplay, argc, argv);
-    }
-    TestPraiseEffectsWidget offscreen;
-    return QTest::qExec(&offscreen, argc, argv);
+    return runOffscreenOrOnDisplay<TestPraiseEffectsWidget, TestPraiseEffectsOnDisplay>(kOnDisplay, argc, argv);
 }
 #include "tst_praiseeffectswidget.moc"

@@ -278,10 +278,8 @@ void TestWidgetScreen::closingGivesNoResult()
 // The same executable on a private Xvfb display (see main()).
 void TestWidgetScreen::onARealDisplay()
 {
-    XvfbDisplay display;
-    QVERIFY(display.start());
     QByteArray output;
-    QVERIFY2(display.runSelf(kOnDisplay, &output), output.constData());
+    QVERIFY2(XvfbDisplay::runSelfOnOwnDisplay(kOnDisplay, &output), output.constData());
 }
 
 // The tool on a real screen: it grabs, shows the dimmed picture, and a drag
@@ -445,12 +443,7 @@ void TestWidgetScreenOnDisplay::pressAtOriginCountsAsNone()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(kOnDisplay)) {
-        TestWidgetScreenOnDisplay onDisplay;
-        return QTest::qExec(&onDisplay, argc, argv);
-    }
-    TestWidgetScreen offscreen;
-    return QTest::qExec(&offscreen, argc, argv);
+    return runOffscreenOrOnDisplay<TestWidgetScreen, TestWidgetScreenOnDisplay>(kOnDisplay, argc, argv);
 }
 
 #include "tst_widgetscreen.moc"
