@@ -54,12 +54,12 @@ bool TestOpenSslExit::cryptoLoaded()
 
 void TestOpenSslExit::firstRequestStartsOpenSslWithoutExitHandler()
 {
-    // The signalling library links OpenSSL (and starts it without its exit
-    // handler itself); the HTTP client's first request still goes through
-    // the guard, before Qt Network could start it.
+    // Nothing of the test loaded OpenSSL; the HTTP client's first request
+    // does, through the guard, before Qt Network could.
+    QVERIFY(!cryptoLoaded());
     NetWorkReplyHolder *holder = Singleton<HttpMgr>::instance()->get(TestEnvironment::deadBaseUrl(), {}, 0);
     QVERIFY(cryptoLoaded());
-    QVERIFY(OpenSslExit::keepThroughExit() != OpenSslExit::Outcome::Unavailable);
+    QCOMPARE(OpenSslExit::keepThroughExit(), OpenSslExit::Outcome::Kept);
     holder->deleteLater();
 }
 

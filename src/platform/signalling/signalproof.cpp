@@ -2,9 +2,8 @@
 
 #include "signalframe.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <nettle/hmac.h>
+#include <nettle/memops.h>
 
 namespace agora_sdk_win {
 
@@ -21,20 +20,19 @@ std::string SignalProof::make(const std::string &key) const
 {
     if (key.empty())
         return std::string();
-    // Started without its exit handler, as the client starts it: threads
-    // still at work during the exit would crash in it.
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char *>(m_message.data()),
-              m_message.size(), digest, &size))
-        return std::string();
+    // Nettle keeps no global state: nothing of it runs at the exit, while
+    // threads may still be at work (OpenSSL's exit handler would).
+    hmac_sha256_ctx context;
+    hmac_sha256_set_key(&context, key.size(), reinterpret_cast<const uint8_t *>(key.data()));
+    hmac_sha256_update(&context, m_message.size(), reinterpret_cast<const uint8_t *>(m_message.data()));
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    hmac_sha256_digest(&context, sizeof digest, digest);
     static const char digits[] = "0123456789abcdef";
     std::string hex;
-    hex.reserve(size * 2);
-    for (unsigned int i = 0; i < size; ++i) {
-        hex.push_back(digits[digest[i] >> 4]);
-        hex.push_back(digits[digest[i] & 0xf]);
+    hex.reserve(sizeof digest * 2);
+    for (const uint8_t byte : digest) {
+        hex.push_back(digits[byte >> 4]);
+        hex.push_back(digits[byte & 0xf]);
     }
     return hex;
 }
@@ -44,7 +42,7 @@ bool SignalProof::isMadeBy(const std::string &key, const std::string &proof) con
     const std::string expected = make(key);
     if (expected.empty() || proof.size() != expected.size())
         return false;
-    return CRYPTO_memcmp(expected.data(), proof.data(), expected.size()) == 0;
+    return memeql_sec(expected.data(), proof.data(), expected.size()) != 0;
 }
 
 } // namespace agora_sdk_win

@@ -20,8 +20,8 @@ inline QList<RtcDevice> scripted()
 {
     return {
         { kBallCamera, "Ball camera", "videotestsrc",
-          { { "is-live", "true" }, { "pattern", "ball" }, { "background-color", QByteArray::number(kBallBackground) } } },
-        { kMissingCamera, "Missing camera", "v4l2src", { { "device", "/dev/lessonry-no-camera" } } },
+          { { "is-live", "true" }, { "pattern", "ball" }, { "background-color", QByteArray::number(kBallBackground) } }, {} },
+        { kMissingCamera, "Missing camera", "v4l2src", { { "device", "/dev/lessonry-no-camera" } }, {} },
     };
 }
 
