@@ -253,7 +253,7 @@ void RtcChannel::join(const RtcJoinRequest &request)
 
 void RtcChannel::startConnect()
 {
-    if (m_state != Connecting || !m_request.relay)
+    if (!m_request.relay || !(m_state == Connecting || (m_state == Interrupted && m_relayDown)))
         return;
     if (!m_request.relay->connect(m_request.topicPrefix + "member/" + QByteArray::number(m_request.uid),
                                   memberPayload("dropped"), kKeepAliveSeconds))
@@ -305,6 +305,7 @@ void RtcChannel::endSession()
     m_relayDown = false;
     m_mediaDown = false;
     m_members.clear();
+    m_endedChains.clear();
     m_videoMutedMembers.clear();
     m_chain = RtcMemberChain();
     m_announced.clear();
@@ -324,9 +325,16 @@ void RtcChannel::relayConnected(int generation)
 
 void RtcChannel::relayConnectFailed(int generation, const QString &cause)
 {
-    if (generation != m_generation || m_state != Connecting)
+    if (generation != m_generation)
         return;
     const QString text = QStringLiteral("cannot reach the relay: %1").arg(cause);
+    if (m_state == Interrupted && m_relayDown) {
+        m_log->write(text);
+        m_retryTimer->start();
+        return;
+    }
+    if (m_state != Connecting)
+        return;
     m_log->write(text);
     // Said once per join; the attempts go on until the join is left.
     if (!m_errorReported && m_handler) {
@@ -343,6 +351,13 @@ void RtcChannel::relayConnectionLost(int generation, const QString &cause)
         return;
     m_relayDown = true;
     interrupt(cause);
+    // The relay has handed on, or will hand on, the will of the lost
+    // connection, and with it our chain's end: anybody could show that end
+    // again. The next connection starts a chain of its own, whose will
+    // only it shows.
+    m_chain = RtcMemberChain();
+    m_retryTimer->stop();
+    startConnect();
 }
 
 void RtcChannel::interrupt(const QString &why)
@@ -505,6 +520,9 @@ void RtcChannel::handleMember(agora::rtc::uid_t uid, const QByteArray &payload)
             claim.link = link;
             claim.videoMuted = videoMuted;
         } else {
+            const QByteArray ended = m_endedChains.value(QByteArray::number(uid) + '/' + session);
+            if (!ended.isEmpty() && RtcMemberChain::follows(link, step, ended, RtcMemberChain::kLength))
+                return dropRecord(uid, "a record of a chain that has ended");
             if (claims == m_members.end() && m_members.size() >= kMaxMembers)
                 return dropRecord(uid, "too many members");
             if (claims != m_members.end() && claims->size() >= kMaxClaimsPerMember)
@@ -527,6 +545,9 @@ void RtcChannel::handleMember(agora::rtc::uid_t uid, const QByteArray &payload)
         if (!RtcMemberChain::follows(claim.link, claim.step, proof, RtcMemberChain::kLength))
             return dropRecord(uid, "an end its session did not prove");
         claims->remove(session);
+        if (m_endedChains.size() >= kMaxMembers * kMaxClaimsPerMember)
+            m_endedChains.erase(m_endedChains.begin());
+        m_endedChains.insert(QByteArray::number(uid) + '/' + session, proof);
         if (!claims->isEmpty())
             return tellVideoMuted(uid);
         m_members.erase(claims);
@@ -547,9 +568,8 @@ void RtcChannel::handleOwnRecord(const QByteArray &payload)
     const QJsonObject member = QJsonDocument::fromJson(payload).object();
     const QString state = member.value(QStringLiteral("state")).toString();
     // Whatever replaced our entry, later joiners must still see us; another
-    // session under our uid is answered only so often. (A will of ours
-    // handed on while we were away stays good for our chain, which goes
-    // on: the relay takes a will only with a connection.)
+    // session under our uid is answered only so often. (A will of an
+    // earlier connection ended that connection's chain; ours is a new one.)
     if (state == QLatin1String("joined")) {
         if (m_reannounced.isValid() && m_reannounced.elapsed() < kReannounceIntervalMs)
             return;

@@ -177,6 +177,9 @@ private:
     };
     QHash<agora::rtc::uid_t, QHash<QByteArray, MemberClaim>> m_members; // uid -> session -> claim
     quint64 m_claimOrder = 0;
+    // "uid/session" -> the secret its last chain ended with: a record of a
+    // chain that ended (sent late, or shown again) starts no claim.
+    QHash<QByteArray, QByteArray> m_endedChains;
     RtcMemberChain m_chain;        // of our records
     QByteArray m_announced;        // our record as last published
     QElapsedTimer m_reannounced;

@@ -124,9 +124,9 @@ bool RtcRelayClient::connect(const QByteArray &willTopic, const QByteArray &will
     options.cleansession = 1;
     options.will = &will;
     options.connectTimeout = 5;
-    options.automaticReconnect = 1;
-    options.minRetryInterval = 1;
-    options.maxRetryInterval = 2;
+    // No automatic reconnect: each connection leaves a will of its own,
+    // so the caller connects again with the next one.
+    options.automaticReconnect = 0;
     options.onFailure = &RtcRelayClient::onConnectFailure;
     options.context = this;
     return MQTTAsync_connect(m_handle, &options) == MQTTASYNC_SUCCESS;
@@ -252,7 +252,7 @@ int RtcRelayClient::onMessageArrived(void *context, char *topicName, int topicLe
 void RtcRelayClient::onConnected(void *context, char *)
 {
     auto *self = static_cast<RtcRelayClient *>(context);
-    // Called after every connect, the automatic reconnects included.
+    // Called after every connect, the reconnects included.
     TcpNoDelay::setOnConnectionsToUri(self->m_serverUri.toStdString());
     const bool reconnected = self->m_everConnected.exchange(true);
     self->notify([&](RtcRelayListener *listener) { listener->relayConnected(reconnected); });

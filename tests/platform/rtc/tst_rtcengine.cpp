@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSet>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -301,6 +302,7 @@ private slots:
     void dataStreamIsOrderedAndDeliveredOnce();
     void crashedParticipantIsDropped();
     void forgedMemberRecordsChangeNobody();
+    void willOfAnEarlierConnectionEndsNothing();
     void rejoinStartsAFreshStream();
     void relayRestartInterruptsAndRejoins();
     void relaySocketHasNoDelayAfterEachConnect();
@@ -507,6 +509,87 @@ void TestRtcEngine::forgedMemberRecordsChangeNobody()
     QCOMPARE(teacher.finish(), 0);
 }
 
+namespace {
+
+// Connects to the broker under clientId, as a client that takes over a
+// connection of that id would, and goes away without a word.
+bool takeOverConnection(quint16 port, const QByteArray &clientId)
+{
+    QByteArray body = QByteArray("\x00\x04MQTT\x04\x02\x00\x3c", 10);
+    body += char(clientId.size() >> 8);
+    body += char(clientId.size() & 0xff);
+    body += clientId;
+    QByteArray packet(1, char(0x10));
+    packet += char(body.size()); // under 128 bytes
+    packet += body;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(5000))
+        return false;
+    socket.write(packet);
+    // CONNACK, accepted.
+    while (socket.bytesAvailable() < 4) {
+        if (!socket.waitForReadyRead(5000))
+            return false;
+    }
+    return socket.read(4) == QByteArray("\x20\x02\x00\x00", 4);
+}
+
+} // namespace
+
+// A connection's will ends the chain of that connection only: once the
+// member is back on a connection of its own, the will shown again (by
+// anybody: the relay handed it to everyone) ends nothing.
+void TestRtcEngine::willOfAnEarlierConnectionEndsNothing()
+{
+    RtcPeerProcess teacher(m_broker.port(), 30001);
+    RtcPeerProcess student(m_broker.port(), 20001);
+    QVERIFY(teacher.start());
+    QVERIFY(teacher.joinWithStream(QStringLiteral("class-will")) > 0);
+    // The broker is the test's: earlier students connected to it too.
+    const QString studentConnects = QStringLiteral(" as lrtc-20001-");
+    const int earlier = m_broker.logCount(studentConnects);
+    QVERIFY(student.start());
+    const int studentStream = student.joinWithStream(QStringLiteral("class-will"));
+    QVERIFY(studentStream > 0);
+    QVERIFY(!teacher.take(QStringLiteral("user-joined 20001")).isEmpty());
+    QVERIFY(m_broker.waitForLog(studentConnects, earlier + 1));
+    QString clientId;
+    const QRegularExpression connected(QStringLiteral(" as (lrtc-20001-[0-9a-f]+)"));
+    for (const QString &line : m_broker.logLines()) {
+        const QRegularExpressionMatch match = connected.match(line);
+        if (match.hasMatch())
+            clientId = match.captured(1);
+    }
+    QVERIFY(!clientId.isEmpty());
+
+    const QString topic = QStringLiteral("lessonry/rtc/0123456789abcdef0123456789abcdef/class-will/member/20001");
+    TopicWatcher relay;
+    QVERIFY(relay.start(m_broker.port(), topic));
+    // The student's connection taken over: the relay hands on its will.
+    QVERIFY(takeOverConnection(m_broker.port(), clientId.toLatin1()));
+    QVERIFY(relay.waitFor([](const TopicWatcher::Message &m) { return m.payload.contains("\"dropped\""); }, 10000));
+    QString will;
+    for (const TopicWatcher::Message &message : relay.messages()) {
+        if (message.payload.contains("\"dropped\""))
+            will = message.payload;
+    }
+    QCOMPARE(teacher.take(QStringLiteral("user-offline 20001")), QStringLiteral("user-offline 20001 1"));
+    QCOMPARE(student.take(QStringLiteral("rejoined"), 20000), QStringLiteral("rejoined class-will 20001"));
+    QVERIFY(!teacher.take(QStringLiteral("user-joined 20001")).isEmpty());
+
+    QVERIFY(forgeMemberRecord(m_broker.port(), topic, QJsonDocument::fromJson(will.toUtf8()).object()));
+    student.command(QStringLiteral("send %1 sync").arg(studentStream));
+    QCOMPARE(teacher.take(QStringLiteral("stream ")), QStringLiteral("stream 20001 %1 sync").arg(studentStream));
+    QVERIFY2(teacher.lines().filter(QStringLiteral("user-offline 20001")).size() == 1,
+             qPrintable(teacher.lines().join('\n')));
+
+    student.command(QStringLiteral("leave"));
+    QCOMPARE(teacher.take(QStringLiteral("user-offline")), QStringLiteral("user-offline 20001 0"));
+    QCOMPARE(student.finish(), 0);
+    QCOMPARE(teacher.finish(), 0);
+}
+
 void TestRtcEngine::rejoinStartsAFreshStream()
 {
     RtcPeerProcess teacher(m_broker.port(), 30001);
@@ -573,7 +656,7 @@ void TestRtcEngine::relayRestartInterruptsAndRejoins()
 }
 
 // Stream messages leave at once: the relay connection's socket has
-// TCP_NODELAY after the connect and after the automatic reconnect.
+// TCP_NODELAY after the connect and after each reconnect.
 void TestRtcEngine::relaySocketHasNoDelayAfterEachConnect()
 {
     MosquittoBroker broker;
