@@ -67,10 +67,14 @@ bool RtcMicrophoneInput::open(const QByteArray &deviceId, int toneHz, QString *w
     if (m_synthetic) {
         g_object_set(source, "freq", double(toneHz), "volume", 0.5, "samplesperbuffer", kSamplesPerBuffer, nullptr);
     } else {
-        // 10 ms pieces where the element lets us say so (PulseAudio, ALSA).
+        // 10 ms pieces where the element lets us say so (PulseAudio, ALSA),
+        // with room for 200 ms that a loaded machine reads late: a source
+        // that overflows drops sound, and the echo canceller loses its
+        // place in it. The room adds no latency (the pieces are read as
+        // they come).
         GObjectClass *type = G_OBJECT_GET_CLASS(source);
         if (g_object_class_find_property(type, "buffer-time") && g_object_class_find_property(type, "latency-time"))
-            g_object_set(source, "buffer-time", gint64(40000), "latency-time", gint64(10000), nullptr);
+            g_object_set(source, "buffer-time", gint64(200000), "latency-time", gint64(10000), nullptr);
     }
     gst_object_ref_sink(source);
     // READY reaches the sound system (and, for most, the device itself).
