@@ -43,7 +43,10 @@ void ModelWidgetVideo::addVideo(QWidget *tile)
 
 void ModelWidgetVideo::setName(const QString &name)
 {
-    ui->label_nickname->setText(name);
+    // A name longer than the tile's bar ends in an ellipsis; the whole of
+    // it is in the tooltip.
+    ui->label_nickname->setFullText(name);
+    ui->label_nickname->setToolTip(name);
 }
 
 void ModelWidgetVideo::setPraiseCount(int n)
@@ -69,6 +72,16 @@ bool ModelWidgetVideo::isSelected() const
 QString ModelWidgetVideo::nameText() const
 {
     return ui->label_nickname->text();
+}
+
+QString ModelWidgetVideo::shownName() const
+{
+    return ui->label_nickname->elidedText();
+}
+
+QString ModelWidgetVideo::nameToolTip() const
+{
+    return ui->label_nickname->toolTip();
 }
 
 QString ModelWidgetVideo::praiseText() const

@@ -31,6 +31,9 @@ public:
     void setSelected(bool selected);
 
     QString nameText() const;
+    // The name as the bar shows it, cut to the bar's width.
+    QString shownName() const;
+    QString nameToolTip() const;
     QString praiseText() const;
 
 signals:

@@ -75,7 +75,6 @@ QString PrizeModel::prizePicture(int prizeId)
 int PrizeModel::prizeRestOffset(int prizeId)
 {
     switch (prizeId) {
-    case 1: return -110;
     case 2: return 110;
     case 4: return 90;
     default: return 100;
@@ -256,10 +255,21 @@ bool PrizeModel::showPrize(ModelWidgetVideo *tile, int prizeId, bool animate)
     const QRect area = m_area->geometry();
     const int right = area.x() + area.width() - 1;
     const QPoint start(right / 2 - 80, mapped.y() + prizeStartYOffset());
-    const QPoint end(tile->x(), mapped.y() + prizeRestOffset(prizeId));
+    const QPoint end = prizeRestPoint(tile, prizeId);
     if (!path.isEmpty())
         animation->showAnimation(path, start, end, prizeId, animate);
     return true;
+}
+
+QPoint PrizeModel::prizeRestPoint(ModelWidgetVideo *tile, int prizeId) const
+{
+    if (prizeId == 1 && m_area) {
+        // Resting on the tile's top edge: lower down, the crown and its stars
+        // covered the caption at the top of the tile ("not coming yet...").
+        const int tileTop = tile->mapTo(m_area, QPoint(0, 0)).y();
+        return QPoint(tile->x(), tileTop - PrizeModelAnimation::kCrownReach);
+    }
+    return QPoint(tile->x(), mappedTilePoint(tile).y() + prizeRestOffset(prizeId));
 }
 
 void PrizeModel::storeLastAward(const QString &uid, int prizeId)
@@ -312,8 +322,7 @@ void PrizeModel::resizeEvent(QResizeEvent *event)
         ModelWidgetVideo *tile = awardTile(animation->getUid());
         if (!tile)
             continue;
-        const QPoint mapped = mappedTilePoint(tile);
-        animation->relayout(m_area->width(), m_area->height(), tile->x(), mapped.y() + 40);
+        animation->relayout(m_area->width(), m_area->height(), prizeRestPoint(tile, animation->prizeId()));
     }
     restoreLastAwards();
 }

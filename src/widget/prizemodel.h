@@ -45,8 +45,12 @@ public:
 
     // The big picture of a prize beside the program; empty outside 1 to 6.
     static QString prizePicture(int prizeId);
-    // How far below the tile's mapped point a prize comes to rest.
+    // How far below the tile's mapped point a prize other than the crown
+    // comes to rest.
     static int prizeRestOffset(int prizeId);
+    // Where, in the prize area, the prize's picture comes to rest on the
+    // tile: the crown above it, clear of its captions, the others on it.
+    QPoint prizeRestPoint(ModelWidgetVideo *tile, int prizeId) const;
 
     // The classroom's roster and class id, as enterMode takes them.
     void setClassInfo(UserList *roster, const QString &classId);

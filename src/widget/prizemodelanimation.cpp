@@ -67,16 +67,6 @@ bool PrizeModelAnimation::isIdle() const
     return m_idle;
 }
 
-QList<QLabel *> PrizeModelAnimation::decorations() const
-{
-    QList<QLabel *> shown;
-    for (QLabel *label : { m_star1, m_star2, m_star3, m_rope }) {
-        if (label)
-            shown << label;
-    }
-    return shown;
-}
-
 void PrizeModelAnimation::showAnimation(QString image, QPoint from, QPoint to, int prizeId, bool animate)
 {
     qInfo() << " end point=========x:" << to.x() << "y:" << to.y();
@@ -131,7 +121,7 @@ void PrizeModelAnimation::slot_destroyAnimation()
     m_idle = true;
 }
 
-QLabel *PrizeModelAnimation::addDecoration(const QString &fileName, const QPoint &at)
+QLabel *PrizeModelAnimation::addDecoration(const QString &fileName, const QPoint &offset)
 {
     QPixmap picture(getAbsoluteFilePath(getResourcesDir(), fileName));
     if (picture.isNull())
@@ -139,64 +129,40 @@ QLabel *PrizeModelAnimation::addDecoration(const QString &fileName, const QPoint
     auto *label = new QLabel(this);
     label->setPixmap(picture);
     label->resize(picture.size());
-    label->move(at);
+    label->move(m_to + offset);
     label->show();
+    m_decorations.append(label);
+    m_offsets.append(offset);
     return label;
 }
 
 void PrizeModelAnimation::slot_showSpecialEffects()
 {
-    const QPoint to = m_to;
     // A second award on the same layer replaces the decorations.
-    for (QLabel *label : decorations())
-        delete label;
-    m_star1 = m_star2 = m_star3 = m_rope = nullptr;
+    qDeleteAll(m_decorations);
+    m_decorations.clear();
+    m_offsets.clear();
     if (m_prizeId == 1) {
-        m_star1 = addDecoration(QStringLiteral("star1.png"), QPoint(to.x() + 95, to.y() + 75));
-        m_star2 = addDecoration(QStringLiteral("star2.png"), QPoint(to.x() + 50, to.y() + 105));
-        m_star3 = addDecoration(QStringLiteral("star1.png"), QPoint(to.x() + 115, to.y() + 100));
+        addDecoration(QStringLiteral("star1.png"), QPoint(95, 75));
+        addDecoration(QStringLiteral("star2.png"), QPoint(50, 105));
+        addDecoration(QStringLiteral("star1.png"), QPoint(115, 100));
     } else if (m_prizeId == 2) {
-        m_star1 = addDecoration(QStringLiteral("star1.png"), QPoint(to.x() + 100, to.y() + 20));
-        m_star2 = addDecoration(QStringLiteral("star2.png"), QPoint(to.x() + 50, to.y() + 40));
-        m_rope = addDecoration(QStringLiteral("rope.png"), QPoint(to.x() - 3, to.y() - 60));
-        if (m_rope)
-            m_rope->lower();
+        addDecoration(QStringLiteral("star1.png"), QPoint(100, 20));
+        addDecoration(QStringLiteral("star2.png"), QPoint(50, 40));
+        if (QLabel *rope = addDecoration(QStringLiteral("rope.png"), QPoint(-3, -60)))
+            rope->lower();
     }
 }
 
-void PrizeModelAnimation::relayout(int w, int h, int x, int y)
+void PrizeModelAnimation::relayout(int w, int h, const QPoint &to)
 {
     setFixedSize(w, h);
     if (!m_prize)
         return;
-    auto place = [](QLabel *label, int px, int py) {
-        if (label)
-            label->move(px, py);
-    };
-    switch (m_prizeId) {
-    case 1:
-        place(m_star1, x + 95, y - 75);
-        place(m_star2, x + 50, y - 45);
-        place(m_star3, x + 115, y - 50);
-        place(m_prize, x + 17, y - 150);
-        break;
-    case 2:
-        place(m_rope, x - 3, y + 10);
-        place(m_star1, x + 100, y + 90);
-        place(m_star2, x + 50, y + 110);
-        place(m_prize, x + 17, y + 70);
-        break;
-    case 3:
-    case 4:
-    case 5:
-        place(m_prize, x + 17, y + 60);
-        break;
-    case 6:
-        place(m_prize, x + 17, y + 50);
-        break;
-    default:
-        break;
-    }
+    m_to = to;
+    m_prize->move(to.x() + 17, to.y());
+    for (int i = 0; i < m_decorations.size(); ++i)
+        m_decorations.at(i)->move(to + m_offsets.at(i));
 }
 
 void PrizeModelAnimation::slot_scatterFlowers()

@@ -26,6 +26,9 @@ public:
     static constexpr int kFlightMs = 2500;
     static constexpr int kEffectsAtMs = 1500;
     static constexpr int kPrizeSide = 160;
+    // How far below its resting point the crown and its stars are drawn:
+    // a page rests the crown this far above a tile, clear of its captions.
+    static constexpr int kCrownReach = 136;
 
     explicit PrizeModelAnimation(QWidget *parent = nullptr);
     ~PrizeModelAnimation() override;
@@ -33,14 +36,17 @@ public:
     void setUid(const QString &uid);
     QString getUid() const;
     bool isIdle() const;
+    int prizeId() const { return m_prizeId; }
 
     void showAnimation(QString image, QPoint from, QPoint to, int prizeId, bool animate);
-    void relayout(int w, int h, int x, int y);
+    // The layer's new size and the prize's new resting point, after the
+    // page was resized.
+    void relayout(int w, int h, const QPoint &to);
 
     QLabel *prizeLabel() const { return m_prize; }
     QPropertyAnimation *flight() const { return m_flight; }
     // The star labels and the ribbon shown so far.
-    QList<QLabel *> decorations() const;
+    QList<QLabel *> decorations() const { return m_decorations; }
     FlowerScatter *flowerScatter() const { return m_flowers; }
 
 public slots:
@@ -50,7 +56,7 @@ public slots:
     void slot_animationFinished();
 
 private:
-    QLabel *addDecoration(const QString &fileName, const QPoint &at);
+    QLabel *addDecoration(const QString &fileName, const QPoint &offset);
 
     Ui::PrizeModelAnimation *ui;
     QString m_uid;
@@ -59,10 +65,9 @@ private:
     QPoint m_to;
     QLabel *m_prize = nullptr;
     QPropertyAnimation *m_flight = nullptr;
-    QLabel *m_star1 = nullptr;
-    QLabel *m_star2 = nullptr;
-    QLabel *m_star3 = nullptr;
-    QLabel *m_rope = nullptr;
+    // The stars and the ribbon, each with its place from the resting point.
+    QList<QLabel *> m_decorations;
+    QList<QPoint> m_offsets;
     FlowerScatter *m_flowers;
 };
 

@@ -1,6 +1,7 @@
 // The student client speaks Chinese throughout, whatever the machine's
 // locale (the tests run in the C locale): its own texts, the day names of
-// its dates, and Qt's own texts on its questions and its file dialog.
+// its dates, and Qt's own texts on its questions and its file dialog,
+// whose sizes and dates are Chinese too and not cut off.
 
 #include "mgr/languageinternationalization.h"
 #include "utility/translatelanguage.h"
@@ -13,12 +14,18 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -31,6 +38,7 @@ private slots:
     void todayNamesItsDayInChinese();
     void questionsHaveChineseButtons();
     void pictureDialogIsChinese();
+    void pictureDialogDatesAreChineseAndFit();
 
 private:
     // Calls look at the first visible top-level widget of type T from the
@@ -116,6 +124,76 @@ void TestClientLanguage::pictureDialogIsChinese()
     QCOMPARE(accept, QStringLiteral("打开(&O)"));
     QCOMPARE(filters, QStringList(texts->getText(QStringLiteral("Imagestype"))));
     QVERIFY(filters.first().startsWith(QStringLiteral("图片")));
+}
+
+void TestClientLanguage::pictureDialogDatesAreChineseAndFit()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QStringList names = { QStringLiteral("a.png"), QStringLiteral("b.jpg") };
+    for (const QString &name : names) {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(folder.filePath(name)));
+    }
+
+    struct Row
+    {
+        QString name;
+        QString size;
+        QString date;
+        QDateTime modified;
+        int dateWidth = 0;
+    };
+    QList<Row> rows;
+    QString dateHeader;
+    int dateColumn = -1;
+    whenShown<QFileDialog>(
+        [&](QFileDialog *dialog) {
+            dialog->setViewMode(QFileDialog::Detail);
+            auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            auto *files = dialog->findChild<QFileSystemModel *>();
+            if (!details || !files)
+                return;
+            // The folder's rows come from the model's own thread.
+            const bool listed = QTest::qWaitFor([&]() {
+                const QModelIndex root = details->rootIndex();
+                return details->model()->rowCount(root) == names.size()
+                    && !details->model()->index(0, 3, root).data().toString().isEmpty();
+            });
+            if (!listed)
+                return;
+            QAbstractItemModel *shown = details->model();
+            dateHeader = shown->headerData(3, Qt::Horizontal).toString();
+            dateColumn = details->header()->sectionSize(3);
+            QStyleOptionViewItem option;
+            option.initFrom(details);
+            for (int i = 0; i < shown->rowCount(details->rootIndex()); ++i) {
+                const QModelIndex date = shown->index(i, 3, details->rootIndex());
+                Row row;
+                row.name = shown->index(i, 0, details->rootIndex()).data().toString();
+                row.size = shown->index(i, 1, details->rootIndex()).data().toString();
+                row.date = date.data().toString();
+                row.modified = QFileInfo(folder.filePath(row.name)).lastModified();
+                row.dateWidth = details->itemDelegate(date)->sizeHint(option, date).width();
+                rows << row;
+            }
+        },
+        [](QFileDialog *dialog) { dialog->reject(); });
+    FileDialogs::getOpenFileNames(nullptr, QStringLiteral("pictures"), folder.path(),
+                                  Translatelanguage::instance()->getText(QStringLiteral("Imagestype")));
+
+    QCOMPARE(rows.size(), names.size());
+    QCOMPARE(dateHeader, QStringLiteral("修改日期"));
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    for (const Row &row : qAsConst(rows)) {
+        QVERIFY2(names.contains(row.name), qPrintable(row.name));
+        // Written as the client writes dates, not in the machine's locale.
+        QCOMPARE(row.date, chinese.toString(row.modified, QLocale::ShortFormat));
+        QVERIFY2(row.size.endsWith(QStringLiteral("字节")), qPrintable(row.size));
+        QVERIFY2(row.dateWidth <= dateColumn,
+                 qPrintable(QStringLiteral("%1 needs %2 px, the column has %3").arg(row.date).arg(row.dateWidth).arg(dateColumn)));
+    }
 }
 
 QTEST_MAIN(TestClientLanguage)

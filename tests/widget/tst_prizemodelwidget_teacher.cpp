@@ -2,8 +2,10 @@
 // recorded on the service with "sid" as uids each followed by "|" and sent
 // to the class at once, a second prize refused for students whose flight
 // still runs, nothing sent with nobody selected, and the selection kept
-// the same on the tiles and in the rank list.
+// the same on the tiles and in the rank list; the crown rests clear of the
+// tiles' captions.
 #include "actionlogreader.h"
+#include "awardtilelayout.h"
 #include "lessonservice.h"
 #include "testutil.h"
 #include "videotilestestsupport.h"
@@ -107,6 +109,7 @@ private slots:
     void rankPicturesAreBounded();
     void tileAndRankRowShareTheSelection();
     void awardComesBackAfterAResize();
+    void crownRestsClearOfTheCaptions();
 
 private:
     QJsonObject recordForm();
@@ -372,6 +375,36 @@ void TestPrizeModelWidgetTeacher::rankPicturesAreBounded()
         StudentInfoWidget fresh;
         const QImage byDefault = fresh.findChild<QLabel *>(QStringLiteral("label_picture"))->pixmap(Qt::ReturnByValue).toImage();
         QCOMPARE(label->pixmap(Qt::ReturnByValue).toImage(), byDefault);
+    }
+}
+
+void TestPrizeModelWidgetTeacher::crownRestsClearOfTheCaptions()
+{
+    TeacherPage teacher;
+    for (ModelWidgetVideo *tile : teacher.page.awardTiles()) {
+        // As the page lays its tiles out: no top bar, the caption on top.
+        auto *video = tile->findChild<WidgetVideoItem *>();
+        video->hideTopBar();
+        video->setAlertText(QStringLiteral("not here yet..."));
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&teacher.page));
+    teacher.page.on_pushButton_crown_clicked();
+    QWidget *area = teacher.page.findChild<QWidget *>(QStringLiteral("widget_4"));
+    for (const QString &uid : { kLily, kTom }) {
+        teacher.land(uid);
+        PrizeModelAnimation *layer = teacher.page.prizeAnimation(uid);
+        layer->slot_showSpecialEffects();
+        ModelWidgetVideo *tile = teacher.page.awardTile(uid);
+        const QRect text = AwardTileLayout::captionRect(tile, area);
+        QVERIFY(!text.isEmpty());
+        const QList<QRect> drawn = AwardTileLayout::prizeRects(layer, area);
+        QCOMPARE(drawn.size(), 4);
+        for (const QRect &rect : drawn) {
+            QVERIFY2(!rect.intersects(text), qPrintable(QStringLiteral("%1: the crown covers its caption").arg(uid)));
+            QVERIFY(area->rect().contains(rect));
+        }
+        const QRect tileRect(tile->mapTo(area, QPoint(0, 0)), tile->size());
+        QVERIFY(drawn.first().bottom() < tileRect.top());
     }
 }
 

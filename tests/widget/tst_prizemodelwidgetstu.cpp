@@ -2,7 +2,10 @@
 // timing driven through the animation's own clock, stars and ribbon, a
 // layer whose picture does not load, the teacher's award message on the
 // page (with its bounds), last awards put back without flight, and the
-// award tile that a student cannot select.
+// award tile that a student cannot select; the crown resting clear of the
+// tiles' captions, a name longer than its bar cut with an ellipsis, and
+// the synthetic camera's captions whole in an award tile's crop.
+#include "awardtilelayout.h"
 #include "scopedtimescale.h"
 #include "videotilestestsupport.h"
 
@@ -10,11 +13,13 @@
 #include "mgr/message/classroompayloads.h"
 #include "mgr/message/immsgtype.h"
 #include "mgr/message/sendandreceivemsg.h"
+#include "platform/rtc/rtcvideosource.h"
 #include "utility/appdirs.h"
 #include "utility/userinfo.h"
 #include "widget/modelwidgetvideo.h"
 #include "widget/prizemodelanimation.h"
 #include "widget/student/prizemodelwidgetstu.h"
+#include "widget/widgetvideo.h"
 #include "widget/widgetvideoitem.h"
 
 #include <QLabel>
@@ -106,7 +111,139 @@ private slots:
     void studentCannotSelectATile();
     void lightTurnsOnlyWhileShown();
     void lightStaysInTheSquareItRepaints();
+    void crownRestsClearOfTheCaptions_data();
+    void crownRestsClearOfTheCaptions();
+    void longNameEndsInAnEllipsis();
+    void cameraCaptionsSurviveTheAwardTilesCrop();
 };
+
+void TestPrizeModelWidgetStu::crownRestsClearOfTheCaptions_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("pageSize");
+    QTest::newRow("classmate on the way") << QStringLiteral("小伙伴正在赶来...") << QSize(1024, 694);
+    QTest::newRow("not coming yet") << QStringLiteral("not coming yet...") << QSize(1024, 694);
+    QTest::newRow("left, two lines") << QStringLiteral("Christopher Alexander Long已离开教室") << QSize(1024, 694);
+    QTest::newRow("larger page") << QStringLiteral("还没来...") << QSize(1280, 800);
+}
+
+void TestPrizeModelWidgetStu::crownRestsClearOfTheCaptions()
+{
+    // The crown used to rest over the top of the tile, on the caption of a
+    // classmate who is not there yet.
+    QFETCH(QString, caption);
+    QFETCH(QSize, pageSize);
+    StudentPage student(QStringLiteral("1"));
+    for (ModelWidgetVideo *tile : student.page.awardTiles()) {
+        // As the page lays its tiles out: no top bar, the caption on top.
+        auto *video = tile->findChild<WidgetVideoItem *>();
+        video->hideTopBar();
+        video->setAlertText(caption);
+    }
+    student.page.show();
+    student.page.resize(pageSize);
+    QVERIFY(QTest::qWaitForWindowExposed(&student.page));
+    // The crown flown by a message and the one put back after a resize.
+    student.page.slot_PrizePresentation({}, student.award({ kTom }, 1));
+    student.page.prizeAnimation(kTom)->flight()->setCurrentTime(PrizeModelAnimation::kFlightMs);
+    student.page.prizeAnimation(kTom)->slot_showSpecialEffects();
+
+    QWidget *area = student.page.findChild<QWidget *>(QStringLiteral("widget_main"));
+    for (const QString &uid : { kLily, kTom }) {
+        ModelWidgetVideo *tile = student.page.awardTile(uid);
+        PrizeModelAnimation *layer = student.page.prizeAnimation(uid);
+        QVERIFY(layer);
+        QTRY_COMPARE(layer->decorations().size(), 3);
+        const QRect text = AwardTileLayout::captionRect(tile, area);
+        QVERIFY(!text.isEmpty());
+        const QRect bar = AwardTileLayout::nameBarRect(tile, area);
+        const QList<QRect> drawn = AwardTileLayout::prizeRects(layer, area);
+        QCOMPARE(drawn.size(), 4);
+        for (const QRect &rect : drawn) {
+            QVERIFY2(!rect.intersects(text), qPrintable(QStringLiteral("%1: the crown covers its caption").arg(uid)));
+            QVERIFY(!rect.intersects(bar));
+            // Over the page, not cut off at its top.
+            QVERIFY(area->rect().contains(rect));
+        }
+        // Still the tile's crown: right above it.
+        const QRect tileRect(tile->mapTo(area, QPoint(0, 0)), tile->size());
+        QVERIFY(drawn.first().bottom() < tileRect.top());
+        QVERIFY(drawn.first().bottom() > tileRect.top() - 20);
+        QVERIFY(drawn.first().left() >= tileRect.left() && drawn.first().right() <= tileRect.right());
+    }
+}
+
+void TestPrizeModelWidgetStu::longNameEndsInAnEllipsis()
+{
+    StudentPage student;
+    student.page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&student.page));
+    ModelWidgetVideo *tile = student.page.awardTiles().first();
+    QCOMPARE(tile->shownName(), QStringLiteral("Lily"));
+    QCOMPARE(tile->nameToolTip(), QStringLiteral("Lily"));
+
+    const QString longName = QStringLiteral("Christopher Alexander Long");
+    tile->setName(longName);
+    auto *name = tile->findChild<QLabel *>(QStringLiteral("label_nickname"));
+    QTRY_VERIFY(tile->shownName() != longName);
+    QVERIFY2(tile->shownName().endsWith(QChar(0x2026)), qPrintable(tile->shownName()));
+    QVERIFY(name->fontMetrics().horizontalAdvance(tile->shownName()) <= name->width());
+    QCOMPARE(tile->nameText(), longName);
+    QCOMPARE(tile->nameToolTip(), longName);
+    // The praise count beside it stays whole.
+    auto *count = tile->findChild<QLabel *>(QStringLiteral("label_likenum"));
+    QVERIFY(count->width() >= count->sizeHint().width());
+    QVERIFY(name->geometry().right() < count->geometry().left());
+}
+
+namespace {
+
+// White caption pixels in the rows of the synthetic camera's dark band.
+int captionPixels(const QImage &image)
+{
+    const auto isBand = [](QRgb c) { return qAbs(qRed(c) - 32) < 12 && qAbs(qGreen(c) - 34) < 12 && qAbs(qBlue(c) - 48) < 12; };
+    const auto isWhite = [](QRgb c) { return qRed(c) > 190 && qGreen(c) > 190 && qBlue(c) > 190; };
+    int text = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int band = 0;
+        int white = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            band += isBand(image.pixel(x, y));
+            white += isWhite(image.pixel(x, y));
+        }
+        if (band >= image.width() / 3)
+            text += white;
+    }
+    return text;
+}
+
+} // namespace
+
+void TestPrizeModelWidgetStu::cameraCaptionsSurviveTheAwardTilesCrop()
+{
+    // An award tile is narrower than the camera's picture is high: its
+    // centre crop used to cut the user id, the time and the camera's name
+    // in half.
+    StudentPage student;
+    student.page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&student.page));
+    auto *view = student.page.awardTiles().first()->findChild<WidgetVideo *>();
+    QVERIFY(view && view->isCropToFit());
+    QVERIFY(view->width() < view->height());
+
+    const QImage frame = RtcVideoSource::syntheticFrame(1, QStringLiteral("20001"), QStringLiteral("Lessonry Test Camera"))
+                             .convertToFormat(QImage::Format_ARGB32);
+    const int whole = captionPixels(frame);
+    QVERIFY(whole > 500);
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<unsigned char[]> cropped(
+        WidgetVideo::cropToFit(frame.constBits(), frame.width(), frame.height(), view->width(), view->height(), &width, &height));
+    QVERIFY(cropped);
+    QVERIFY(width < frame.width());
+    const QImage shown(cropped.get(), width, height, width * 4, QImage::Format_ARGB32);
+    QCOMPARE(captionPixels(shown), whole);
+}
 
 void TestPrizeModelWidgetStu::crownFlightEndsOnTheTileThenStars()
 {
@@ -143,7 +280,7 @@ void TestPrizeModelWidgetStu::crownFlightEndsOnTheTileThenStars()
     QCOMPARE(stars.at(1)->pos(), QPoint(to.x() + 50, to.y() + 105));
     QCOMPARE(stars.at(2)->pos(), QPoint(to.x() + 115, to.y() + 100));
     // The page's resize puts the crown and its stars at the tile's new place.
-    layer->relayout(800, 620, 60, 300);
+    layer->relayout(800, 620, QPoint(60, 150));
     QCOMPARE(layer->size(), QSize(800, 620));
     QCOMPARE(layer->prizeLabel()->pos(), QPoint(60 + 17, 300 - 150));
     QCOMPARE(stars.at(0)->pos(), QPoint(60 + 95, 300 - 75));
@@ -211,7 +348,7 @@ void TestPrizeModelWidgetStu::missingPictureLeavesTheLayerIdle()
     layer->showAnimation(resource("no_such_prize.png"), QPoint(290, 200), QPoint(40, 120), 1, true);
     QVERIFY(layer->isIdle());
     QVERIFY(!layer->prizeLabel());
-    layer->relayout(700, 500, 10, 10);
+    layer->relayout(700, 500, QPoint(10, 10));
     QCOMPARE(layer->size(), QSize(700, 500));
     QVERIFY(layer->children().size() <= 1); // nothing but the flower scatter
 
@@ -231,9 +368,9 @@ void TestPrizeModelWidgetStu::prizePicturesShipBesideTheProgram()
         QVERIFY2(!QPixmap(resource(name)).isNull(), name);
     QVERIFY(PrizeModel::prizePicture(0).isEmpty());
     QVERIFY(PrizeModel::prizePicture(7).isEmpty());
-    QCOMPARE(QVector<int>({ PrizeModel::prizeRestOffset(1), PrizeModel::prizeRestOffset(2), PrizeModel::prizeRestOffset(3),
-                            PrizeModel::prizeRestOffset(4), PrizeModel::prizeRestOffset(5), PrizeModel::prizeRestOffset(6) }),
-             QVector<int>({ -110, 110, 100, 90, 100, 100 }));
+    QCOMPARE(QVector<int>({ PrizeModel::prizeRestOffset(2), PrizeModel::prizeRestOffset(3), PrizeModel::prizeRestOffset(4),
+                            PrizeModel::prizeRestOffset(5), PrizeModel::prizeRestOffset(6) }),
+             QVector<int>({ 110, 100, 90, 100, 100 }));
 }
 
 void TestPrizeModelWidgetStu::messageFliesOntoTheAwardedTiles()

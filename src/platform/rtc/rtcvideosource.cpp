@@ -61,22 +61,27 @@ QImage syntheticFrame(quint64 n, const QString &userId, const QString &cameraNam
     p.setPen(Qt::NoPen);
     p.drawEllipse(QRect(x, bandBottom + 20, 60, 60));
     // Text needs the fonts of a GUI application. It stays clear of the
-    // edges that a tile's centre crop cuts off, and "UID" in capitals stays
-    // readable when the picture is shown a third of its size.
+    // edges that a tile's centre crop cuts off: the award tiles, narrower
+    // than the picture is high, keep only its middle two thirds, so the
+    // captions are lines centred there. "UID" in capitals stays readable
+    // when the picture is shown a third of its size.
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         p.setPen(Qt::white);
-        QFont font;
-        font.setPixelSize(40);
-        font.setBold(true);
-        p.setFont(font);
-        const int margin = kFrameHeight / 20;
-        const QRect upper(margin + 4, strip + margin / 2, kFrameWidth - 2 * (margin + 4), bandBottom - strip - margin);
-        p.drawText(upper, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("UID %1").arg(userId));
-        p.drawText(upper, Qt::AlignRight | Qt::AlignTop, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-        font.setPixelSize(26);
-        font.setBold(false);
-        p.setFont(font);
-        p.drawText(upper, Qt::AlignLeft | Qt::AlignBottom, cameraName);
+        const int kept = kFrameWidth * 2 / 3;
+        const int margin = kFrameHeight / 40;
+        QRect line((kFrameWidth - kept) / 2, strip + margin, kept, 0);
+        const auto caption = [&p, &line](const QString &text, int pixels, bool bold) {
+            QFont font;
+            font.setPixelSize(pixels);
+            font.setBold(bold);
+            p.setFont(font);
+            line.setHeight(p.fontMetrics().height());
+            p.drawText(line, Qt::AlignHCenter | Qt::AlignTop, p.fontMetrics().elidedText(text, Qt::ElideRight, line.width()));
+            line.translate(0, line.height());
+        };
+        caption(QStringLiteral("UID %1").arg(userId), 36, true);
+        caption(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), 36, true);
+        caption(cameraName, 24, false);
     }
     p.end();
     if (frameStampsWanted())

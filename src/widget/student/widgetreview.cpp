@@ -16,7 +16,7 @@
 namespace {
 
 const int kStarCount = 5;
-const int kToastSeconds = 2;
+const int kReviewToastSeconds = 2;
 
 } // namespace
 
@@ -101,7 +101,7 @@ void WidgetReview::selectScore(int score)
 void WidgetReview::on_btnSubmit_clicked()
 {
     if (m_score == 0) {
-        showPromptMessage(QStringLiteral("请点击星星进行评分！"), this, kToastSeconds, false);
+        showPromptMessage(QStringLiteral("请点击星星进行评分！"), this, kReviewToastSeconds, false);
         return;
     }
     // One review per lesson: a second press while the first is saved would
@@ -143,7 +143,7 @@ void WidgetReview::slot_onFailure_saveComment(BaseEntity baseEntity)
 {
     m_saveReply.clear();
     qInfo() << "<ClassReview> slot_onFailure_saveComment, errCode:" << baseEntity.errorCode;
-    showPromptMessage(failureText(baseEntity.errorCode), nullptr, kToastSeconds, false);
+    showPromptMessage(failureText(baseEntity.errorCode), nullptr, kReviewToastSeconds, false);
 }
 
 void WidgetReview::on_btnClose_clicked()
