@@ -9,7 +9,8 @@
 //  - joiners: a helper process announces count newcomers (JoinChannel from
 //    senders of their own) on the class channel; the order's MQTT copy is
 //    timed on the wire, where answers to the newcomers could hold it.
-// Printed per turn: the order's way from the teacher's send to the
+// The judged participant keeps its message and action logs, as the client
+// does. Printed per turn: the order's way from the teacher's send to the
 // student's typed signal (to the wire for "joiners"), the student's (the
 // teacher's for "joiners") longest GUI-thread stall and most CPU in one
 // event-loop turn, its resident memory after the turn, and for the load
@@ -30,6 +31,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -115,15 +117,22 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QStringList common { QStringLiteral("--class"), kClassId, QStringLiteral("--chat"), QStringLiteral("--brief") };
+    const bool joiners = load == QLatin1String("joiners");
+    // The judged participant keeps its message and action logs as the
+    // client does (a record for each message it receives), in a data
+    // folder of the benchmark's own.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(files.filePath(QStringLiteral("data"))));
+    const QStringList logs { QStringLiteral("--log") };
     const QString bin = TestUtil::binDir();
     const QString studentProgram = QDir(bin).filePath(QStringLiteral("lessonry-classroom-peer-student"));
     ClassroomPeerProcess classmate;
     ClassroomPeerProcess student;
     ClassroomPeerProcess teacher;
     if (!classmate.startProgram(studentProgram, QStringList { QStringLiteral("--uid"), kClassmate } + common)
-        || !student.startProgram(studentProgram, QStringList { QStringLiteral("--uid"), kStudent } + common)
+        || !student.startProgram(studentProgram, QStringList { QStringLiteral("--uid"), kStudent } + common
+                                                     + (joiners ? QStringList() : logs))
         || !teacher.startProgram(QDir(bin).filePath(QStringLiteral("lessonry-classroom-peer-teacher")),
-                                 QStringList { QStringLiteral("--uid"), kTeacher } + common)
+                                 QStringList { QStringLiteral("--uid"), kTeacher } + common + (joiners ? logs : QStringList()))
         || !ClassroomPeerProcess::waitForEachOther(student, kStudent, teacher, kTeacher)
         || !ClassroomPeerProcess::waitForEachOther(classmate, kClassmate, student, kStudent)) {
         std::printf("the three peers did not meet in the class\n");
@@ -134,7 +143,6 @@ int main(int argc, char *argv[])
         std::printf("cannot watch the student's topic\n");
         return 1;
     }
-    const bool joiners = load == QLatin1String("joiners");
     // Whose GUI thread is judged: the student's, or the teacher's that
     // answers the newcomers.
     ClassroomPeerProcess &judged = joiners ? teacher : student;

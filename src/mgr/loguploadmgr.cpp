@@ -64,6 +64,9 @@ void LogUploadMgr::startUploading()
     qInfo("startUploading");
     LogMgr *logMgr = Singleton<LogMgr>::instance();
     logMgr->openLogFiles();
+    // The action log's thread may still hold records of the file just
+    // reopened: they are in it before it is sized and packed.
+    ActionLog::instance()->flush();
     deletePreviousUploadedZipFiles();
 
     const QString logDir = getLogDir();

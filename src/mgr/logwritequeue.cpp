@@ -1,5 +1,6 @@
 #include "logwritequeue.h"
 
+#include "utility/durations.h"
 #include "utility/lockwaitlimit.h"
 
 #include <cerrno>
@@ -11,6 +12,10 @@ static_assert(std::atomic<quint64>::is_always_lock_free && std::atomic<int>::is_
               "the crash path reads the counts without a lock");
 
 namespace {
+
+// How long the writer thread of Background mode waits for more lines after
+// a batch before it sleeps until woken: at most this late to the file.
+constexpr int kLingerMs = 10;
 
 // How long the crash path lets a batch under way end before it writes the
 // rest itself.
@@ -60,11 +65,22 @@ void LogWriteQueue::writeInBackground()
     QMutexLocker locker(&m_mutex);
     while (!m_stopping) {
         const quint64 queued = m_queued.load(std::memory_order_relaxed);
-        if (m_held || m_writing || m_claimed.load(std::memory_order_relaxed) >= queued) {
-            m_progress.wait(&m_mutex);
+        if (!m_held && !m_writing && m_claimed.load(std::memory_order_relaxed) < queued) {
+            waitWrittenLocked(queued, QDeadlineTimer(QDeadlineTimer::Forever));
+            m_lingering = true;
             continue;
         }
-        waitWrittenLocked(queued, QDeadlineTimer(QDeadlineTimer::Forever));
+        if (m_lingering && !m_held) {
+            // After a batch the writer looks again by itself: the lines of a
+            // flood, a few a millisecond, cost their callers no wake each. A
+            // whole moment without one and it sleeps until woken.
+            m_progress.wait(&m_mutex, QDeadlineTimer(Durations::ms(kLingerMs)));
+            if (m_claimed.load(std::memory_order_relaxed) >= m_queued.load(std::memory_order_relaxed))
+                m_lingering = false;
+            continue;
+        }
+        m_lingering = false;
+        m_progress.wait(&m_mutex);
     }
 }
 
@@ -105,7 +121,10 @@ qint64 LogWriteQueue::append(const char *data, qint64 size)
     m_fileBytes += size;
     const qint64 fileBytes = m_fileBytes;
     if (m_mode == Background) {
-        m_progress.wakeAll();
+        // A lingering writer looks again by itself, and one still writing
+        // takes this line with the rest: only a sleeping one is woken.
+        if (!m_lingering && m_claimed.load(std::memory_order_relaxed) >= queued)
+            m_progress.wakeAll();
         return fileBytes;
     }
     // The line is in the kernel's hands before the caller goes on; a

@@ -28,6 +28,9 @@
 // caller copies its line and returns at once, and the thread takes what
 // has gathered in one write (the classroom's action log, whose records
 // come from the GUI thread in floods and must not wait for the disk).
+// After a batch the thread looks again by itself for a moment (10 ms)
+// before it sleeps, so the lines of a flood wake it not once each; flush()
+// waits for what is queued.
 //
 // The queue does not own the file: setFile() hands a descriptor over and
 // gives the previous one back once everything queued for it is written.
@@ -100,6 +103,8 @@ private:
     int m_waiters = 0;
     const Mode m_mode;
     bool m_stopping = false;
+    // The writer thread looks again by itself soon: no wake is needed.
+    bool m_lingering = false;
     std::thread m_writer;
 };
 

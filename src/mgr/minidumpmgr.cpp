@@ -164,5 +164,8 @@ QString MiniDumpMgr::DumpMiniDump(CrashSignalContext *context, DumpType type)
     Singleton<LogMgr>::instance()->flush();
     ActionLog::instance()->ErrorInfo(QStringLiteral("app_frozen"),
                                      QStringLiteral("{dumpFileName:%1}").arg(name));
+    // A frozen program is often ended by force next: the record is on
+    // disk first (within this thread's lock-wait limit).
+    ActionLog::instance()->flush();
     return path;
 }

@@ -19,17 +19,25 @@ namespace {
 QAtomicPointer<ActionLog> s_instance;
 
 // Records still queued when the program ends without closing the log (a
-// plain exit, a test's end) are written on the way out.
+// plain exit, a test's end) are written on the way out, and so are those
+// logged later in the exit (destructors, threads still running).
 struct ActionLogFlushAtExit
 {
     ~ActionLogFlushAtExit()
     {
         if (ActionLog *log = s_instance.loadAcquire())
-            log->flush();
+            log->flushForExit();
     }
 };
 
 } // namespace
+
+// Records come from the GUI thread in floods (one for each received
+// message): they are copied and written by the queue's own thread.
+ActionLog::ActionLog()
+    : m_queue(LogWriteQueue::Background)
+{
+}
 
 ActionLog *ActionLog::instance()
 {
@@ -81,6 +89,17 @@ void ActionLog::close()
 bool ActionLog::flush()
 {
     return m_queue.flush();
+}
+
+void ActionLog::flushForExit()
+{
+    // Under the writers' mutex: a record is either queued before the flush
+    // below or written by its own call.
+    {
+        QMutexLocker locker(&g_actionLogMutex);
+        m_exiting = true;
+    }
+    m_queue.flush();
 }
 
 void ActionLog::writePendingForCrash()
@@ -174,5 +193,8 @@ void ActionLog::write(int kind, const QString &actionName, const QString &action
     const qint64 bytes = m_queue.append(record.constData(), record.size());
     if (bytes >= 0)
         m_bytes.store(bytes);
+    const bool exiting = m_exiting;
     g_actionLogMutex.unlock();
+    if (exiting)
+        m_queue.flush();
 }

@@ -33,8 +33,12 @@ public:
     // Writes what is queued, then closes the file.
     void close();
     // Waits until every record written so far is in the file (within the
-    // calling thread's lock-wait limit); false when the wait ran out.
+    // calling thread's lock-wait limit); false when the wait ran out. What
+    // reads the file in this process (the log upload, tests) calls it first.
     bool flush();
+    // At the program's end: writes what is queued, and every record after
+    // this one before its call returns.
+    void flushForExit();
     // Async-signal-safe, for a crash handler: what is queued goes to the
     // file now, before the crash's own record.
     static void writePendingForCrash();
@@ -63,7 +67,7 @@ public:
                               const QString &actionName, const QString &actionInfo);
 
 private:
-    ActionLog() = default;
+    ActionLog();
     ~ActionLog() = default;
     Q_DISABLE_COPY(ActionLog)
 
@@ -73,6 +77,9 @@ private:
     QString m_path;
     qint64 m_timeOffset = 0;
     std::atomic<qint64> m_bytes{ 0 };
+    // Set once the program ends: from then on each record is in the file
+    // before its call returns, as nobody flushes after that.
+    bool m_exiting = false;
 };
 
 #endif // ACTIONLOG_H

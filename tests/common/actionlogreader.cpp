@@ -14,15 +14,7 @@ QString ActionLogReader::use(const QString &path)
 QVector<ActionLogReader::Record> ActionLogReader::records() const
 {
     QVector<Record> result;
-    // This process's own records are written by the log's thread: those
-    // written so far are read too.
-    ActionLog *log = ActionLog::instance();
-    if (!m_path.isEmpty() && log->filePath() == m_path)
-        log->flush();
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = text(m_path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         // kind,1,version,time,name,info...
         const QStringList fields = line.split(QLatin1Char(','));
@@ -36,6 +28,18 @@ QVector<ActionLogReader::Record> ActionLogReader::records() const
         result.append(record);
     }
     return result;
+}
+
+QString ActionLogReader::text(const QString &path)
+{
+    // This process's records are written by the log's own thread: those
+    // logged so far go to the file first. Another program's log is read as
+    // it left it.
+    ActionLog::instance()->flush();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLocal8Bit(file.readAll());
 }
 
 QVector<ActionLogReader::Record> ActionLogReader::named(const QString &name) const

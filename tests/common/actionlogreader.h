@@ -23,6 +23,9 @@ public:
     void readFrom(const QString &path) { m_path = path; }
     // Every record so far, this process's own included.
     QVector<Record> records() const;
+    // The whole text of the action-log file at path, with every record this
+    // process has logged so far in it: a test reads the file only so.
+    static QString text(const QString &path);
     // Records with exactly this name.
     QVector<Record> named(const QString &name) const;
 

@@ -6,12 +6,15 @@
 #include "testenvironment.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QUuid>
 #include <QFile>
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QTcpServer>
+
+#include <signal.h>
 
 namespace TestUtil {
 
@@ -208,6 +211,39 @@ bool runToEnd(QProcess &process, const QString &program, int timeoutMs)
     process.kill();
     process.waitForFinished();
     return false;
+}
+
+QByteArray killAfterLine(QProcess &process, const QString &program, const QStringList &arguments,
+                         const QByteArray &marker, int timeoutMs)
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(binDir() + QLatin1Char('/') + program, arguments);
+    if (!process.waitForStarted(10000)) {
+        qWarning("%s did not start", qUtf8Printable(program));
+        return QByteArray();
+    }
+    const QByteArray line = '\n' + marker + '\n';
+    QByteArray out = "\n";
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains(line) && process.state() == QProcess::Running && !clock.hasExpired(timeoutMs)) {
+        process.waitForReadyRead(int(qMax<qint64>(1, timeoutMs - clock.elapsed())));
+        out += process.readAllStandardOutput();
+    }
+    // A pid of 0 would be this process's whole group.
+    if (process.state() != QProcess::NotRunning && process.processId() > 0)
+        ::kill(pid_t(process.processId()), SIGKILL);
+    process.waitForFinished(30000);
+    out.remove(0, 1);
+    if (!('\n' + out).contains(line)) {
+        qWarning("%s did not print \"%s\": %s", qUtf8Printable(program), marker.constData(), out.constData());
+        return QByteArray();
+    }
+    if (process.exitStatus() != QProcess::CrashExit || process.exitCode() != SIGKILL) {
+        qWarning("%s did not end by the kill", qUtf8Printable(program));
+        return QByteArray();
+    }
+    return out;
 }
 
 } // namespace TestUtil

@@ -78,6 +78,13 @@ void expectHelperEndedWell(QProcess &process, const QString &name, bool killedOn
 // end within timeoutMs.
 bool runToEnd(QProcess &process, const QString &program, int timeoutMs = 60000);
 
+// Starts a program of the bin folder with arguments, waits until it prints
+// the line marker on standard output, then kills it (SIGKILL: nothing of it
+// runs any more) and waits for its end. Returns what it printed; empty,
+// with a warning, when the line did not come or it did not die by the kill.
+QByteArray killAfterLine(QProcess &process, const QString &program, const QStringList &arguments,
+                         const QByteArray &marker, int timeoutMs = 60000);
+
 } // namespace TestUtil
 
 #endif // TESTUTIL_H

@@ -1,3 +1,4 @@
+#include "actionlogreader.h"
 #include "biz/httpapi/mockhttpresponsemgr.h"
 #include "biz/httpapi/studentapis.h"
 #include "biz/im/agora/rtcenginelibrary.h"
@@ -165,7 +166,7 @@ void TestBaseApplication::servicesStartInOrderAndStartIsRecorded()
     const QString log = readAll(logMgr->logFilePath());
     QString actionPath = logMgr->logFilePath();
     actionPath.replace(QRegularExpression(QStringLiteral("\\.log$")), QStringLiteral(".action.log"));
-    const QStringList records = readAll(actionPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList records = ActionLogReader::text(actionPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // Signing in starts the engine, before anything after the login window.
     Singleton<SignalQueueMgr>::instance()->signalOnLoginOk();
     QVERIFY(Singleton<VideoSDK>::instance()->getRtcEngine());

@@ -1,3 +1,4 @@
+#include "actionlogreader.h"
 #include "utility/actionlog.h"
 #include "biz/httpapi/teacherapis.h"
 #include "mgr/logmgr.h"
@@ -54,11 +55,8 @@ private slots:
 
         QString actionPath = Singleton<LogMgr>::instance()->logFilePath();
         actionPath.chop(4);
-        // The log's thread writes the records: all written so far, first.
-        ActionLog::instance()->flush();
-        QFile file(actionPath + QStringLiteral(".action.log"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList records = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList records = ActionLogReader::text(actionPath + QStringLiteral(".action.log"))
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY(!records.isEmpty());
         QVERIFY(records.last().endsWith(QLatin1String(",app_start,{TeacherApplication}")));
 

@@ -18,7 +18,6 @@
 
 #include <thread>
 
-#include <csignal>
 
 namespace {
 
@@ -458,19 +457,8 @@ void TestLogMgr::killedProcessKeepsEveryLine()
     QFETCH(QString, mode);
     QFETCH(int, threadCount);
     QProcess helper;
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(TestUtil::binDir() + QStringLiteral("/lessonry-crash-helper"), { mode });
-    QVERIFY(helper.waitForStarted(10000));
-    QByteArray out;
-    while (!out.contains("\nlogged\n") && helper.state() == QProcess::Running) {
-        helper.waitForReadyRead(60000);
-        out += helper.readAllStandardOutput();
-    }
-    QVERIFY2(out.contains("\nlogged\n"), out.constData());
-    ::kill(pid_t(helper.processId()), SIGKILL);
-    QVERIFY(helper.waitForFinished(30000));
-    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(helper.exitCode(), int(SIGKILL));
+    const QByteArray out = TestUtil::killAfterLine(helper, QStringLiteral("lessonry-crash-helper"), { mode }, "logged");
+    QVERIFY(!out.isEmpty());
 
     const QRegularExpressionMatch folder = QRegularExpression(QStringLiteral("^logdir:(.*)$"),
                                                               QRegularExpression::MultilineOption)

@@ -1,3 +1,4 @@
+#include "actionlogreader.h"
 #include "lessonservice.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/logmgr.h"
@@ -217,6 +218,12 @@ void TestLogUploadMgr::loginUploadsUnsentFilesAndRenamesThem()
     const QString cutShort = logPath(QStringLiteral("velmo_mem.log")); // opens, then fails to read
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), cutShort));
     const qint64 before = QDateTime::currentSecsSinceEpoch();
+    // Records logged right before the sign-in are sent with the file they
+    // went to, every one, though the log's thread writes them.
+    const QString earlierAction = QFileInfo(ActionLog::instance()->filePath()).fileName();
+    const int flood = 3000;
+    for (int i = 0; i < flood; ++i)
+        ActionLog::instance()->ImInfo(QStringLiteral("im_receive_Text"), QStringLiteral("{n:%1}").arg(i));
 
     SignalQueueMgr::instance()->signalOnLoginOk();
 
@@ -246,6 +253,9 @@ void TestLogUploadMgr::loginUploadsUnsentFilesAndRenamesThem()
     for (const QString &file : expected)
         QVERIFY2(entries.contains(file), qPrintable(file));
     QCOMPARE(zipEntry(zip, m_dump), QByteArray(50000, 'd'));
+    const QString sentRecords = QString::fromLocal8Bit(zipEntry(zip, earlierAction));
+    QCOMPARE(sentRecords.count(QLatin1String(",im_receive_Text,")), flood);
+    QVERIFY(sentRecords.endsWith(QStringLiteral(",im_receive_Text,{n:%1}").arg(flood - 1)));
 
     QTRY_COMPARE(uploads().size(), 1);
     const QJsonObject request = uploads().first().toObject();
@@ -273,7 +283,7 @@ void TestLogUploadMgr::loginUploadsUnsentFilesAndRenamesThem()
     // still in the file the next upload sends.
     QVERIFY(QFile::exists(logPath(currentAction)));
     ActionLog::instance()->NormalInfo(QStringLiteral("after_upload"), QStringLiteral("{}"));
-    QVERIFY(readAll(logPath(currentAction)).contains("after_upload"));
+    QVERIFY(ActionLogReader::text(logPath(currentAction)).contains("after_upload"));
 }
 
 void TestLogUploadMgr::classCloseUploadsToo()

@@ -36,7 +36,9 @@ private slots:
     void init();
     void cleanup();
 
+    void linesFromThreadsArriveWholeAndInOrder_data();
     void linesFromThreadsArriveWholeAndInOrder();
+    void backgroundWriterTakesEveryLineWithoutAFlush();
     void switchingFilesWritesEachLineToItsOwn();
     void withoutAFileNothingIsQueued();
     void lineIsInTheFileWhenAppendReturns_data();
@@ -62,15 +64,23 @@ void TestLogWriteQueue::cleanup()
     m_dir = nullptr;
 }
 
+void TestLogWriteQueue::linesFromThreadsArriveWholeAndInOrder_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("written before return") << int(LogWriteQueue::WriteBeforeReturn);
+    QTest::newRow("written by its own thread") << int(LogWriteQueue::Background);
+}
+
 // Several times the ring's size from four threads: every line arrives
 // whole, wrapped around the ring's end or not, each thread's in its order.
 void TestLogWriteQueue::linesFromThreadsArriveWholeAndInOrder()
 {
+    QFETCH(int, mode);
     const int threadCount = 4;
     const QByteArray filler(97, 'x');
     const int perThread = int(3 * LogWriteQueue::kCapacity / (threadCount * (filler.size() + 16)));
     {
-        LogWriteQueue queue;
+        LogWriteQueue queue{ LogWriteQueue::Mode(mode) };
         QCOMPARE(queue.setFile(openForAppend(m_path)), -1);
         std::atomic<int> refused{0};
         QList<QThread *> threads;
@@ -103,6 +113,28 @@ void TestLogWriteQueue::linesFromThreadsArriveWholeAndInOrder()
         QCOMPARE(fields.at(1).toInt(), next[thread]);
         ++next[thread];
     }
+}
+
+// The writer thread is woken only when it has taken everything: a line
+// after a quiet moment, and the last of a flood, still reach the file with
+// nobody flushing.
+void TestLogWriteQueue::backgroundWriterTakesEveryLineWithoutAFlush()
+{
+    LogWriteQueue queue{ LogWriteQueue::Background };
+    queue.setFile(openForAppend(m_path));
+    qint64 expected = 0;
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray line = "quiet " + QByteArray::number(i) + '\n';
+        expected = queue.append(line.constData(), line.size());
+        QTRY_COMPARE(QFileInfo(m_path).size(), expected);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray line = "flood " + QByteArray::number(i) + '\n';
+        expected = queue.append(line.constData(), line.size());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(m_path).size(), expected, 30000);
+    QVERIFY(readAll(m_path).endsWith("\nflood 19999\n"));
+    ::close(queue.setFile(-1));
 }
 
 void TestLogWriteQueue::switchingFilesWritesEachLineToItsOwn()

@@ -1,3 +1,4 @@
+#include "actionlogreader.h"
 #include "mgr/logmgr.h"
 #include "mgr/minidumpmgr.h"
 #include "mgr/singleton.h"
@@ -483,6 +484,8 @@ void TestMiniDumpMgr::frozenDumpShowsGuiThreadStack()
     const QStringList functions = symbolise(backtraceOf(dump), QCoreApplication::applicationFilePath());
     QVERIFY2(anyContains(functions, QStringLiteral("blockedInFrozenFunction")), qPrintable(functions.join(QLatin1Char(' '))));
 
+    // On disk when the dump call returns: a frozen program is often
+    // ended by force next.
     const QString actions = readAll(ActionLog::instance()->filePath());
     QVERIFY2(actions.contains(QStringLiteral(",app_frozen,{dumpFileName:%1}").arg(name)), qPrintable(actions));
 }
@@ -511,7 +514,7 @@ void TestMiniDumpMgr::frozenDumpSkipsHeldActionLogMutex()
     QVERIFY(!path.isEmpty());
     QVERIFY(QFile::exists(path));
     QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
-    QVERIFY(!readAll(ActionLog::instance()->filePath()).contains(QFileInfo(path).fileName()));
+    QVERIFY(!ActionLogReader::text(ActionLog::instance()->filePath()).contains(QFileInfo(path).fileName()));
 }
 
 void TestMiniDumpMgr::frozenDumpInUnwritableFolder()

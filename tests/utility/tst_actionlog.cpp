@@ -1,24 +1,24 @@
+#include "actionlogreader.h"
+#include "testutil.h"
 #include "utility/actionlog.h"
 #include "utility/stringutility.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
 QStringList records(const QString &path)
 {
-    // The log's thread writes the records: all written so far, first.
-    ActionLog::instance()->flush();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromUtf8(file.readAll());
-    QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList lines = ActionLogReader::text(path).split(QLatin1Char('\n'));
     // The file starts with a line break and ends without one.
     if (!lines.isEmpty() && lines.first().isEmpty())
         lines.removeFirst();
@@ -43,6 +43,10 @@ private slots:
     void failedInitThenValidInitResumes();
     void errorRecordAlsoGoesToMessageLog();
     void oneRecordIsOneBoundedLine();
+    void writerReturnsBeforeTheDiskAndNothingIsLost();
+    void recordsFromThreadsKeepTheirOrder();
+    void killedRightAfterAFlushKeepsEveryRecord();
+    void recordLoggedDuringExitIsWritten();
 
 private:
     QTemporaryDir m_dir;
@@ -185,6 +189,116 @@ void TestActionLog::oneRecordIsOneBoundedLine()
 // A record costs its writer a copy: the calls return while the log's thread
 // is held, and nothing is in the file yet. What is queued still reaches it
 // whole and in order, by a crash's hand or by close().
+void TestActionLog::writerReturnsBeforeTheDiskAndNothingIsLost()
+{
+    ActionLog *log = ActionLog::instance();
+    const int count = 2000;
+    log->holdWriterForTests(true);
+    for (int i = 0; i < count / 2; ++i)
+        log->ImInfo(QStringLiteral("im_receive_Text"), QStringLiteral("{n:%1}").arg(i));
+    QCOMPARE(QFileInfo(m_path).size(), 0);
+    ActionLog::writePendingForCrash();
+    QStringList lines = records(m_path);
+    QCOMPARE(lines.size(), count / 2);
+
+    for (int i = count / 2; i < count; ++i)
+        log->ImInfo(QStringLiteral("im_receive_Text"), QStringLiteral("{n:%1}").arg(i));
+    log->holdWriterForTests(false);
+    log->close();
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), count);
+    for (int i = 0; i < count; ++i)
+        QVERIFY2(lines.at(i).endsWith(QStringLiteral(",im_receive_Text,{n:%1}").arg(i)), qPrintable(lines.at(i)));
+}
+
+namespace {
+
+// Checks records "...,im_receive_Text,{t:<thread>,n:<i>}": every thread's
+// from 0 to perThread - 1 in its order, each whole, and times that never go
+// back. An empty result when they are.
+QString checkThreadRecords(const QStringList &lines, int threads, int perThread)
+{
+    const QRegularExpression pattern(QStringLiteral("^im,1,1\\.1\\.5\\.1,(\\d+),im_receive_Text,\\{t:(\\d+),n:(\\d+)\\}$"));
+    QVector<int> next(threads, 0);
+    qint64 lastTime = 0;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = pattern.match(line);
+        if (!match.hasMatch())
+            return QStringLiteral("not a whole record: ") + line;
+        const qint64 time = match.captured(1).toLongLong();
+        const int thread = match.captured(2).toInt();
+        if (time < lastTime)
+            return QStringLiteral("time goes back: ") + line;
+        lastTime = time;
+        if (thread < 0 || thread >= threads || match.captured(3).toInt() != next[thread])
+            return QStringLiteral("out of order: ") + line;
+        ++next[thread];
+    }
+    for (int t = 0; t < threads; ++t) {
+        if (next[t] != perThread)
+            return QStringLiteral("thread %1 has %2 of %3 records").arg(t).arg(next[t]).arg(perThread);
+    }
+    return QString();
+}
+
+} // namespace
+
+// Threads logging at once while the log's thread writes in batches: the
+// file holds each record whole, every thread's in the order it logged them.
+void TestActionLog::recordsFromThreadsKeepTheirOrder()
+{
+    const int threads = 4;
+    const int perThread = 2500;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([t] {
+            for (int i = 0; i < perThread; ++i)
+                ActionLog::instance()->ImInfo(QStringLiteral("im_receive_Text"), QStringLiteral("{t:%1,n:%2}").arg(t).arg(i));
+        });
+    }
+    for (std::thread &writer : writers)
+        writer.join();
+    const QString problem = checkThreadRecords(records(m_path), threads, perThread);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// A process killed (SIGKILL: nothing of it runs any more) right after its
+// flush returned has every record it logged, from four threads at once, in
+// the file.
+void TestActionLog::killedRightAfterAFlushKeepsEveryRecord()
+{
+    const QString path = m_dir.filePath(QStringLiteral("killed.action.log"));
+    QProcess helper;
+    QVERIFY(!TestUtil::killAfterLine(helper, QStringLiteral("helper_actionlog"), { QStringLiteral("killed"), path }, "flushed")
+                 .isEmpty());
+
+    const QString problem = checkThreadRecords(records(path), 4, 2000);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// A program that ends without closing the log (main returns) has what it
+// queued in the file, and also a record logged while its statics go, after
+// the log's own work at exit.
+void TestActionLog::recordLoggedDuringExitIsWritten()
+{
+    const QString path = m_dir.filePath(QStringLiteral("exit.action.log"));
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(TestUtil::binDir() + QStringLiteral("/helper_actionlog"), { QStringLiteral("exit"), path });
+    QVERIFY(helper.waitForFinished(60000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+
+    QStringList lines = records(path);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.last().endsWith(QLatin1String(",during_exit,{last}")), qPrintable(lines.last()));
+    lines.removeLast();
+    const QString problem = checkThreadRecords(lines, 1, 2000);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
 QTEST_GUILESS_MAIN(TestActionLog)
 
 #include "tst_actionlog.moc"

@@ -1,3 +1,4 @@
+#include "actionlogreader.h"
 #include "mgr/frozendetectormgr.h"
 #include "mgr/minidumpmgr.h"
 #include "mgr/singleton.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -30,10 +32,10 @@ QStringList frozenDumps()
 
 int frozenRecords()
 {
-    QFile file(ActionLog::instance()->filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = ActionLog::instance()->filePath();
+    if (!QFileInfo::exists(path))
         return -1;
-    return QString::fromUtf8(file.readAll()).count(QLatin1String(",app_frozen,"));
+    return ActionLogReader::text(path).count(QLatin1String(",app_frozen,"));
 }
 
 // The GUI thread stops answering: no events, no timers.

@@ -1,3 +1,4 @@
+#include "actionlogreader.h"
 #include "biz/httpapi/baseapis.h"
 #include "biz/httpapi/studentapis.h"
 #include "lessonservice.h"
@@ -79,13 +80,8 @@ bool TestNetworkingTestThread::pointLinesAt(const QString &mainBase, const QStri
 
 QStringList TestNetworkingTestThread::actionRecords(const QString &name)
 {
-    // The log's thread writes the records: all written so far, first.
-    ActionLog::instance()->flush();
-    QFile file(m_actionLog);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     QStringList found;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    for (const QString &line : ActionLogReader::text(m_actionLog).split(QLatin1Char('\n'))) {
         // kind,1,version,time,name,information (the information may hold commas)
         const QStringList fields = line.split(QLatin1Char(','));
         if (fields.size() >= 6 && fields.at(4) == name)

@@ -5,6 +5,7 @@
 // the action records, finding windows, reading and filling in the form, and
 // the bench the tests run on.
 
+#include "actionlogreader.h"
 #include "browserstandin.h"
 #include "coursedialogsrecorder.h"
 #include "lessonservice.h"
@@ -72,18 +73,7 @@ public:
 
     QStringList lines() const
     {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return {};
-        QStringList result;
-        QTextStream stream(&file);
-        stream.setCodec("UTF-8");
-        while (!stream.atEnd()) {
-            const QString line = stream.readLine();
-            if (!line.isEmpty())
-                result.append(line);
-        }
-        return result;
+        return ActionLogReader::text(m_path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     // "kind,name,info" of every record, without version and time.

@@ -1,3 +1,4 @@
+#include "actionlogreader.h"
 #include "biz/httpapi/baseapis.h"
 #include "biz/httpapi/studentapis.h"
 #include "lessonservice.h"
@@ -118,13 +119,8 @@ void TestNetLinkSetting::cleanup()
 
 QStringList TestNetLinkSetting::actionRecords(const QString &name)
 {
-    // The log's thread writes the records: all written so far, first.
-    ActionLog::instance()->flush();
-    QFile file(m_actionLog);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     QStringList found;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    for (const QString &line : ActionLogReader::text(m_actionLog).split(QLatin1Char('\n'))) {
         if (line.section(QLatin1Char(','), 4, 4) == name)
             found << line.section(QLatin1Char(','), 5);
     }

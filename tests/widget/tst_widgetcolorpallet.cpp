@@ -1,5 +1,6 @@
 // The pen colour palette: its twelve buttons, the choice and its signals,
 // the action record, the selected look, and hiding on leave.
+#include "actionlogreader.h"
 #include "utility/actionlog.h"
 #include "utility/globalconstants.h"
 #include "widget/colorbutton.h"
@@ -72,10 +73,7 @@ void TestWidgetColorPallet::initTestCase()
 
 QString TestWidgetColorPallet::actionLogText() const
 {
-    // The log's thread writes the records: all written so far, first.
-    ActionLog::instance()->flush();
-    QFile file(m_actionLog);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return ActionLogReader::text(m_actionLog);
 }
 
 void TestWidgetColorPallet::buildsTwelveButtonsWithRedSelected()

@@ -2,6 +2,7 @@
 // our signalling library over a real broker; the other side of the class is
 // a second library object in this process.
 
+#include "actionlogreader.h"
 #include "biz/im/agora/agoraimchannelmgr.h"
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/agora/agoraloginmgr.h"
@@ -166,12 +167,7 @@ void TestAgoraSignalling::cleanupTestCase()
 
 QStringList TestAgoraSignalling::records() const
 {
-    // The log's thread writes the records: all written so far, first.
-    ActionLog::instance()->flush();
-    QFile file(m_actionLogPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return ActionLogReader::text(m_actionLogPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool TestAgoraSignalling::hasRecord(const QString &kind, const QString &name, const QString &info) const

@@ -1,3 +1,4 @@
+#include "actionlogreader.h"
 #include "mosquittobroker.h"
 #include "rtcpeerprocess.h"
 #include "scopedtimescale.h"
@@ -212,14 +213,9 @@ void TestVideoSDK::cleanup()
 
 QStringList TestVideoSDK::records() const
 {
-    // The log's thread writes the records: all written so far, first.
-    ActionLog::instance()->flush();
-    QFile file(m_actionLog);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     QStringList result;
     // "kind,1,version,time,name,info": kind, name and info are what count.
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    for (const QString &line : ActionLogReader::text(m_actionLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         result.append(line.section(QLatin1Char(','), 0, 0) + QLatin1Char(' ') + line.section(QLatin1Char(','), 4, 4)
                       + QLatin1Char(' ') + line.section(QLatin1Char(','), 5));
     return result;

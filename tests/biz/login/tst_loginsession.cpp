@@ -1,3 +1,4 @@
+#include "actionlogreader.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "biz/login/logininfo.h"
 #include "biz/login/loginsession.h"
@@ -57,12 +58,7 @@ void TestLoginSession::init()
 
 QStringList TestLoginSession::actionRecords() const
 {
-    // The log's thread writes the records: all written so far, first.
-    ActionLog::instance()->flush();
-    QFile file(m_actionLog);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return ActionLogReader::text(m_actionLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void TestLoginSession::takesAnswerOverIntoTheRolesUser_data()

@@ -1,3 +1,4 @@
+#include "actionlogreader.h"
 #include <QFile>
 #include <QJsonObject>
 #include <QPointer>
@@ -196,11 +197,7 @@ void TestEntityNetworkReplyHolder::refusedAnswerIsFailureWithEnvelope()
     QVERIFY(!recorder.failure.errorMsg.isEmpty());
 
     // One error record holding the whole answer.
-    // The log's thread writes the records: all written so far, first.
-    ActionLog::instance()->flush();
-    QFile file(m_logDir.filePath(QStringLiteral("test.action.log")));
-    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QString log = QString::fromUtf8(file.readAll());
+    const QString log = ActionLogReader::text(m_logDir.filePath(QStringLiteral("test.action.log")));
     QCOMPARE(log.count(QStringLiteral(",PcStudents_login_failure,") + recorder.rawBody), 1);
     delete holder;
 }

@@ -1,3 +1,4 @@
+#include "actionlogreader.h"
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -83,12 +84,7 @@ void TestNetworkReplyHolder::init()
 
 QStringList TestNetworkReplyHolder::actionRecords() const
 {
-    // The log's thread writes the records: all written so far, first.
-    ActionLog::instance()->flush();
-    QFile file(m_logDir.filePath(QStringLiteral("test.action.log")));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    return ActionLogReader::text(m_logDir.filePath(QStringLiteral("test.action.log"))).split('\n', Qt::SkipEmptyParts);
 }
 
 void TestNetworkReplyHolder::answerGivesStartSuccessFinish()

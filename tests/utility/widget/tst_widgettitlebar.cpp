@@ -1,3 +1,4 @@
+#include "actionlogreader.h"
 #include "utility/widget/widgettitlebar.h"
 
 #include "testutil.h"
@@ -41,10 +42,7 @@ bool showsSprite(QWidget *button, const QString &shownPath, const QString &other
 
 QString lastLine(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = ActionLogReader::text(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return lines.isEmpty() ? QString() : lines.last();
 }
 
