@@ -1,5 +1,7 @@
 #include "rtcmediasession.h"
 
+#include "rtcdevice.h"
+#include "rtcdevicelist.h"
 #include "rtcechoreference.h"
 #include "rtcenginelog.h"
 #include "rtcfileplayout.h"
@@ -9,6 +11,8 @@
 #include <QPair>
 #include <QRandomGenerator>
 #include <QTimer>
+
+#include <gst/gst.h>
 
 RtcMediaSession::RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutlet> outlet, QObject *parent)
     : QObject(parent)
@@ -229,6 +233,7 @@ void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
 void RtcMediaSession::feedGone(const QString &feedId)
 {
     m_retryDue.remove(feedId);
+    m_waitingForSpeaker.remove(feedId);
     m_failures.remove(feedId);
     RtcJanusClient::Feed replacement;
     if (!m_policy.remove(feedId, &replacement))
@@ -291,6 +296,7 @@ void RtcMediaSession::publisherFailed(const QString &why)
 void RtcMediaSession::receivedFeedFailed(const QString &feedId, const QString &why)
 {
     const Subscription subscription = m_subscriptions.take(feedId);
+    const bool speaker = subscription.peer && subscription.peer->failedAtSpeaker();
     if (subscription.peer)
         dropPeer(subscription.peer);
     m_janus->unsubscribe(feedId);
@@ -298,6 +304,10 @@ void RtcMediaSession::receivedFeedFailed(const QString &feedId, const QString &w
     if (!m_active || uid == 0 || m_retryDue.contains(feedId))
         return;
     const int wait = nextRetryMs(feedId);
+    // A speaker that went away (its sound server restarted, say) is looked
+    // at cheaply meanwhile: the feed is made again as soon as it is back.
+    if (speaker)
+        m_waitingForSpeaker.insert(feedId, false);
     m_retryDue.insert(feedId, m_clock.elapsed() + wait);
     m_log->write(QStringLiteral("media: the feed of user %1 failed (%2); made again in %3 ms").arg(uid).arg(why).arg(wait));
 }
@@ -330,8 +340,10 @@ void RtcMediaSession::watch()
     for (auto it = m_retryDue.begin(); it != m_retryDue.end();) {
         const agora::rtc::uid_t uid = m_policy.receivedUid(it.key());
         if (uid == 0) {
+            m_waitingForSpeaker.remove(it.key());
             it = m_retryDue.erase(it);
-        } else if (now >= it.value()) {
+        } else if (now >= it.value() || speakerIsBack(it.key())) {
+            m_waitingForSpeaker.remove(it.key());
             RtcJanusClient::Feed feed;
             feed.id = it.key();
             feed.uid = uid;
@@ -342,6 +354,34 @@ void RtcMediaSession::watch()
         }
     }
     watchSubscriptions(now);
+}
+
+bool RtcMediaSession::speakerIsBack(const QString &feedId)
+{
+    const auto waiting = m_waitingForSpeaker.find(feedId);
+    if (waiting == m_waitingForSpeaker.end())
+        return false;
+    if (!speakerOpens()) {
+        waiting.value() = true;
+        return false;
+    }
+    // Back only once it was seen away: one that opens but fails later
+    // keeps the back-off.
+    return waiting.value();
+}
+
+bool RtcMediaSession::speakerOpens() const
+{
+    if (m_settings.speaker.isEmpty())
+        return true;
+    GstElement *speaker = RtcDeviceList::openElement(agora::rtc::AUDIO_PLAYOUT_DEVICE, m_settings.speaker);
+    if (!speaker)
+        return true; // none listed: the feed plays into nothing
+    // Ready means it reached its sound server (or device).
+    const bool opens = gst_element_set_state(speaker, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    gst_element_set_state(speaker, GST_STATE_NULL);
+    gst_object_unref(speaker);
+    return opens;
 }
 
 void RtcMediaSession::watchSubscriptions(qint64 now)
@@ -374,6 +414,7 @@ void RtcMediaSession::tearDown()
     m_publishDueMs = -1;
     m_unpublishing = false;
     m_retryDue.clear();
+    m_waitingForSpeaker.clear();
     m_failures.clear();
     m_outlet->setPublisher(nullptr);
     if (m_publisher) {

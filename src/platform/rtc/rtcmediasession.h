@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
-#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QUrl>
@@ -137,6 +136,8 @@ private:
     void receivedFeedFailed(const QString &feedId, const QString &why);
     void watch();
     void watchSubscriptions(qint64 now);
+    bool speakerIsBack(const QString &feedId);
+    bool speakerOpens() const;
     // The wait before a feed ("" ours) is made again; longer each time.
     int nextRetryMs(const QString &feedId);
     void dropPeer(RtcWebrtcPeer *peer);
@@ -173,6 +174,7 @@ private:
     bool m_unpublishing = false;
     QHash<QString, int> m_failures;   // feed id ("" ours) -> failures in a row
     QHash<QString, qint64> m_retryDue; // feed id -> made again then
+    QHash<QString, bool> m_waitingForSpeaker; // of those, failed at the speaker -> seen away since
     QHash<QString, Subscription> m_subscriptions; // feed id ->
     RtcFeedPolicy m_policy;
     QSet<agora::rtc::uid_t> m_mutedPeers;

@@ -305,6 +305,10 @@ void RtcWebrtcPeer::onBusMessage(GstMessage *message)
         // The microphone's own failure leaves the feed up, with silence;
         // one it was replaced by already says nothing more.
         const QByteArray microphone = RtcMicrophoneInput::ownerOf(message->src);
+        GstElement *speaker = m_speakerElement;
+        if (speaker && GST_IS_OBJECT(message->src)
+            && (message->src == GST_OBJECT(speaker) || gst_object_has_as_ancestor(message->src, GST_OBJECT(speaker))))
+            m_speakerFailed = true;
         if (!microphone.isEmpty())
             QMetaObject::invokeMethod(this, [this, why, microphone] {
                 if (m_input && m_input->sourceName() == microphone)
@@ -550,6 +554,8 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
         // What the speaker plays passes the echo probe of our microphone.
         GstElement *probe = m_echo ? m_echo->adopt(this) : nullptr;
         gst_bin_add(GST_BIN(m_pipeline), speaker);
+        if (!m_silentSpeaker)
+            m_speakerElement = speaker;
         gst_object_unref(speaker);
         if (probe) {
             gst_bin_add(GST_BIN(m_pipeline), probe);

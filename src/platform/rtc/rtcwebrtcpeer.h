@@ -82,6 +82,9 @@ public:
     quint64 audioBytesSent() const { return m_audioBytes; }
     quint64 videoBytesSent() const { return m_videoBytes; }
     bool playsIntoNothing() const { return m_silentSpeaker; }
+    // Whether the failure told was the speaker's (its sound server went
+    // away, say), not the connection's.
+    bool failedAtSpeaker() const { return m_speakerFailed; }
     // A received feed: the RTP packets that came so far.
     quint64 packetsReceived() const { return m_packetsReceived; }
 
@@ -144,6 +147,8 @@ private:
     std::atomic<bool> m_firstFrame { false };
     std::atomic<bool> m_sent { false };
     bool m_silentSpeaker = false;
+    std::atomic<GstElement *> m_speakerElement { nullptr }; // owned by the pipeline
+    std::atomic<bool> m_speakerFailed { false };
 };
 
 #endif // RTCWEBRTCPEER_H
