@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -7,11 +8,13 @@
 #include <QTimer>
 #include <QThread>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -25,6 +28,7 @@
 #include "mgr/singleton.h"
 #include "testutil.h"
 #include "utility/backgroundqueue.h"
+#include "utility/durations.h"
 #include "utility/hashutility.h"
 
 namespace {
@@ -96,6 +100,7 @@ private slots:
     void boundsEndTheDownload_data();
     void boundsEndTheDownload();
     void bodyIsWrittenOffTheGuiThread();
+    void slowWriterPausesReadingAtTheBoundAndResumes();
     void abortDuringTransferLeavesNoFile_data();
     void abortDuringTransferLeavesNoFile();
     void abortBeforeEventLoopGivesOnlyAbort();
@@ -473,6 +478,95 @@ void TestNetworkDownloadReplyHolder::bodyIsWrittenOffTheGuiThread()
     QTRY_VERIFY(recorder.ended());
     QCOMPARE(recorder.events, (QStringList{"start", "success", "finish"}));
     QCOMPARE(fileBytes(recorder.filePath), fixtureBytes(QLatin1String(kPdf)));
+}
+
+// A writer slower than the network, held three times in one download:
+// each time reading stops with no more taken from the reply than the
+// writer's queue and the reply's own buffer hold, waits longer than the
+// read time-out without failing (the network is not at fault), and goes
+// on by itself once the writer hands a buffer back; every byte lands
+// where it belongs.
+void TestNetworkDownloadReplyHolder::slowWriterPausesReadingAtTheBoundAndResumes()
+{
+    QTemporaryDir dir;
+    QByteArray body(32 * 1024 * 1024 + 12345, Qt::Uninitialized);
+    quint32 state = 1;
+    for (char &byte : body) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    const QString source = dir.filePath(QStringLiteral("large.png"));
+    QVERIFY(TestUtil::writeFile(source, body));
+    std::unique_ptr<NetWorkReplyHolder> upload(Singleton<HttpMgr>::instance()->upload(
+        m_service.baseUrl() + QStringLiteral("/QXV1/Public/chatPic"), QStringLiteral("chatPic"), source, {}));
+    QSignalSpy uploaded(upload.get(), &NetWorkReplyHolder::signal_onSuccess);
+    QVERIFY(uploaded.wait(60000));
+    const QString bodyUrl = QJsonDocument::fromJson(uploaded.first().at(0).toByteArray())
+                                .object().value("data").toObject().value("url").toString();
+    QVERIFY(!bodyUrl.isEmpty());
+
+    // A read time-out of 1.5 s: long enough for a loaded machine's
+    // loopback, short enough to wait past while the service still waits
+    // for its client (a sender gives up after some seconds without room).
+    ScopedTimeScale fast(0.05);
+    const qint64 queueBound = 8 * 1024 * 1024;
+    const qint64 replyBuffer = 1024 * 1024;
+    QTemporaryDir target;
+    // Each hold is a job on the writer's queue that says when the writer
+    // reached it and what was on disk then; every hold is let go at the
+    // end whatever happened, so the queue never stays blocked.
+    struct Hold
+    {
+        QSemaphore release;
+        std::atomic<qint64> reachedWith{ -1 };
+    };
+    QVector<std::shared_ptr<Hold>> holds;
+    const auto holdWriter = [&holds, &target] {
+        holds << std::make_shared<Hold>();
+        const std::shared_ptr<Hold> hold = holds.last();
+        const QString folder = target.path();
+        BackgroundQueue::files()->run([hold, folder] {
+            hold->reachedWith = qMax<qint64>(0, bytesOnDisk(folder));
+            hold->release.acquire();
+        });
+    };
+    const auto releaseAll = qScopeGuard([&holds] {
+        for (const std::shared_ptr<Hold> &hold : qAsConst(holds))
+            hold->release.release();
+    });
+    holdWriter();
+    std::unique_ptr<NetWorkDownloadReplyHolder> holder(download(bodyUrl, target.path()));
+    HolderRecorder recorder(holder.get());
+    QSignalSpy progress(holder.get(), &NetWorkDownloadReplyHolder::signal_downloadProgress);
+    qint64 lastOnDisk = -1;
+    for (int round = 0; round < 3; ++round) {
+        // Once the writer waits at this hold, a pause of reading is for good.
+        const Hold &hold = *holds.at(round);
+        QTRY_VERIFY2_WITH_TIMEOUT(hold.reachedWith.load() >= 0 && holder->isReadingPaused(),
+                                  qPrintable(QStringLiteral("round %1").arg(round)), 30000);
+        const qint64 onDisk = hold.reachedWith.load();
+        QCOMPARE(bytesOnDisk(target.path()), onDisk);
+        QVERIFY(onDisk > lastOnDisk);
+        lastOnDisk = onDisk;
+        if (!progress.isEmpty())
+            QVERIFY2(progress.last().at(1).toLongLong() <= onDisk + queueBound + replyBuffer,
+                     qPrintable(QString::number(progress.last().at(1).toLongLong())));
+        if (round == 0) {
+            QTimer pastReadTimeOut;
+            pastReadTimeOut.setSingleShot(true);
+            QSignalSpy passed(&pastReadTimeOut, &QTimer::timeout);
+            pastReadTimeOut.start(Durations::ms(2 * NetWorkDownloadReplyHolder::kReadTimeoutMs));
+            QVERIFY(passed.wait());
+            QCOMPARE(recorder.events, QStringList{"start"});
+        }
+        // The next hold waits behind the pieces queued so far.
+        holdWriter();
+        holds.at(round)->release.release();
+    }
+    holds.last()->release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), 60000);
+    QCOMPARE(recorder.events, (QStringList{"start", "success", "finish"}));
+    QCOMPARE(fileBytes(recorder.filePath), body);
 }
 
 void TestNetworkDownloadReplyHolder::abortDuringTransferLeavesNoFile_data()
