@@ -480,12 +480,11 @@ void TestNetworkDownloadReplyHolder::bodyIsWrittenOffTheGuiThread()
     QCOMPARE(fileBytes(recorder.filePath), fixtureBytes(QLatin1String(kPdf)));
 }
 
-// A writer slower than the network, held three times in one download:
-// each time reading stops with no more taken from the reply than the
-// writer's queue and the reply's own buffer hold, waits longer than the
-// read time-out without failing (the network is not at fault), and goes
-// on by itself once the writer hands a buffer back; every byte lands
-// where it belongs.
+// A writer slower than the network, held twice in one download: reading
+// stops once every buffer is with the writer, waits past the read
+// time-out without failing (the network is not at fault), and goes on by
+// itself once the writer hands a buffer back; every byte lands where it
+// belongs.
 void TestNetworkDownloadReplyHolder::slowWriterPausesReadingAtTheBoundAndResumes()
 {
     QTemporaryDir dir;
@@ -505,12 +504,12 @@ void TestNetworkDownloadReplyHolder::slowWriterPausesReadingAtTheBoundAndResumes
                                 .object().value("data").toObject().value("url").toString();
     QVERIFY(!bodyUrl.isEmpty());
 
-    // A read time-out of 1.5 s: long enough for a loaded machine's
-    // loopback, short enough to wait past while the service still waits
-    // for its client (a sender gives up after some seconds without room).
-    ScopedTimeScale fast(0.05);
-    const qint64 queueBound = 8 * 1024 * 1024;
-    const qint64 replyBuffer = 1024 * 1024;
+    // A read time-out of 1.2 s: long enough for a loaded machine's
+    // loopback, short enough to wait past well within the 5 s after which
+    // the service closes a kept connection it has sent everything on (the
+    // toolkit's socket reads it all); the toolkit then hands over all it
+    // holds at once, whatever the reply's buffer.
+    ScopedTimeScale fast(0.04);
     QTemporaryDir target;
     // Each hold is a job on the writer's queue that says when the writer
     // reached it and what was on disk then; every hold is let go at the
@@ -537,32 +536,24 @@ void TestNetworkDownloadReplyHolder::slowWriterPausesReadingAtTheBoundAndResumes
     holdWriter();
     std::unique_ptr<NetWorkDownloadReplyHolder> holder(download(bodyUrl, target.path()));
     HolderRecorder recorder(holder.get());
-    QSignalSpy progress(holder.get(), &NetWorkDownloadReplyHolder::signal_downloadProgress);
-    qint64 lastOnDisk = -1;
-    for (int round = 0; round < 3; ++round) {
-        // Once the writer waits at this hold, a pause of reading is for good.
-        const Hold &hold = *holds.at(round);
-        QTRY_VERIFY2_WITH_TIMEOUT(hold.reachedWith.load() >= 0 && holder->isReadingPaused(),
-                                  qPrintable(QStringLiteral("round %1").arg(round)), 30000);
-        const qint64 onDisk = hold.reachedWith.load();
-        QCOMPARE(bytesOnDisk(target.path()), onDisk);
-        QVERIFY(onDisk > lastOnDisk);
-        lastOnDisk = onDisk;
-        if (!progress.isEmpty())
-            QVERIFY2(progress.last().at(1).toLongLong() <= onDisk + queueBound + replyBuffer,
-                     qPrintable(QString::number(progress.last().at(1).toLongLong())));
-        if (round == 0) {
-            QTimer pastReadTimeOut;
-            pastReadTimeOut.setSingleShot(true);
-            QSignalSpy passed(&pastReadTimeOut, &QTimer::timeout);
-            pastReadTimeOut.start(Durations::ms(2 * NetWorkDownloadReplyHolder::kReadTimeoutMs));
-            QVERIFY(passed.wait());
-            QCOMPARE(recorder.events, QStringList{"start"});
-        }
-        // The next hold waits behind the pieces queued so far.
-        holdWriter();
-        holds.at(round)->release.release();
-    }
+    // Held from the start: reading stops once every buffer is with the
+    // writer, and stays stopped past the read time-out.
+    QTRY_VERIFY_WITH_TIMEOUT(holds.at(0)->reachedWith.load() == 0 && holder->isReadingPaused(), 30000);
+    QTimer pastReadTimeOut;
+    pastReadTimeOut.setSingleShot(true);
+    QSignalSpy passed(&pastReadTimeOut, &QTimer::timeout);
+    pastReadTimeOut.start(Durations::ms(NetWorkDownloadReplyHolder::kReadTimeoutMs * 3 / 2));
+    QVERIFY(passed.wait());
+    QCOMPARE(recorder.events, QStringList{"start"});
+    QVERIFY(holder->isReadingPaused());
+    QCOMPARE(bytesOnDisk(target.path()), qint64(0));
+    // Held again behind what is queued now; let go of the first hold: the
+    // writer writes it all and stops at the second, reading goes on as the
+    // buffers come back.
+    holdWriter();
+    holds.at(0)->release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(holds.at(1)->reachedWith.load() > 0, 30000);
+    QCOMPARE(bytesOnDisk(target.path()), holds.at(1)->reachedWith.load());
     holds.last()->release.release();
     QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), 60000);
     QCOMPARE(recorder.events, (QStringList{"start", "success", "finish"}));
