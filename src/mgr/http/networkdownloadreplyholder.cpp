@@ -380,9 +380,9 @@ void NetWorkDownloadReplyHolder::takeBody(bool whole)
         if (!m_piece) {
             m_piece = m_sink->takeFree(whole);
             if (!m_piece) {
-                // A disk slower than the network: the reply holds the
-                // rest, and the socket waits, until a piece comes back.
-                // The read time-out is the network's: it waits too.
+                // A disk slower than the network: the rest stays with the
+                // reply until a piece comes back. The read time-out is the
+                // network's: it waits too.
                 m_readPaused = true;
                 ++m_readPauses;
                 m_readTimer.stop();
@@ -391,7 +391,7 @@ void NetWorkDownloadReplyHolder::takeBody(bool whole)
         }
         const qint64 got = m_reply->read(m_piece->data.get() + m_piece->size, kPieceBytes - m_piece->size);
         if (got <= 0)
-            return;
+            break;
         if (refuseIfTooLarge(m_received + got))
             return;
         m_received += got;
