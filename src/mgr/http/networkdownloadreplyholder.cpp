@@ -20,14 +20,21 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// Reading from the reply waits while the writer has this much to write.
-constexpr qint64 kMaxQueuedBytes = 8 * 1024 * 1024;
+// The body goes to the writer in pieces of this size, each in a buffer of
+// the download's own that comes back once written: a fresh buffer for
+// every read was mapped and unmapped by the allocator again and again.
+constexpr qint64 kPieceBytes = 512 * 1024;
+// Reading from the reply waits while the writer holds every piece: at most
+// this much is queued.
+constexpr int kMaxPieces = 16;
 // What the reply itself holds unread meanwhile.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
@@ -48,18 +55,56 @@ bool isPlainSuffix(const QString &suffix)
 } // namespace
 
 // The temporary file: opened on the GUI thread, then written and closed
-// only on the writer thread (BackgroundQueue::files()).
+// only on the writer thread (BackgroundQueue::files()). The pieces are
+// filled on the GUI thread and written on the writer thread; a written
+// piece goes back to the free list for the next.
+struct NetWorkDownloadReplyHolder::Piece
+{
+    std::unique_ptr<char[]> data{ new char[kPieceBytes] };
+    qint64 size = 0;
+};
+
 struct NetWorkDownloadReplyHolder::Sink
 {
     ~Sink() { close(); }
 
-    void write(const QByteArray &data)
+    // A piece to fill: a free one, a new one while fewer than kMaxPieces
+    // exist (or beyond when beyondBound), null while the writer holds
+    // them all.
+    Piece *takeFree(bool beyondBound)
     {
-        queued.fetch_sub(data.size());
+        {
+            const std::lock_guard<std::mutex> lock(freeMutex);
+            if (!free.empty()) {
+                Piece *piece = free.back();
+                free.pop_back();
+                return piece;
+            }
+        }
+        if (pieces.size() >= size_t(kMaxPieces) && !beyondBound)
+            return nullptr;
+        pieces.push_back(std::make_unique<Piece>());
+        return pieces.back().get();
+    }
+
+    // Writer thread: writes the piece and hands its buffer back.
+    void writePiece(Piece *piece)
+    {
+        write(piece->data.get(), piece->size);
+        giveBack(piece);
+    }
+
+    void giveBack(Piece *piece)
+    {
+        piece->size = 0;
+        const std::lock_guard<std::mutex> lock(freeMutex);
+        free.push_back(piece);
+    }
+
+    void write(const char *at, qint64 left)
+    {
         if (failed || cancelled.load() || fd < 0)
             return;
-        const char *at = data.constData();
-        qint64 left = data.size();
         while (left > 0) {
             const ssize_t done = ::write(fd, at, size_t(left));
             if (done < 0 && errno == EINTR)
@@ -84,8 +129,12 @@ struct NetWorkDownloadReplyHolder::Sink
     }
 
     int fd = -1;
-    std::atomic<qint64> queued{ 0 };
     std::atomic<bool> cancelled{ false };
+    // Every piece of the download; grown on the GUI thread only, the
+    // writer reaches a piece through the pointer it was given.
+    std::vector<std::unique_ptr<Piece>> pieces;
+    std::mutex freeMutex;
+    std::vector<Piece *> free;
     // Writer thread only.
     bool failed = false;
     qint64 written = 0;
@@ -313,43 +362,82 @@ void NetWorkDownloadReplyHolder::emitAbort()
 
 void NetWorkDownloadReplyHolder::slot_readyRead()
 {
-    if (!m_reply || m_errorHandled)
+    if (!m_reply || m_errorHandled || m_readPaused)
         return;
-    // A disk slower than the network: the reply holds the rest, and the
-    // socket waits, until the writer has caught up.
-    if (m_sink && m_sink->queued.load() > kMaxQueuedBytes) {
-        m_readPaused = true;
-        return;
-    }
-    m_readPaused = false;
-    takeBody();
+    takeBody(false);
 }
 
-void NetWorkDownloadReplyHolder::takeBody()
+void NetWorkDownloadReplyHolder::takeBody(bool whole)
 {
-    const QByteArray data = m_reply->readAll();
-    if (data.isEmpty())
+    if (m_reply->bytesAvailable() <= 0)
         return;
     m_readTimer.start(Durations::ms(kReadTimeoutMs));
-    if (m_bodyUnusable || !m_sink)
+    if (m_bodyUnusable || !m_sink) {
+        m_reply->readAll();
         return;
-    if (refuseIfTooLarge(m_received + data.size()))
+    }
+    while (m_reply->bytesAvailable() > 0) {
+        if (!m_piece) {
+            m_piece = m_sink->takeFree(whole);
+            if (!m_piece) {
+                // A disk slower than the network: the rest stays with the
+                // reply until a piece comes back. The read time-out is the
+                // network's: it waits too.
+                m_readPaused = true;
+                ++m_readPauses;
+                m_readTimer.stop();
+                return;
+            }
+        }
+        const qint64 got = m_reply->read(m_piece->data.get() + m_piece->size, kPieceBytes - m_piece->size);
+        if (got <= 0)
+            break;
+        if (refuseIfTooLarge(m_received + got))
+            return;
+        m_received += got;
+        m_piece->size += got;
+        if (m_piece->size == kPieceBytes)
+            handOverPiece();
+    }
+    // An idle writer gets what came at once; a busy one gets it with more
+    // when it is done (or the piece is full): fewer, larger writes.
+    if (m_piecesWriting == 0)
+        handOverPiece();
+}
+
+void NetWorkDownloadReplyHolder::handOverPiece()
+{
+    Piece *const piece = m_piece;
+    m_piece = nullptr;
+    if (!piece || !m_sink)
         return;
-    m_received += data.size();
+    if (piece->size == 0) {
+        m_sink->giveBack(piece);
+        return;
+    }
     const std::shared_ptr<Sink> sink = m_sink;
-    sink->queued.fetch_add(data.size());
+    ++m_piecesWriting;
     BackgroundQueue::files()->run<bool>(
-        [sink, data] {
-            sink->write(data);
+        [sink, piece] {
+            sink->writePiece(piece);
             return true;
         },
-        this, [this](const bool &) {
-            // Reading waited for the writer: the time-out counts from now.
-            if (m_readPaused) {
-                m_readTimer.start(Durations::ms(kReadTimeoutMs));
-                slot_readyRead();
-            }
-        });
+        this, [this](const bool &) { onPieceWritten(); });
+}
+
+void NetWorkDownloadReplyHolder::onPieceWritten()
+{
+    --m_piecesWriting;
+    if (!m_reply || m_errorHandled || m_shouldAbort)
+        return;
+    if (m_readPaused) {
+        m_readPaused = false;
+        // Reading waited for the writer: the time-out counts from now.
+        m_readTimer.start(Durations::ms(kReadTimeoutMs));
+        takeBody(false);
+    } else if (m_piecesWriting == 0) {
+        handOverPiece();
+    }
 }
 
 void NetWorkDownloadReplyHolder::slot_replyMetaDataChanged()
@@ -426,10 +514,11 @@ void NetWorkDownloadReplyHolder::slot_finished()
     if (m_reply && !m_shouldAbort) {
         const QPointer<NetWorkDownloadReplyHolder> alive(this);
         m_readPaused = false;
-        takeBody();
+        takeBody(true);
         // Refused, and perhaps deleted by a slot of the failure.
         if (!alive || m_errorHandled)
             return;
+        handOverPiece();
     }
     m_errorHandled = true;
     m_readTimer.stop();
@@ -469,6 +558,8 @@ void NetWorkDownloadReplyHolder::onfinishedImpl(qint64 size)
 {
     const void *self = this;
     qInfo("this:%p, downloadFileSize:%lld", self, size);
+    if (m_readPauses > 0)
+        qInfo("this:%p, reading waited for the writer %d times", self, m_readPauses);
 
     if (m_bodyUnusable || size < 0) {
         qCritical("this:%p, download file unusable, download not complete", self);
@@ -510,6 +601,7 @@ void NetWorkDownloadReplyHolder::deleteErrorFile()
     qCritical("deleteErrorFile");
     // The writer drops what it still has; the name goes at once (a write
     // still under way lands in a file without a name, gone when closed).
+    m_piece = nullptr;
     const std::shared_ptr<Sink> sink = std::move(m_sink);
     sink->cancelled.store(true);
     BackgroundQueue::files()->run([sink] { sink->close(); });

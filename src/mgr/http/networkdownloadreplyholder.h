@@ -81,6 +81,9 @@ public:
     qint64 maxBytes() const { return m_maxBytes; }
     // The overall time-out, through Durations::ms when it starts (now).
     void setMaxDuration(int milliseconds);
+    // True while reading waits for the writer to hand a buffer back (a
+    // disk slower than the network).
+    bool isReadingPaused() const { return m_readPaused; }
 
     // Cancels the download and deletes the partial file; signal_abort
     // follows from the event loop unless the file was already on disk.
@@ -133,12 +136,18 @@ private:
     NetWorkDownloadReplyHolder(RefusedTag, QObject *parent, const QString &url,
                                const QString &dirPath, int refusedCode);
 
+    struct Piece;
     struct Sink;
 
     void initDownloadFile();
     void readContentLength();
-    // Hands what the reply holds to the writer thread.
-    void takeBody();
+    // Reads what the reply holds into pieces for the writer thread; stops
+    // (and pauses reading) when the writer holds every piece, unless whole.
+    void takeBody(bool whole);
+    // Hands the piece being filled to the writer thread.
+    void handOverPiece();
+    // A piece came back from the writer: reading goes on if it waited.
+    void onPieceWritten();
     // The writer closed the file: written is its size, -1 when a write failed.
     void onBodyWritten(qint64 written);
     // The outcome of a finished transfer: success, or failure -998 / -999.
@@ -159,10 +168,15 @@ private:
     QNetworkReply *m_reply = nullptr;
     // The temporary file, written on the writer thread; null when none.
     std::shared_ptr<Sink> m_sink;
-    // Bytes handed to the writer so far.
+    // Bytes read from the reply so far.
     qint64 m_received = 0;
-    // Reading waits while the writer is this far behind.
+    // The piece being filled, of m_sink; null when none.
+    Piece *m_piece = nullptr;
+    // Reading waits until the writer hands a piece back.
     bool m_readPaused = false;
+    int m_readPauses = 0;
+    // Pieces handed to the writer and not yet back.
+    int m_piecesWriting = 0;
     QTimer m_readTimer;
     QTimer m_totalTimer;
     // Where the file is now: the temporary path while downloading, the

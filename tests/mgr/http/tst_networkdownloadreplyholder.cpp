@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -7,11 +8,13 @@
 #include <QTimer>
 #include <QThread>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -25,6 +28,7 @@
 #include "mgr/singleton.h"
 #include "testutil.h"
 #include "utility/backgroundqueue.h"
+#include "utility/durations.h"
 #include "utility/hashutility.h"
 
 namespace {
@@ -96,6 +100,7 @@ private slots:
     void boundsEndTheDownload_data();
     void boundsEndTheDownload();
     void bodyIsWrittenOffTheGuiThread();
+    void slowWriterPausesReadingAtTheBoundAndResumes();
     void abortDuringTransferLeavesNoFile_data();
     void abortDuringTransferLeavesNoFile();
     void abortBeforeEventLoopGivesOnlyAbort();
@@ -473,6 +478,86 @@ void TestNetworkDownloadReplyHolder::bodyIsWrittenOffTheGuiThread()
     QTRY_VERIFY(recorder.ended());
     QCOMPARE(recorder.events, (QStringList{"start", "success", "finish"}));
     QCOMPARE(fileBytes(recorder.filePath), fixtureBytes(QLatin1String(kPdf)));
+}
+
+// A writer slower than the network, held twice in one download: reading
+// stops once every buffer is with the writer, waits past the read
+// time-out without failing (the network is not at fault), and goes on by
+// itself once the writer hands a buffer back; every byte lands where it
+// belongs.
+void TestNetworkDownloadReplyHolder::slowWriterPausesReadingAtTheBoundAndResumes()
+{
+    QTemporaryDir dir;
+    QByteArray body(32 * 1024 * 1024 + 12345, Qt::Uninitialized);
+    quint32 state = 1;
+    for (char &byte : body) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    const QString source = dir.filePath(QStringLiteral("large.png"));
+    QVERIFY(TestUtil::writeFile(source, body));
+    std::unique_ptr<NetWorkReplyHolder> upload(Singleton<HttpMgr>::instance()->upload(
+        m_service.baseUrl() + QStringLiteral("/QXV1/Public/chatPic"), QStringLiteral("chatPic"), source, {}));
+    QSignalSpy uploaded(upload.get(), &NetWorkReplyHolder::signal_onSuccess);
+    QVERIFY(uploaded.wait(60000));
+    const QString bodyUrl = QJsonDocument::fromJson(uploaded.first().at(0).toByteArray())
+                                .object().value("data").toObject().value("url").toString();
+    QVERIFY(!bodyUrl.isEmpty());
+
+    // A read time-out of 1.2 s: long enough for a loaded machine's
+    // loopback, short enough to wait past well within the 5 s after which
+    // the service closes a kept connection it has sent everything on (the
+    // toolkit's socket reads it all); the toolkit then hands over all it
+    // holds at once, whatever the reply's buffer.
+    ScopedTimeScale fast(0.04);
+    QTemporaryDir target;
+    // Each hold is a job on the writer's queue that says when the writer
+    // reached it and what was on disk then; every hold is let go at the
+    // end whatever happened, so the queue never stays blocked.
+    struct Hold
+    {
+        QSemaphore release;
+        std::atomic<qint64> reachedWith{ -1 };
+    };
+    QVector<std::shared_ptr<Hold>> holds;
+    const auto holdWriter = [&holds, &target] {
+        holds << std::make_shared<Hold>();
+        const std::shared_ptr<Hold> hold = holds.last();
+        const QString folder = target.path();
+        BackgroundQueue::files()->run([hold, folder] {
+            hold->reachedWith = qMax<qint64>(0, bytesOnDisk(folder));
+            hold->release.acquire();
+        });
+    };
+    const auto releaseAll = qScopeGuard([&holds] {
+        for (const std::shared_ptr<Hold> &hold : qAsConst(holds))
+            hold->release.release();
+    });
+    holdWriter();
+    std::unique_ptr<NetWorkDownloadReplyHolder> holder(download(bodyUrl, target.path()));
+    HolderRecorder recorder(holder.get());
+    // Held from the start: reading stops once every buffer is with the
+    // writer, and stays stopped past the read time-out.
+    QTRY_VERIFY_WITH_TIMEOUT(holds.at(0)->reachedWith.load() == 0 && holder->isReadingPaused(), 30000);
+    QTimer pastReadTimeOut;
+    pastReadTimeOut.setSingleShot(true);
+    QSignalSpy passed(&pastReadTimeOut, &QTimer::timeout);
+    pastReadTimeOut.start(Durations::ms(NetWorkDownloadReplyHolder::kReadTimeoutMs * 3 / 2));
+    QVERIFY(passed.wait());
+    QCOMPARE(recorder.events, QStringList{"start"});
+    QVERIFY(holder->isReadingPaused());
+    QCOMPARE(bytesOnDisk(target.path()), qint64(0));
+    // Held again behind what is queued now; let go of the first hold: the
+    // writer writes it all and stops at the second, reading goes on as the
+    // buffers come back.
+    holdWriter();
+    holds.at(0)->release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(holds.at(1)->reachedWith.load() > 0, 30000);
+    QCOMPARE(bytesOnDisk(target.path()), holds.at(1)->reachedWith.load());
+    holds.last()->release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), 60000);
+    QCOMPARE(recorder.events, (QStringList{"start", "success", "finish"}));
+    QCOMPARE(fileBytes(recorder.filePath), body);
 }
 
 void TestNetworkDownloadReplyHolder::abortDuringTransferLeavesNoFile_data()
