@@ -374,14 +374,13 @@ bool RtcMediaSession::speakerOpens() const
 {
     if (m_settings.speaker.isEmpty())
         return true;
+    // Opened means ready: it reached its sound server (or device).
     GstElement *speaker = RtcDeviceList::openElement(agora::rtc::AUDIO_PLAYOUT_DEVICE, m_settings.speaker);
     if (!speaker)
-        return true; // none listed: the feed plays into nothing
-    // Ready means it reached its sound server (or device).
-    const bool opens = gst_element_set_state(speaker, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+        return false;
     gst_element_set_state(speaker, GST_STATE_NULL);
     gst_object_unref(speaker);
-    return opens;
+    return true;
 }
 
 void RtcMediaSession::watchSubscriptions(qint64 now)
@@ -405,6 +404,20 @@ void RtcMediaSession::watchSubscriptions(qint64 now)
     }
     for (const auto &feed : stalled)
         receivedFeedFailed(feed.first, feed.second);
+
+    // A feed made while the chosen speaker could not be opened (its sound
+    // server was away) plays into nothing: made again once it opens.
+    QStringList unheard;
+    for (auto it = m_subscriptions.cbegin(); it != m_subscriptions.cend(); ++it) {
+        if (it->peer->playsIntoNothing())
+            unheard.append(it.key());
+    }
+    if (unheard.isEmpty() || m_settings.speaker.isEmpty() || !speakerOpens())
+        return;
+    for (const QString &feedId : qAsConst(unheard)) {
+        m_waitingForSpeaker.insert(feedId, true);
+        receivedFeedFailed(feedId, QStringLiteral("its speaker opens again"));
+    }
 }
 
 void RtcMediaSession::tearDown()

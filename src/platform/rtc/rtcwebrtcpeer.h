@@ -146,7 +146,7 @@ private:
     std::atomic<quint64> m_packetsReceived { 0 };
     std::atomic<bool> m_firstFrame { false };
     std::atomic<bool> m_sent { false };
-    bool m_silentSpeaker = false;
+    std::atomic<bool> m_silentSpeaker { false }; // set on a streaming thread
     std::atomic<GstElement *> m_speakerElement { nullptr }; // owned by the pipeline
     std::atomic<bool> m_speakerFailed { false };
 };
