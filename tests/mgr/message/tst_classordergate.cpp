@@ -275,6 +275,9 @@ void TestClassOrderGate::limitPerSender()
     QFETCH(int, burst);
     QCOMPARE(ClassOrderGate::limitOf(type).burst, burst);
     const QString sender = QStringLiteral("82%1").arg(type);
+    // A second lasting 1000 s here: nothing comes back while a loaded
+    // machine runs the loop below.
+    ScopedTimeScale slow(1000);
     MessageCatcher log;
     for (int i = 0; i < burst; ++i)
         QVERIFY2(passes(type, sender, payloadOf(type, kClass)), qPrintable(QString::number(i)));
