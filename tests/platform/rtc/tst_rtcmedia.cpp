@@ -1,6 +1,7 @@
 #include "janusserver.h"
 #include "mosquittobroker.h"
 #include "pulseaudioserver.h"
+#include "rtclessonservices.h"
 #include "rtcpeerprocess.h"
 #include "tonedetector.h"
 
@@ -106,21 +107,12 @@ struct TestRtcMedia::Lesson
 
 void TestRtcMedia::initTestCase()
 {
-    QVERIFY(m_broker.start());
-    QVERIFY(m_janus.start());
-    QVERIFY(m_teacherSound.start());
-    QVERIFY(m_studentSound.start());
-    QVERIFY(m_teacherSound.startListening());
-    QVERIFY(m_studentSound.startListening());
+    QVERIFY(startLessonServices(m_broker, m_janus, { &m_teacherSound, &m_studentSound }, { &m_teacherSound, &m_studentSound }));
 }
 
 void TestRtcMedia::cleanupTestCase()
 {
-    // Each sound server and its listener end by their SIGTERM handlers.
-    QVERIFY(m_teacherSound.stop());
-    QVERIFY(m_studentSound.stop());
-    m_janus.stop();
-    m_broker.stop();
+    QVERIFY(stopLessonServices(m_broker, m_janus, { &m_teacherSound, &m_studentSound }));
 }
 
 double TestRtcMedia::listen(PulseAudioServer &pulse, double hz, int ms)

@@ -3,6 +3,7 @@
 #include "lessonservice.h"
 #include "mosquittobroker.h"
 #include "pulseaudioserver.h"
+#include "rtclessonservices.h"
 #include "rtcpeerprocess.h"
 #include "tonedetector.h"
 
@@ -68,22 +69,12 @@ const char kRoster[] = "{\"uids\":[30001,20001]}";
 
 void TestRtcMediaTrust::initTestCase()
 {
-    QVERIFY(m_broker.start());
-    QVERIFY(m_janus.start());
-    QVERIFY(m_teacherSound.start());
-    QVERIFY(m_studentSound.start());
-    QVERIFY(m_strangerSound.start());
-    QVERIFY(m_teacherSound.startListening());
-    QVERIFY(m_studentSound.startListening());
+    QVERIFY(startLessonServices(m_broker, m_janus, { &m_teacherSound, &m_studentSound, &m_strangerSound }, { &m_teacherSound, &m_studentSound }));
 }
 
 void TestRtcMediaTrust::cleanupTestCase()
 {
-    QVERIFY(m_teacherSound.stop());
-    QVERIFY(m_studentSound.stop());
-    QVERIFY(m_strangerSound.stop());
-    m_janus.stop();
-    m_broker.stop();
+    QVERIFY(stopLessonServices(m_broker, m_janus, { &m_teacherSound, &m_studentSound, &m_strangerSound }));
 }
 
 std::unique_ptr<RtcPeerProcess> TestRtcMediaTrust::peer(uint uid, int toneHz, const QString &logName,
