@@ -223,7 +223,9 @@ void TestWidgetClassRoom::noticesShowOneBoxAtATime()
     QElapsedTimer answered;
     answered.start();
     TestUtil::drainEvents();
-    QVERIFY(visibleBoxes().isEmpty());
+    // None within the pause (a loaded machine's drain may outlast it).
+    QVERIFY2(visibleBoxes().isEmpty() || answered.elapsed() >= Durations::ms(NoticeBoxPacer::kPauseMs),
+             qPrintable(QString::number(answered.elapsed())));
     QTRY_COMPARE(visibleBoxes().size(), 1);
     QVERIFY2(answered.elapsed() >= Durations::ms(NoticeBoxPacer::kPauseMs), qPrintable(QString::number(answered.elapsed())));
     QCOMPARE(visibleBoxes().first()->text(), QStringLiteral("notice 4997\nnotice 4998\nnotice 4999"));
