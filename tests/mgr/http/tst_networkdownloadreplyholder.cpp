@@ -437,7 +437,11 @@ void TestNetworkDownloadReplyHolder::boundsEndTheDownload()
     QFETCH(int, maxDurationMs);
     QFETCH(int, code);
     QFETCH(QString, logged);
-    ScopedTimeScale fast(0.01);
+    // Only the time-outs run fast: a refused length must not race a read
+    // time-out cut to a loaded machine's scheduling delay.
+    std::unique_ptr<ScopedTimeScale> fast;
+    if (fault == QLatin1String("stall"))
+        fast.reset(new ScopedTimeScale(0.01));
     QTemporaryDir dir;
     QJsonObject extra;
     if (announced > 0)
