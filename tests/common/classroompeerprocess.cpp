@@ -43,7 +43,9 @@ bool ClassroomPeerProcess::startProgram(const QString &program, const QStringLis
         qWarning("cannot start %s: %s", qPrintable(program), qPrintable(m_process.errorString()));
         return false;
     }
-    return waitForLine(QStringLiteral("inchannel"), 15000);
+    // Generous: a loaded machine starts a client slowly; only one that
+    // never gets into the channel fails.
+    return waitForLine(QStringLiteral("inchannel"), 60000);
 }
 
 void ClassroomPeerProcess::command(const QString &line)

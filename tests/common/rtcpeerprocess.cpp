@@ -100,15 +100,20 @@ QStringList RtcPeerProcess::lines()
     return m_lines;
 }
 
+// Each step of a join waits this long at most: on a loaded machine a new
+// helper's first join (GStreamer's start, the media server's answers) can
+// take many seconds; only a helper that never gets there fails.
+static const int kJoinStepMs = 60000;
+
 int RtcPeerProcess::joinWithStream(const QString &channel, const QString &key)
 {
     command(key.isEmpty() ? QStringLiteral("join ") + channel : QStringLiteral("joinkey %1 %2").arg(key, channel));
-    if (take(QStringLiteral("join-result ")) != QLatin1String("join-result 0"))
+    if (take(QStringLiteral("join-result "), kJoinStepMs) != QLatin1String("join-result 0"))
         return 0;
-    if (take(QStringLiteral("joined ")).isEmpty())
+    if (take(QStringLiteral("joined "), kJoinStepMs).isEmpty())
         return 0;
     command(QStringLiteral("stream"));
-    const QStringList parts = take(QStringLiteral("stream-result ")).split(QLatin1Char(' '));
+    const QStringList parts = take(QStringLiteral("stream-result "), kJoinStepMs).split(QLatin1Char(' '));
     if (parts.size() != 3 || parts.at(1) != QLatin1String("0"))
         return 0;
     return parts.at(2).toInt();

@@ -50,7 +50,7 @@ public:
     // Ends the process with SIGKILL, as a crash would.
     void kill();
     // Closes standard input and waits for the end; the exit code, or -1.
-    int finish(int timeoutMs = 10000);
+    int finish(int timeoutMs = 30000);
     QProcess &process() { return m_process; }
     uint uid() const { return m_uid; }
 

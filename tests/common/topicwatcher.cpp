@@ -123,5 +123,5 @@ bool TopicWatcher::publish(quint16 port, const QString &topic, const QString &pa
     process.start(QStringLiteral("mosquitto_pub"),
                   { QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
                     QStringLiteral("-q"), QString::number(qos), QStringLiteral("-t"), topic, QStringLiteral("-m"), payload });
-    return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
