@@ -19,7 +19,8 @@
 // monitor (remapped as a source), so everything it plays comes straight
 // back into what it sends. Far talkers send tones, each playing on a
 // PulseAudio of its own whose sink the test hears: the tone that comes
-// back there is the echo of the near client. Without the canceller (the
+// back there is the echo of the near client, once a voice in the near
+// client's room is heard by every talker. Without the canceller (the
 // helper's --echo-off: the same processing with the canceller off) the
 // echo is measured once it has settled; with it, the test waits for what
 // it checks: a run of windows in a row all at least 20 dB below that. A
@@ -49,6 +50,9 @@ private:
     QVector<double> measureEcho(const std::vector<Talker *> &talkers, const QVector<double> &without = {});
     // The first run of kPassWindows windows all at most bound, from now on.
     static bool waitForCancelled(PulseAudioServer &sound, int toneHz, double bound, double *level);
+    // A voice in the near client's room (a tone it does not play) is
+    // heard by every talker.
+    bool nearRoomHeard(const std::vector<Talker *> &talkers);
     QByteArray logs() const;
 
     MosquittoBroker m_broker;
@@ -74,6 +78,9 @@ const int kSettledWindows = 4;
 const double kSettledSpreadDb = 4;
 // Below this the echo is gone (the far sink's own noise floor).
 const double kSilentDb = -80;
+// An echo without the canceller this loud leaves room below it for the
+// bound to be measured.
+const double kEchoDb = kSilentDb + 20;
 const int kSettleTimeoutMs = 40000;
 // With the canceller: this many windows in a row below the bound, within
 // the deadline (its filter may take long to converge on a loaded machine).
@@ -145,6 +152,28 @@ bool TestRtcEcho::waitForCancelled(PulseAudioServer &sound, int toneHz, double b
     return true;
 }
 
+bool TestRtcEcho::nearRoomHeard(const std::vector<Talker *> &talkers)
+{
+    QByteArray index;
+    if (!m_nearSound.pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                             QStringLiteral("sink=") + PulseAudioServer::nullSinkName(),
+                             QStringLiteral("frequency=%1").arg(kNearTone) }, &index))
+        return false;
+    bool all = true;
+    for (Talker *talker : talkers) {
+        // By its level: the other talker's tone is heard there too.
+        QDeadlineTimer deadline(15000);
+        bool heard = false;
+        while (!heard && !deadline.hasExpired())
+            heard = ToneDetector::levelDb(talker->sound->heard(200), PulseAudioServer::kRecordRate, kNearTone) > kHeardDb;
+        if (!heard) {
+            qWarning("the near room's voice is not heard at %d", talker->uid);
+            all = false;
+        }
+    }
+    return m_nearSound.unloadModule(index.trimmed().toInt()) && all;
+}
+
 QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, const QVector<double> &without)
 {
     const bool cancelling = !without.isEmpty();
@@ -186,6 +215,10 @@ QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, c
             return {};
         }
     }
+    // Every talker hears the near client: its echo, whatever it is, is
+    // what the talker hears of it from now on.
+    if (!nearRoomHeard(talkers))
+        return {};
 
     QVector<double> levels;
     for (int i = 0; i < int(talkers.size()); ++i) {
@@ -209,7 +242,7 @@ QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, c
             const QVector<double> last = windows.mid(windows.size() - kSettledWindows);
             const double high = *std::max_element(last.cbegin(), last.cend());
             const double low = *std::min_element(last.cbegin(), last.cend());
-            settled = high - low <= kSettledSpreadDb || high < kSilentDb;
+            settled = high - low <= kSettledSpreadDb && low > kSilentDb;
         }
         if (!settled) {
             qWarning("the echo of %d Hz did not settle:", talker->toneHz);
@@ -224,28 +257,9 @@ QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, c
               int(windows.size()));
         levels.append(level);
     }
-    if (cancelling) {
-        // The canceller takes out what was played, not the room: a voice
-        // there is heard by every talker.
-        QByteArray index;
-        if (!m_nearSound.pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine"),
-                                 QStringLiteral("sink=") + PulseAudioServer::nullSinkName(),
-                                 QStringLiteral("frequency=%1").arg(kNearTone) }, &index))
-            return {};
-        for (Talker *talker : talkers) {
-            // By its level: the other talker's tone is heard there too.
-            QDeadlineTimer deadline(15000);
-            bool heard = false;
-            while (!heard && !deadline.hasExpired())
-                heard = ToneDetector::levelDb(talker->sound->heard(200), PulseAudioServer::kRecordRate, kNearTone) > kHeardDb;
-            if (!heard) {
-                qWarning("the near room's voice is not heard at %d", talker->uid);
-                return {};
-            }
-        }
-        if (!m_nearSound.unloadModule(index.trimmed().toInt()))
-            return {};
-    }
+    // The canceller takes out what was played, not the room.
+    if (cancelling && !nearRoomHeard(talkers))
+        return {};
     for (auto &peer : far) {
         if (peer->finish() != 0) {
             qWarning("a talker did not end well");
@@ -267,7 +281,7 @@ void TestRtcEcho::farToneComesBackWeakerWithTheCanceller()
     const QVector<double> without = measureEcho({ &m_teacher });
     QVERIFY2(without.size() == 1, logs().constData());
     // Without the canceller the echo is plainly there.
-    QVERIFY2(without.at(0) > kHeardDb, qPrintable(QString::number(without.at(0))));
+    QVERIFY2(without.at(0) > kEchoDb, qPrintable(QString::number(without.at(0))));
     const QVector<double> with = measureEcho({ &m_teacher }, without);
     QVERIFY2(with.size() == 1, logs().constData());
     QVERIFY2(without.at(0) - with.at(0) >= kCancelledDb,
