@@ -8,6 +8,10 @@
 namespace ToneDetector {
 
 double share(const QVector<qint16> &samples, int rate, double hz);
+// The tone's amplitude in dB of full scale (a full-scale sine: 0), at
+// least kFloorDb.
+double levelDb(const QVector<qint16> &samples, int rate, double hz);
+const double kFloorDb = -120;
 // The peak amplitude of the samples, 0 to 1.
 double peak(const QVector<qint16> &samples);
 

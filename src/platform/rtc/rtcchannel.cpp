@@ -241,7 +241,7 @@ void RtcChannel::join(const RtcJoinRequest &request)
         settings.microphone = m_request.microphone;
         settings.speaker = m_request.speaker;
         settings.toneHz = m_request.toneHz;
-        settings.echoProcessing = m_request.echoProcessing;
+        settings.echoCancelling = m_request.echoCancelling;
         settings.videoSize = m_request.videoSize;
         settings.framesPerSecond = m_request.framesPerSecond;
         settings.videoKbps = m_request.videoKbps;

@@ -44,7 +44,7 @@ struct RtcJoinRequest
     QByteArray microphone; // a listed device's id; empty: silence
     QByteArray speaker;    // a listed device's id; empty: into nothing
     int toneHz = 440;      // of the synthetic microphone
-    bool echoProcessing = true;
+    bool echoCancelling = true;
     // Of the video profile.
     QSize videoSize { 640, 480 };
     int framesPerSecond = 15;

@@ -738,7 +738,7 @@ int RtcEngineImpl::joinChannel(const char *channelKey, const char *channelName, 
     if (!mediaServer.isEmpty())
         request.mediaServer = QUrl(mediaServer);
     request.toneHz = m_toneHz;
-    request.echoProcessing = m_echoProcessing;
+    request.echoCancelling = m_echoCancelling;
     const RtcVideoSource::Profile profile = RtcVideoSource::profile(m_videoProfile);
     request.videoSize = profile.size;
     request.framesPerSecond = profile.framesPerSecond;
@@ -1045,10 +1045,10 @@ void RtcEngineImpl::setToneFrequency(int hz)
     m_toneHz = hz;
 }
 
-void RtcEngineImpl::setEchoProcessing(bool on)
+void RtcEngineImpl::setEchoCancelling(bool on)
 {
     QMutexLocker lock(&m_mutex);
-    m_echoProcessing = on;
+    m_echoCancelling = on;
 }
 
 IRtcEngine *createAgoraRtcEngine()

@@ -144,7 +144,7 @@ private:
     QHash<agora::rtc::uid_t, quint64> m_latestBind; // uid -> newest binding request
     QString m_playbackTestFile;
     int m_toneHz = 440;
-    bool m_echoProcessing = true;
+    bool m_echoCancelling = true;
     int m_recordingTestMs = 0; // the recording test's interval while it runs
     std::atomic<quint64> m_playoutRequest { 0 };
 
@@ -152,9 +152,9 @@ public:
     // For tests: the frequency of the synthetic microphone's tone, from
     // the next join on.
     void setToneFrequency(int hz);
-    // For tests: echo cancelling, gain control and noise suppression of a
-    // machine microphone, from the next join on (on unless set).
-    void setEchoProcessing(bool on);
+    // For tests: the echo canceller of a machine microphone, from the next
+    // join on (on unless set); gain control and noise suppression stay.
+    void setEchoCancelling(bool on);
 };
 
 #endif // RTCENGINEIMPL_H

@@ -117,8 +117,8 @@ void RtcMediaSession::makePublisher()
     RtcWebrtcPeer::SendOptions options;
     options.microphone = m_settings.microphone;
     options.toneHz = m_settings.toneHz;
-    if (m_settings.echoProcessing)
-        options.echoProbe = m_echo->name();
+    options.echoProbe = m_echo->name();
+    options.echoCancelling = m_settings.echoCancelling;
     options.videoSize = m_settings.videoSize;
     options.framesPerSecond = m_settings.framesPerSecond;
     options.videoKbps = m_settings.videoKbps;

@@ -50,9 +50,9 @@ public:
         QByteArray microphone; // a listed device's id; empty: silence
         QByteArray speaker;    // a listed device's id; empty: into nothing
         int toneHz = 440;      // of the synthetic microphone
-        // Echo cancelling, gain control and noise suppression on a machine
-        // microphone.
-        bool echoProcessing = true;
+        // Echo cancelling on a machine microphone (gain control and noise
+        // suppression are always on).
+        bool echoCancelling = true;
         // Our pictures as the video profile asks for them.
         QSize videoSize { 640, 480 };
         int framesPerSecond = 15;

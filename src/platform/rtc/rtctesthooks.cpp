@@ -178,12 +178,12 @@ bool setToneFrequency(agora::rtc::IRtcEngine *engine, int hz)
     return true;
 }
 
-bool setEchoProcessing(agora::rtc::IRtcEngine *engine, bool on)
+bool setEchoCancelling(agora::rtc::IRtcEngine *engine, bool on)
 {
     RtcEngineImpl *e = impl(engine);
     if (!e)
         return false;
-    e->setEchoProcessing(on);
+    e->setEchoCancelling(on);
     return true;
 }
 

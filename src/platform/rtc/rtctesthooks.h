@@ -83,9 +83,10 @@ LESSONRY_RTC_EXPORT int playbackTestPasses(agora::rtc::IRtcEngine *engine, bool 
 // The frequency of the tone the synthetic microphone sends, from the next
 // join on (440 Hz unless set).
 LESSONRY_RTC_EXPORT bool setToneFrequency(agora::rtc::IRtcEngine *engine, int hz);
-// Echo cancelling, gain control and noise suppression of a machine
-// microphone's sound, from the next join on (on unless set).
-LESSONRY_RTC_EXPORT bool setEchoProcessing(agora::rtc::IRtcEngine *engine, bool on);
+// The echo canceller of a machine microphone's sound, from the next join
+// on (on unless set); gain control and noise suppression stay on, so a
+// test compares the canceller alone.
+LESSONRY_RTC_EXPORT bool setEchoCancelling(agora::rtc::IRtcEngine *engine, bool on);
 
 // The last value set for an option key; undefined when never set.
 LESSONRY_RTC_EXPORT QJsonValue parameter(agora::rtc::IRtcEngine *engine, const QString &key);

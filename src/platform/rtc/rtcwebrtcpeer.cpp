@@ -121,10 +121,13 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     const QByteArray videoSsrc = QByteArray::number(QRandomGenerator::global()->bounded(1u, 0x7fffffffu));
     // Echo cancelling, gain control and noise suppression for a machine
     // microphone; the synthetic tone is a test signal and goes as it is.
+    // The suppressor at its highest: on a loaded machine the canceller's
+    // filter keeps losing the echo's delay, and moderate suppression left
+    // the echo 5 to 15 dB down for a minute at a time.
     const bool processed = !options.echoProbe.isEmpty() && options.microphone != RtcDeviceList::kSyntheticMicrophoneId;
     const QByteArray processing = processed
-        ? "webrtcdsp name=dsp probe=" + options.echoProbe
-            + " echo-cancel=true gain-control=true noise-suppression=true delay-agnostic=true ! "
+        ? "webrtcdsp name=dsp probe=" + options.echoProbe + " echo-cancel=" + (options.echoCancelling ? "true" : "false")
+            + " echo-suppression-level=high gain-control=true noise-suppression=true delay-agnostic=true ! "
         : QByteArray();
     // No mixer waits on the sound: a file played into the class is added
     // to the samples as they pass (RtcPlayoutMixer), only while one plays.

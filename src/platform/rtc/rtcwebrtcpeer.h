@@ -40,6 +40,8 @@ public:
         // The echo probe of what we play (RtcEchoReference::name); empty:
         // the machine microphone's sound is sent unprocessed.
         QByteArray echoProbe;
+        // Off for tests only: the same processing without the canceller.
+        bool echoCancelling = true;
         QSize videoSize { 640, 480 };
         int framesPerSecond = 15;
         int videoKbps = 500;

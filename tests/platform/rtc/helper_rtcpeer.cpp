@@ -41,8 +41,8 @@
 // [--app-id <id>] [--lost-timeout <ms>] [--janus <url>] [--tone <Hz>: the
 // synthetic microphone with that tone] [--speaker <PulseAudio sink>]
 // [--microphone <PulseAudio source>: the only microphone, listed before
-// the tone if there is one] [--echo-off: no echo cancelling, gain control
-// or noise suppression]
+// the tone if there is one] [--echo-off: no echo canceller; gain control
+// and noise suppression stay]
 // [--log <the engine's log file>] [--cameras: the machine's cameras are
 // kBallCamera (GStreamer's test source: a ball on kBallBackground) and
 // kMissingCamera (a V4L2 device that is not there), listed in that order]
@@ -314,7 +314,7 @@ int main(int argc, char *argv[])
     if (tone > 0)
         RtcTestHooks::setToneFrequency(engine, tone);
     if (arguments.contains(QStringLiteral("--echo-off")))
-        RtcTestHooks::setEchoProcessing(engine, false);
+        RtcTestHooks::setEchoCancelling(engine, false);
     if (lostTimeout > 0)
         RtcTestHooks::setConnectionLostTimeout(engine, lostTimeout);
     static CountingFactory factory;

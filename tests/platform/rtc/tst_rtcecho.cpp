@@ -1,0 +1,292 @@
+#include "janusserver.h"
+#include "mosquittobroker.h"
+#include "pulseaudioserver.h"
+#include "rtcpeerprocess.h"
+#include "tonedetector.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+// Echo cancelling through a real echo path: the near client's speaker is
+// a null sink of its own PulseAudio, and its microphone is that sink's
+// monitor (remapped as a source), so everything it plays comes straight
+// back into what it sends. Far talkers send tones, each playing on a
+// PulseAudio of its own whose sink the test hears: the tone that comes
+// back there is the echo of the near client, once a voice in the near
+// client's room is heard by every talker. Without the canceller (the
+// helper's --echo-off: the same processing with the canceller off) the
+// echo is measured once it has settled; with it, the test waits for what
+// it checks: a run of windows in a row all at least 20 dB below that. A
+// loaded machine may take long to get there, so only the deadline is
+// generous, never the bound.
+class TestRtcEcho : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void farToneComesBackWeakerWithTheCanceller();
+    void cleanupTestCase();
+
+private:
+    struct Talker
+    {
+        uint uid;
+        int toneHz;
+        std::unique_ptr<PulseAudioServer> sound;
+    };
+    // Without the canceller (without empty): the echo level of each
+    // talker's tone at its own sink, in dB of full scale, once settled.
+    // With it: the loudest window of the first run of kPassWindows in a
+    // row that all lie kCancelledDb below without's level. Empty when the
+    // lesson did not play or the run never came (every window printed).
+    QVector<double> measureEcho(const std::vector<Talker *> &talkers, const QVector<double> &without = {});
+    // The first run of kPassWindows windows all at most bound, from now on.
+    static bool waitForCancelled(PulseAudioServer &sound, int toneHz, double bound, double *level);
+    // A voice in the near client's room (a tone it does not play) is
+    // heard by every talker.
+    bool nearRoomHeard(const std::vector<Talker *> &talkers);
+    QByteArray logs() const;
+
+    MosquittoBroker m_broker;
+    JanusServer m_janus;
+    PulseAudioServer m_nearSound;
+    Talker m_teacher { 30001, 440, nullptr };
+    QTemporaryDir m_dir;
+    QStringList m_logs;
+    int m_lessons = 0;
+};
+
+namespace {
+
+const uint kNear = 20001;
+// The near client's microphone: its speaker's monitor.
+const char kEchoSource[] = "lessonry_echo_mic";
+// The bound the canceller keeps.
+const double kCancelledDb = 20;
+// The echo is measured in windows of this length; it has settled when
+// kSettledWindows in a row lie within kSettledSpreadDb.
+const int kWindowMs = 500;
+const int kSettledWindows = 4;
+const double kSettledSpreadDb = 4;
+// Below this the echo is gone (the far sink's own noise floor).
+const double kSilentDb = -80;
+// An echo without the canceller this loud leaves room below it for the
+// bound to be measured.
+const double kEchoDb = kSilentDb + 20;
+const int kSettleTimeoutMs = 40000;
+// With the canceller: this many windows in a row below the bound, within
+// the deadline (its filter may take long to converge on a loaded machine).
+const int kPassWindows = 4;
+const int kCancelTimeoutMs = 60000;
+// Someone speaking in the near client's room: not played by the client,
+// so never cancelled.
+const int kNearTone = 1000;
+// Plainly there.
+const double kHeardDb = -40;
+
+} // namespace
+
+void TestRtcEcho::initTestCase()
+{
+    QVERIFY(m_broker.start());
+    QVERIFY(m_janus.start());
+    QVERIFY(m_nearSound.start());
+    // The speaker's sound comes back as the microphone's, as in a room.
+    QVERIFY(m_nearSound.pactl({ QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                QStringLiteral("master=") + PulseAudioServer::nullSourceName(),
+                                QStringLiteral("source_name=") + QLatin1String(kEchoSource),
+                                QStringLiteral("source_properties=device.description=Echo") }));
+    QVERIFY(m_nearSound.startListening());
+    m_teacher.sound.reset(new PulseAudioServer);
+    QVERIFY(m_teacher.sound->start());
+    QVERIFY(m_teacher.sound->startListening());
+}
+
+void TestRtcEcho::cleanupTestCase()
+{
+    QVERIFY(m_teacher.sound->stop());
+    QVERIFY(m_nearSound.stop());
+    m_janus.stop();
+    m_broker.stop();
+}
+
+QByteArray TestRtcEcho::logs() const
+{
+    QByteArray all;
+    for (const QString &path : m_logs) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        all += path.toUtf8() + ":\n" + file.readAll();
+    }
+    return all;
+}
+
+bool TestRtcEcho::waitForCancelled(PulseAudioServer &sound, int toneHz, double bound, double *level)
+{
+    sound.forget();
+    QVector<double> windows;
+    QDeadlineTimer deadline(kCancelTimeoutMs);
+    int run = 0;
+    while (run < kPassWindows && !deadline.hasExpired()) {
+        windows.append(ToneDetector::levelDb(sound.heard(kWindowMs), PulseAudioServer::kRecordRate, toneHz));
+        run = windows.constLast() <= bound ? run + 1 : 0;
+    }
+    if (run < kPassWindows) {
+        qWarning("the echo of %d Hz never stayed at %.1f dB or below for %d windows:", toneHz, bound, kPassWindows);
+        for (double window : qAsConst(windows))
+            qWarning("  %.1f dB", window);
+        return false;
+    }
+    const QVector<double> last = windows.mid(windows.size() - kPassWindows);
+    *level = *std::max_element(last.cbegin(), last.cend());
+    qInfo("echo of %d Hz with the canceller: at most %.1f dB of full scale after %d windows", toneHz, *level,
+          int(windows.size()));
+    return true;
+}
+
+bool TestRtcEcho::nearRoomHeard(const std::vector<Talker *> &talkers)
+{
+    QByteArray index;
+    if (!m_nearSound.pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                             QStringLiteral("sink=") + PulseAudioServer::nullSinkName(),
+                             QStringLiteral("frequency=%1").arg(kNearTone) }, &index))
+        return false;
+    bool all = true;
+    for (Talker *talker : talkers) {
+        // By its level: the other talker's tone is heard there too.
+        QDeadlineTimer deadline(15000);
+        bool heard = false;
+        while (!heard && !deadline.hasExpired())
+            heard = ToneDetector::levelDb(talker->sound->heard(200), PulseAudioServer::kRecordRate, kNearTone) > kHeardDb;
+        if (!heard) {
+            qWarning("the near room's voice is not heard at %d", talker->uid);
+            all = false;
+        }
+    }
+    return m_nearSound.unloadModule(index.trimmed().toInt()) && all;
+}
+
+QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, const QVector<double> &without)
+{
+    const bool cancelling = !without.isEmpty();
+    m_logs.clear();
+    const QString channel = QStringLiteral("echo-%1").arg(++m_lessons);
+    const auto prepare = [&](RtcPeerProcess &peer, PulseAudioServer &sound) {
+        peer.process().setProcessEnvironment(sound.clientEnvironment());
+        const QString log = m_dir.filePath(QStringLiteral("%1-%2.log").arg(channel).arg(peer.uid()));
+        peer.setLog(log);
+        m_logs.append(log);
+    };
+    RtcPeerProcess near(m_broker.port(), kNear);
+    near.setMedia(m_janus.url(), 0, PulseAudioServer::nullSinkName());
+    near.addArguments({ QStringLiteral("--microphone"), QLatin1String(kEchoSource) });
+    if (!cancelling)
+        near.addArguments({ QStringLiteral("--echo-off") });
+    prepare(near, m_nearSound);
+    std::vector<std::unique_ptr<RtcPeerProcess>> far;
+    for (Talker *talker : talkers) {
+        far.emplace_back(new RtcPeerProcess(m_broker.port(), talker->uid));
+        far.back()->setMedia(m_janus.url(), talker->toneHz, PulseAudioServer::nullSinkName());
+        prepare(*far.back(), *talker->sound);
+    }
+    if (!near.start() || near.joinWithStream(channel) <= 0) {
+        qWarning("the near client did not join");
+        return {};
+    }
+    for (auto &peer : far) {
+        if (!peer->start() || peer->joinWithStream(channel) <= 0) {
+            qWarning("a talker did not join");
+            return {};
+        }
+    }
+    // The echo path is up: the near client plays every talker.
+    m_nearSound.forget();
+    for (Talker *talker : talkers) {
+        if (!m_nearSound.waitForTone(talker->toneHz, true)) {
+            qWarning("the near client does not play %d Hz", talker->toneHz);
+            return {};
+        }
+    }
+    // Every talker hears the near client: its echo, whatever it is, is
+    // what the talker hears of it from now on.
+    if (!nearRoomHeard(talkers))
+        return {};
+
+    QVector<double> levels;
+    for (int i = 0; i < int(talkers.size()); ++i) {
+        Talker *talker = talkers.at(i);
+        PulseAudioServer &sound = *talker->sound;
+        if (cancelling) {
+            double level = 0;
+            if (!waitForCancelled(sound, talker->toneHz, without.at(i) - kCancelledDb, &level))
+                return {};
+            levels.append(level);
+            continue;
+        }
+        sound.forget();
+        QVector<double> windows;
+        QDeadlineTimer deadline(kSettleTimeoutMs);
+        bool settled = false;
+        while (!settled && !deadline.hasExpired()) {
+            windows.append(ToneDetector::levelDb(sound.heard(kWindowMs), PulseAudioServer::kRecordRate, talker->toneHz));
+            if (windows.size() < kSettledWindows)
+                continue;
+            const QVector<double> last = windows.mid(windows.size() - kSettledWindows);
+            const double high = *std::max_element(last.cbegin(), last.cend());
+            const double low = *std::min_element(last.cbegin(), last.cend());
+            settled = high - low <= kSettledSpreadDb && low > kSilentDb;
+        }
+        if (!settled) {
+            qWarning("the echo of %d Hz did not settle:", talker->toneHz);
+            for (double level : qAsConst(windows))
+                qWarning("  %.1f dB", level);
+            return {};
+        }
+        // Measured over the next while, as a mean of its power.
+        const QVector<qint16> heard = sound.heard(kSettledWindows * kWindowMs);
+        const double level = ToneDetector::levelDb(heard, PulseAudioServer::kRecordRate, talker->toneHz);
+        qInfo("echo of %d Hz without the canceller: %.1f dB of full scale after %d windows", talker->toneHz, level,
+              int(windows.size()));
+        levels.append(level);
+    }
+    // The canceller takes out what was played, not the room.
+    if (cancelling && !nearRoomHeard(talkers))
+        return {};
+    for (auto &peer : far) {
+        if (peer->finish() != 0) {
+            qWarning("a talker did not end well");
+            return {};
+        }
+    }
+    if (near.finish() != 0) {
+        qWarning("the near client did not end well");
+        return {};
+    }
+    return levels;
+}
+
+// One talker: its tone, played at the near client and heard back from
+// its microphone, is at least 20 dB weaker at the talker with the
+// canceller than without it.
+void TestRtcEcho::farToneComesBackWeakerWithTheCanceller()
+{
+    const QVector<double> without = measureEcho({ &m_teacher });
+    QVERIFY2(without.size() == 1, logs().constData());
+    // Without the canceller the echo is plainly there.
+    QVERIFY2(without.at(0) > kEchoDb, qPrintable(QString::number(without.at(0))));
+    const QVector<double> with = measureEcho({ &m_teacher }, without);
+    QVERIFY2(with.size() == 1, logs().constData());
+    QVERIFY2(without.at(0) - with.at(0) >= kCancelledDb,
+             qPrintable(QStringLiteral("%1 dB without, %2 dB with the canceller").arg(without.at(0)).arg(with.at(0))));
+}
+
+QTEST_GUILESS_MAIN(TestRtcEcho)
+#include "tst_rtcecho.moc"
