@@ -66,11 +66,16 @@ double timeToTone(PulseAudioServer &sound)
     return -1;
 }
 
+// Silence heard for 300 ms on end: a moment without sound (the feed not
+// flowing yet, a loaded machine's gap) is not the mute heard, and a round
+// started on it would time the tone still on its way.
 bool waitForSilence(PulseAudioServer &sound)
 {
     QDeadlineTimer deadline(5000);
+    int quietMs = 0;
     while (!deadline.hasExpired()) {
-        if (ToneDetector::peak(sound.heard(100)) < 0.01)
+        quietMs = ToneDetector::peak(sound.heard(100)) < 0.01 ? quietMs + 100 : 0;
+        if (quietMs >= 300)
             return true;
     }
     return false;
