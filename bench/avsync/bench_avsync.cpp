@@ -6,7 +6,8 @@
 // offset is the moment the student's render was handed the white picture
 // less the moment its sink played the tone's first sample, both on the
 // machine's monotonic clock: positive when the picture comes after its
-// sound. The machine's load is printed beside the figures.
+// sound; beside it, how long after the teacher took the white picture the
+// student's render got it. The machine's load is printed beside the figures.
 //
 //   bench_avsync [changes, default 20]
 
@@ -84,7 +85,8 @@ int main(int argc, char *argv[])
         }
     }
     QVector<double> offsets;
-    if (!sync.offsets(&offsets, &why)) {
+    QVector<double> delays;
+    if (!sync.offsets(&offsets, &why, &delays)) {
         std::fprintf(stderr, "%s\n", qPrintable(why));
         return 1;
     }
@@ -98,6 +100,9 @@ int main(int argc, char *argv[])
                 "(goal: |median| <= 60 ms)\n",
                 counted.size(), median(counted), counted[counted.size() / 10], counted[counted.size() * 9 / 10],
                 counted.front(), counted.back());
+    std::vector<double> taken(delays.cbegin() + settling, delays.cend());
+    std::printf("  the white picture shown after the teacher took it: median %.0f ms (min %.0f, max %.0f)\n", median(taken),
+                *std::min_element(taken.cbegin(), taken.cend()), *std::max_element(taken.cbegin(), taken.cend()));
     std::printf("  load average (1, 5, 15 min): %s before, %s after\n", loadBefore.constData(), load().constData());
     teacher.command(QStringLiteral("quit"));
     student.command(QStringLiteral("quit"));

@@ -116,23 +116,32 @@ bool PictureSoundSync::change(QString *why)
     return true;
 }
 
-bool PictureSoundSync::offsets(QVector<double> *offsets, QString *why)
+bool PictureSoundSync::offsets(QVector<double> *offsets, QString *why, QVector<double> *pictureDelays)
 {
-    // Where the sender's sound had passed the picture's frame already, its
-    // change came that much later on the feed's clock.
     m_sender.command(QStringLiteral("marks"));
-    QVector<qint64> pictureLead;
+    QVector<qint64> pictureNs;
+    QVector<qint64> soundNs;
     for (const QString &mark : m_sender.take(QStringLiteral("marks")).split(QLatin1Char(' ')).mid(1)) {
         const QStringList parts = mark.split(QLatin1Char(':'));
-        if (parts.size() == 3 && parts.at(0) == QLatin1String("1"))
-            pictureLead.append(parts.at(1).toLongLong() - parts.at(2).toLongLong());
+        if (parts.size() == 3 && parts.at(0) == QLatin1String("1")) {
+            pictureNs.append(parts.at(1).toLongLong());
+            soundNs.append(parts.at(2).toLongLong());
+        }
     }
-    if (pictureLead.size() != m_shownNs.size()) {
-        *why = QStringLiteral("the sender made %1 marks for %2 changes").arg(pictureLead.size()).arg(m_shownNs.size());
+    if (pictureNs.size() != m_shownNs.size()) {
+        *why = QStringLiteral("the sender made %1 marks for %2 changes").arg(pictureNs.size()).arg(m_shownNs.size());
         return false;
     }
     offsets->clear();
-    for (int i = 0; i < m_shownNs.size(); ++i)
-        offsets->append(double(m_shownNs.at(i) - m_heardNs.at(i) - pictureLead.at(i)) / 1e6);
+    if (pictureDelays)
+        pictureDelays->clear();
+    for (int i = 0; i < m_shownNs.size(); ++i) {
+        // Where the sender's sound had passed the picture's frame already,
+        // its change came that much later on the feed's clock.
+        const qint64 pictureLead = pictureNs.at(i) - soundNs.at(i);
+        offsets->append(double(m_shownNs.at(i) - m_heardNs.at(i) - pictureLead) / 1e6);
+        if (pictureDelays)
+            pictureDelays->append(double(m_shownNs.at(i) - pictureNs.at(i)) / 1e6);
+    }
     return true;
 }

@@ -24,9 +24,11 @@ public:
     // come within 15 s.
     bool change(QString *why);
     // The offset of each change so far, in ms, oldest first: positive when
-    // the picture was shown after its sound was played. False, with why,
-    // when the sender's account of its marks does not match.
-    bool offsets(QVector<double> *offsets, QString *why);
+    // the picture was shown after its sound was played; and in
+    // pictureDelays, if given, how long after the sender took the white
+    // picture the receiver showed it. False, with why, when the sender's
+    // account of its marks does not match.
+    bool offsets(QVector<double> *offsets, QString *why, QVector<double> *pictureDelays = nullptr);
 
     // The tone's onset in samples (16-bit mono at SoundTimeline::kRate):
     // its first sample above a trace of noise after at least 100 ms quiet,

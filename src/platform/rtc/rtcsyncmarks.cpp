@@ -27,10 +27,18 @@ MarkState &state()
     return s;
 }
 
-GstPadProbeReturn markPicture(GstPad *, GstPadProbeInfo *info, gpointer)
+// A buffer's moment on its pipeline's clock: the feed runs on the
+// system's, the machine's monotonic clock.
+GstClockTime clockTime(GstPad *pad, GstClockTime pts)
+{
+    GstElement *element = GST_PAD_PARENT(pad);
+    return element && GST_CLOCK_TIME_IS_VALID(pts) ? gst_element_get_base_time(element) + pts : GST_CLOCK_TIME_NONE;
+}
+
+GstPadProbeReturn markPicture(GstPad *pad, GstPadProbeInfo *info, gpointer)
 {
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    const GstClockTime pts = clockTime(pad, GST_BUFFER_PTS(buffer));
     bool light = false;
     {
         MarkState &s = state();
@@ -55,10 +63,10 @@ GstPadProbeReturn markPicture(GstPad *, GstPadProbeInfo *info, gpointer)
     return GST_PAD_PROBE_OK;
 }
 
-GstPadProbeReturn markSound(GstPad *, GstPadProbeInfo *info, gpointer rate)
+GstPadProbeReturn markSound(GstPad *pad, GstPadProbeInfo *info, gpointer rate)
 {
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    const GstClockTime pts = clockTime(pad, GST_BUFFER_PTS(buffer));
     const qint64 samples = qint64(gst_buffer_get_size(buffer) / sizeof(qint16));
     const qint64 perSecond = qint64(GPOINTER_TO_INT(rate));
     bool before = false;

@@ -21,8 +21,9 @@ public:
     struct Mark
     {
         bool light = false;
-        // The running time, on our feed's clock, of the first frame and
-        // the first sample that changed; -1 while the sound has not yet.
+        // The moment, on our feed's clock (the machine's monotonic one),
+        // of the first frame and the first sample that changed; -1 while
+        // the sound has not yet.
         qint64 pictureNs = -1;
         qint64 soundNs = -1;
     };

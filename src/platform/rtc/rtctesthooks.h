@@ -108,9 +108,9 @@ LESSONRY_RTC_EXPORT int mediaMessagesKept();
 // instant of the feed's clock, or dark again.
 LESSONRY_RTC_EXPORT void setSyncMarks(bool on);
 LESSONRY_RTC_EXPORT void requestSyncMark(bool light);
-// Each mark made so far, oldest first: light or dark, and the feed's
-// running time, in ns, of the first frame and of the first sample it
-// changed (the sound follows the picture's frame; the two differ only
+// Each mark made so far, oldest first: light or dark, and the moment, in
+// ns of the feed's clock (the machine's monotonic one), of the first frame
+// and of the first sample it changed (the sound follows the picture's frame; the two differ only
 // when the sound had already passed that moment).
 struct SyncMark
 {

@@ -28,7 +28,7 @@
 //   mark <0|1>                   -> mark-result 0: with --sync-marks, our picture and sound turn light (1)
 //                                   or dark (0) at one instant of our feed's clock
 //   marks                        -> marks <0|1>:<picture ns>:<sound ns> ...: each mark made so far, on
-//                                   our feed's clock (RtcTestHooks::syncMarks)
+//                                   our feed's clock, the monotonic one (RtcTestHooks::syncMarks)
 //   kept-messages                -> kept-messages <n>: the media's messages made since the last ask and still
 //                                   alive (the first ask starts counting: 0; -1 without the leaks tracer)
 //   leave                        -> leave-result <rc>, later left

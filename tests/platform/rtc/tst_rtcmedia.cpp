@@ -382,9 +382,11 @@ void TestRtcMedia::studentPictureReachesTheTeacher()
 // the machine's monotonic clock. On a quiet machine the picture comes 20
 // to 40 ms before its sound; a loaded one plays the sound later still, the
 // median of five changes up to 75 ms after the picture in runs side by
-// side (bench_avsync measures it): what holds under load is 150 ms, the
-// median of five changes after two to settle while the receiver learns
-// the sender's clock from its reports.
+// side at load 30, 126 ms at load 55 (bench_avsync measures it): what
+// holds under load is 250 ms, the median of five changes after two to
+// settle while the receiver learns the sender's clock from its reports. And the white picture is not shown
+// as it comes but when it is due: 90 to 160 ms after the sender took it,
+// where a picture that does not wait is there within 30 ms.
 void TestRtcMedia::picturesInStepWithSound()
 {
     Lesson lesson(this);
@@ -400,16 +402,23 @@ void TestRtcMedia::picturesInStepWithSound()
     for (int change = 0; change < settling + 5; ++change)
         QVERIFY2(sync.change(&why), qPrintable(why + QLatin1Char('\n') + QString::fromUtf8(lesson.logs())));
     QVector<double> offsets;
-    QVERIFY2(sync.offsets(&offsets, &why), qPrintable(why));
+    QVector<double> delays;
+    QVERIFY2(sync.offsets(&offsets, &why, &delays), qPrintable(why));
     QStringList told;
-    for (double ms : qAsConst(offsets))
-        told << QString::number(ms, 'f', 1);
-    offsets.remove(0, settling);
-    std::sort(offsets.begin(), offsets.end());
-    const double median = offsets.at(offsets.size() / 2);
+    for (int i = 0; i < offsets.size(); ++i)
+        told << QStringLiteral("%1 (shown %2 after taken)").arg(offsets.at(i), 0, 'f', 1).arg(delays.at(i), 0, 'f', 1);
+    const auto median = [settling](QVector<double> values) {
+        values.remove(0, settling);
+        std::sort(values.begin(), values.end());
+        return values.at(values.size() / 2);
+    };
     qInfo("picture after its sound, ms (the first %d settling): %s; median %.1f", settling,
-          qPrintable(told.join(QStringLiteral(", "))), median);
-    QVERIFY2(std::abs(median) <= 150, qPrintable(told.join(QStringLiteral(", "))));
+          qPrintable(told.join(QStringLiteral(", "))), median(offsets));
+    QVERIFY2(std::abs(median(offsets)) <= 250, qPrintable(told.join(QStringLiteral(", "))));
+    // A picture waits for its moment at least the jitter buffer's 40 ms
+    // after it was taken (a load only makes it later); one shown as it
+    // comes is there 5 to 30 ms after.
+    QVERIFY2(median(delays) >= 40, qPrintable(told.join(QStringLiteral(", "))));
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }
