@@ -384,9 +384,10 @@ void TestRtcMedia::studentPictureReachesTheTeacher()
 // median of five changes up to 75 ms after the picture in runs side by
 // side at load 30, 126 ms at load 55 (bench_avsync measures it): what
 // holds under load is 250 ms, the median of five changes after two to
-// settle while the receiver learns the sender's clock from its reports. And the white picture is not shown
-// as it comes but when it is due: 90 to 160 ms after the sender took it,
-// where a picture that does not wait is there within 30 ms.
+// settle while the receiver learns the sender's clock from its reports.
+// And the white picture is not shown as it comes but when it is due: 90
+// to 160 ms after the sender took it, where a picture that does not wait
+// is there within 30 ms.
 void TestRtcMedia::picturesInStepWithSound()
 {
     Lesson lesson(this);
