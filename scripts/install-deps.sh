@@ -15,7 +15,7 @@ PACKAGES=(
     xvfb xauth fonts-wqy-microhei xdotool x11-apps netpbm openbox
     binutils unzip
     dbus-daemon at-spi2-core python3-pyatspi
-    janus pulseaudio pulseaudio-utils gstreamer1.0-nice gstreamer1.0-pulseaudio
+    janus pulseaudio pulseaudio-utils gstreamer1.0-nice gstreamer1.0-pulseaudio libpulse-dev
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
 )
 

@@ -66,11 +66,16 @@ double timeToTone(PulseAudioServer &sound)
     return -1;
 }
 
+// Silence heard for 300 ms on end: a moment without sound (the feed not
+// flowing yet, a loaded machine's gap) is not the mute heard, and a round
+// started on it would time the tone still on its way.
 bool waitForSilence(PulseAudioServer &sound)
 {
     QDeadlineTimer deadline(5000);
+    int quietMs = 0;
     while (!deadline.hasExpired()) {
-        if (ToneDetector::peak(sound.heard(100)) < 0.01)
+        quietMs = ToneDetector::peak(sound.heard(100)) < 0.01 ? quietMs + 100 : 0;
+        if (quietMs >= 300)
             return true;
     }
     return false;
@@ -180,7 +185,9 @@ int main(int argc, char *argv[])
                 muteBare(false);
             pair[turn] = timeToTone(sound);
         }
-        std::printf("  round %d: ours %.0f ms, bare %.0f ms\n", round + 1, pair[0], pair[1]);
+        // A turn that did not start silent, or never heard the tone, has no time.
+        const auto told = [](double ms) { return ms > 0 ? QByteArray::number(ms, 'f', 0) + " ms" : QByteArray("not counted"); };
+        std::printf("  round %d: ours %s, bare %s\n", round + 1, told(pair[0]).constData(), told(pair[1]).constData());
         if (pair[0] > 0)
             latencies.push_back(pair[0]);
         if (pair[1] > 0)

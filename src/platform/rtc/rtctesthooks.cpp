@@ -3,6 +3,7 @@
 #include "rtcdevice.h"
 #include "rtcdevicelist.h"
 #include "rtcengineimpl.h"
+#include "rtcsyncmarks.h"
 
 #include <gst/gst.h>
 
@@ -219,6 +220,24 @@ int mediaMessagesKept()
     }
     g_list_free_full(tracers, gst_object_unref);
     return count;
+}
+
+void setSyncMarks(bool on)
+{
+    RtcSyncMarks::setEnabled(on);
+}
+
+void requestSyncMark(bool light)
+{
+    RtcSyncMarks::request(light);
+}
+
+QList<SyncMark> syncMarks()
+{
+    QList<SyncMark> marks;
+    for (const RtcSyncMarks::Mark &mark : RtcSyncMarks::marks())
+        marks.append(SyncMark { mark.light, mark.pictureNs, mark.soundNs });
+    return marks;
 }
 
 } // namespace RtcTestHooks

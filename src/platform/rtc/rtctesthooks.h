@@ -102,6 +102,25 @@ LESSONRY_RTC_EXPORT QByteArray optionText(agora::rtc::IRtcEngine *engine, const 
 // is touched: the tracer keeps names and addresses only.
 LESSONRY_RTC_EXPORT int mediaMessagesKept();
 
+// Marks in our feeds, to see whether a receiver shows pictures in step with
+// their sound (RtcSyncMarks): on from the next feed made (before a join).
+// With them on, our pictures are dark and our sound is silence until a mark
+// turns both light (the picture white, the sound let through) at one
+// instant of the feed's clock, or dark again.
+LESSONRY_RTC_EXPORT void setSyncMarks(bool on);
+LESSONRY_RTC_EXPORT void requestSyncMark(bool light);
+// Each mark made so far, oldest first: light or dark, and the moment, in
+// ns of the feed's clock (the machine's monotonic one), of the first frame
+// and of the first sample it changed (the sound follows the picture's frame; the two differ only
+// when the sound had already passed that moment).
+struct SyncMark
+{
+    bool light;
+    qint64 pictureNs;
+    qint64 soundNs;
+};
+LESSONRY_RTC_EXPORT QList<SyncMark> syncMarks();
+
 } // namespace RtcTestHooks
 
 #endif // RTCTESTHOOKS_H

@@ -8,6 +8,7 @@
 #include "rtcenginelog.h"
 #include "rtcmicrophoneinput.h"
 #include "rtcplayoutmixer.h"
+#include "rtcsyncmarks.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -170,6 +171,8 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     peer->m_video = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "video");
     peer->m_microphone = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "microphone");
     peer->m_mixer.reset(new RtcPlayoutMixer(kPlayoutRate));
+    if (RtcSyncMarks::enabled())
+        RtcSyncMarks::attach(peer->m_pipeline, kPlayoutRate);
     GstPad *mixed = gst_element_get_static_pad(peer->m_microphone, "src");
     gst_pad_add_probe(mixed, GST_PAD_PROBE_TYPE_BUFFER, [](GstPad *, GstPadProbeInfo *info, gpointer data) {
         auto *mixer = static_cast<RtcPlayoutMixer *>(data);

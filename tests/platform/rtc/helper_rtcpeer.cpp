@@ -25,6 +25,10 @@
 //   pixels <uid> [row %]         -> pixels <uid> <#rrggbb>x7: the colour bars of uid's last picture
 //                                   (seven points across, at 90% of its height unless given)
 //   profile <n>                  -> profile-result <rc>: the video profile
+//   mark <0|1>                   -> mark-result 0: with --sync-marks, our picture and sound turn light (1)
+//                                   or dark (0) at one instant of our feed's clock
+//   marks                        -> marks <0|1>:<picture ns>:<sound ns> ...: each mark made so far, on
+//                                   our feed's clock, the monotonic one (RtcTestHooks::syncMarks)
 //   kept-messages                -> kept-messages <n>: the media's messages made since the last ask and still
 //                                   alive (the first ask starts counting: 0; -1 without the leaks tracer)
 //   leave                        -> leave-result <rc>, later left
@@ -35,14 +39,17 @@
 // stream <uid> <id> <text>, stream-error <uid> <id> <code> <missed>,
 // interrupted, lost, error <code> <text>, warning <code> <text>,
 // user-mute-video <uid> <0|1>, left; "wrong-thread <callback>" when a
-// callback comes on the main thread.
+// callback comes on the main thread; with --sync-marks, shown <uid> <0|1>
+// <ns> when a bound uid's picture turns light or dark, at the moment (the
+// machine's monotonic clock) its render was handed the first such frame.
 //
 // Options: --port <relay port> --uid <uid> [--host <relay host>]
 // [--app-id <id>] [--lost-timeout <ms>] [--janus <url>] [--tone <Hz>: the
 // synthetic microphone with that tone] [--speaker <PulseAudio sink>]
 // [--microphone <PulseAudio source>: the only microphone, listed before
 // the tone if there is one] [--echo-off: no echo canceller; gain control
-// and noise suppression stay]
+// and noise suppression stay] [--sync-marks: our feed carries marks (see
+// mark)]
 // [--log <the engine's log file>] [--cameras: the machine's cameras are
 // kBallCamera (GStreamer's test source: a ball on kBallBackground) and
 // kMissingCamera (a V4L2 device that is not there), listed in that order]
@@ -71,6 +78,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -79,6 +87,7 @@ namespace {
 
 QMutex g_outputMutex;
 QAtomicInteger<int> g_reportVolumes;
+QAtomicInteger<int> g_reportMarks;
 
 void say(const QString &line)
 {
@@ -196,17 +205,30 @@ public:
     int initialize() override { return 0; }
     int deliverFrame(const agora::media::IVideoFrame &frame, int, bool) override
     {
+        timespec handed {};
+        clock_gettime(CLOCK_MONOTONIC, &handed);
         QMutexLocker lock(&g_frames.mutex);
         g_frames.count[m_uid] += 1;
         g_frames.size[m_uid] = qMakePair(frame.width(), frame.height());
         QImage image(frame.width(), frame.height(), QImage::Format_ARGB32);
-        if (!image.isNull() && frame.convertFrame(agora::media::VIDEO_TYPE_ARGB, 0, image.bits()) == 0)
+        if (!image.isNull() && frame.convertFrame(agora::media::VIDEO_TYPE_ARGB, 0, image.bits()) == 0) {
             g_frames.last[m_uid] = image;
+            if (g_reportMarks.loadRelaxed()) {
+                // A marked picture is one grey all over: its middle says which.
+                const int light = qGray(image.pixel(image.width() / 2, image.height() / 2)) > 128 ? 1 : 0;
+                if (light != m_light) {
+                    m_light = light;
+                    say(QStringLiteral("shown %1 %2 %3").arg(m_uid).arg(light)
+                            .arg(qint64(handed.tv_sec) * 1000000000 + handed.tv_nsec));
+                }
+            }
+        }
         return 0;
     }
 
 private:
     agora::rtc::uid_t m_uid;
+    int m_light = 0;
 };
 
 // A view here is the uid it shows, stored in a small object of its own.
@@ -277,6 +299,10 @@ int main(int argc, char *argv[])
     QList<RtcTestHooks::TestDevice> microphones;
     if (!microphone.isEmpty())
         microphones.append(RtcTestHooks::TestDevice { microphone, microphone });
+    if (arguments.contains(QStringLiteral("--sync-marks"))) {
+        RtcTestHooks::setSyncMarks(true);
+        g_reportMarks.storeRelaxed(1);
+    }
     if (tone > 0)
         microphones.append(RtcTestHooks::TestDevice { "lessonry-synthetic-microphone", "Tone" });
     if (!microphones.isEmpty())
@@ -481,6 +507,14 @@ int main(int argc, char *argv[])
                     colours << QColor(image.pixel(x, image.height() * row / 100)).name();
                 }
                 say(QStringLiteral("pixels %1 %2").arg(remote).arg(colours.join(QLatin1Char(' '))));
+            } else if (command == QLatin1String("mark")) {
+                RtcTestHooks::requestSyncMark(line.section(QLatin1Char(' '), 1, 1) == QLatin1String("1"));
+                say(QStringLiteral("mark-result 0"));
+            } else if (command == QLatin1String("marks")) {
+                QStringList marks;
+                for (const RtcTestHooks::SyncMark &mark : RtcTestHooks::syncMarks())
+                    marks << QStringLiteral("%1:%2:%3").arg(mark.light ? 1 : 0).arg(mark.pictureNs).arg(mark.soundNs);
+                say(QStringLiteral("marks ") + marks.join(QLatin1Char(' ')));
             } else if (command == QLatin1String("kept-messages")) {
                 say(QStringLiteral("kept-messages %1").arg(RtcTestHooks::mediaMessagesKept()));
             } else if (command == QLatin1String("leave")) {

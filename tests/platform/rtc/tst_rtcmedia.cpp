@@ -1,8 +1,10 @@
 #include "janusserver.h"
 #include "mosquittobroker.h"
+#include "picturesoundsync.h"
 #include "pulseaudioserver.h"
 #include "rtclessonservices.h"
 #include "rtcpeerprocess.h"
+#include "soundtimeline.h"
 #include "tonedetector.h"
 
 #include "platform/rtc/rtcbase.h"
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 // Sound and pictures between a teacher and a student, each a process of
@@ -30,6 +33,7 @@ private slots:
     void fileAsPlayoutIsHeardByTheClass();
     void failingMicrophoneSendsSilence();
     void studentPictureReachesTheTeacher();
+    void picturesInStepWithSound();
     void mediaServerAwayAndBack();
     void cleanupTestCase();
 
@@ -94,6 +98,21 @@ struct TestRtcMedia::Lesson
     {
         return teacher.start() && student.start() && (teacherStream = teacher.joinWithStream(channel)) > 0
             && (studentStream = student.joinWithStream(channel)) > 0;
+    }
+    // Both join, the receiver showing the sender's camera; the receiver's
+    // first-frame line, empty when none came or a step failed.
+    QString joinShowing(RtcPeerProcess &sender, RtcPeerProcess &receiver)
+    {
+        if (!teacher.start() || !student.start())
+            return QString();
+        receiver.command(QStringLiteral("bind %1").arg(sender.uid()));
+        if (receiver.take(QStringLiteral("bind-result")) != QLatin1String("bind-result 0"))
+            return QString();
+        sender.command(QStringLiteral("video"));
+        if (sender.take(QStringLiteral("video-result")) != QLatin1String("video-result 0")
+            || teacher.joinWithStream(channel) <= 0 || student.joinWithStream(channel) <= 0)
+            return QString();
+        return receiver.take(QStringLiteral("first-frame %1").arg(sender.uid()), 20000);
     }
 
     RtcPeerProcess teacher;
@@ -330,15 +349,7 @@ void TestRtcMedia::failingMicrophoneSendsSilence()
 void TestRtcMedia::studentPictureReachesTheTeacher()
 {
     Lesson lesson(this);
-    QVERIFY(lesson.teacher.start());
-    QVERIFY(lesson.student.start());
-    lesson.teacher.command(QStringLiteral("bind 20001"));
-    QCOMPARE(lesson.teacher.take(QStringLiteral("bind-result")), QStringLiteral("bind-result 0"));
-    lesson.student.command(QStringLiteral("video"));
-    QCOMPARE(lesson.student.take(QStringLiteral("video-result")), QStringLiteral("video-result 0"));
-    QVERIFY(lesson.teacher.joinWithStream(lesson.channel) > 0);
-    QVERIFY(lesson.student.joinWithStream(lesson.channel) > 0);
-    QCOMPARE(lesson.teacher.take(QStringLiteral("first-frame 20001"), 20000), QStringLiteral("first-frame 20001 640 480"));
+    QCOMPARE(lesson.joinShowing(lesson.student, lesson.teacher), QStringLiteral("first-frame 20001 640 480"));
 
     const QList<QColor> bars { Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue };
     const auto matches = [&] {
@@ -361,6 +372,54 @@ void TestRtcMedia::studentPictureReachesTheTeacher()
     lesson.student.command(QStringLiteral("leave"));
     QCOMPARE(lesson.student.take(QStringLiteral("left")), QStringLiteral("left"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("user-offline 20001")), QStringLiteral("user-offline 20001 0"));
+    QCOMPARE(lesson.student.finish(), 0);
+    QCOMPARE(lesson.teacher.finish(), 0);
+}
+
+// The teacher's picture turns from dark to white as its tone starts, at
+// one instant of its feed's clock (the engine's sync marks); the student's
+// render is handed the white picture as its speaker plays the tone, both on
+// the machine's monotonic clock. On a quiet machine the picture comes 20
+// to 40 ms before its sound; a loaded one plays the sound later still, the
+// median of five changes up to 75 ms after the picture in runs side by
+// side at load 30, 126 ms at load 55 (bench_avsync measures it): what
+// holds under load is 250 ms, the median of five changes after two to
+// settle while the receiver learns the sender's clock from its reports.
+// And the white picture is not shown as it comes but when it is due: 90
+// to 160 ms after the sender took it, where a picture that does not wait
+// is there within 30 ms.
+void TestRtcMedia::picturesInStepWithSound()
+{
+    Lesson lesson(this);
+    lesson.teacher.addArguments({ QStringLiteral("--sync-marks") });
+    lesson.student.addArguments({ QStringLiteral("--sync-marks") });
+    SoundTimeline played;
+    QString why;
+    QVERIFY2(played.start(m_studentSound.serverAddress(), PulseAudioServer::nullSourceName(), &why), qPrintable(why));
+    QVERIFY(!lesson.joinShowing(lesson.teacher, lesson.student).isEmpty());
+
+    const int settling = 2;
+    PictureSoundSync sync(lesson.teacher, lesson.student, played);
+    for (int change = 0; change < settling + 5; ++change)
+        QVERIFY2(sync.change(&why), qPrintable(why + QLatin1Char('\n') + QString::fromUtf8(lesson.logs())));
+    QVector<double> offsets;
+    QVector<double> delays;
+    QVERIFY2(sync.offsets(&offsets, &why, &delays), qPrintable(why));
+    QStringList told;
+    for (int i = 0; i < offsets.size(); ++i)
+        told << QStringLiteral("%1 (shown %2 after taken)").arg(offsets.at(i), 0, 'f', 1).arg(delays.at(i), 0, 'f', 1);
+    const auto median = [settling](QVector<double> values) {
+        values.remove(0, settling);
+        std::sort(values.begin(), values.end());
+        return values.at(values.size() / 2);
+    };
+    qInfo("picture after its sound, ms (the first %d settling): %s; median %.1f", settling,
+          qPrintable(told.join(QStringLiteral(", "))), median(offsets));
+    QVERIFY2(std::abs(median(offsets)) <= 250, qPrintable(told.join(QStringLiteral(", "))));
+    // A picture waits for its moment at least the jitter buffer's 40 ms
+    // after it was taken (a load only makes it later); one shown as it
+    // comes is there 5 to 30 ms after.
+    QVERIFY2(median(delays) >= 40, qPrintable(told.join(QStringLiteral(", "))));
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }
