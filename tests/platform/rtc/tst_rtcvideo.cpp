@@ -281,10 +281,12 @@ void TestRtcVideo::mutedCameraIsTold()
     QCOMPARE(teacher.take(QStringLiteral("mutevideo-result")), QStringLiteral("mutevideo-result 0"));
     QCOMPARE(student.take(QStringLiteral("user-mute-video"), 10000), QStringLiteral("user-mute-video 30001 1"));
     // The sender's reports (every 2 s) show that it sent no pictures for
-    // a whole period; the count over the next period stays put.
-    // (The reports from before the mute come first; on a loaded machine
-    // the encoder may still send the few pictures queued before it: two
-    // quiet reports in a row have seen the queue empty.)
+    // a whole period; the count over the next period stays put. Reports
+    // from before the mute tell nothing (the first ones of a join are
+    // quiet too: its pictures were not flowing yet). On a loaded machine
+    // the encoder may still send the few pictures queued before the mute:
+    // two quiet reports in a row have seen the queue empty.
+    while (!teacher.take(QStringLiteral("stats "), 0).isEmpty()) { }
     int quiet = 0;
     for (int reports = 0; reports < 60 && quiet < 2; ++reports) {
         const QString report = teacher.take(QStringLiteral("stats "), 30000);
@@ -293,7 +295,8 @@ void TestRtcVideo::mutedCameraIsTold()
     }
     QCOMPARE(quiet, 2);
     const int muted = frames(student, 30001);
-    QVERIFY(teacher.take(QStringLiteral("stats "), 30000).endsWith(QStringLiteral(" video=0")));
+    const QString after = teacher.take(QStringLiteral("stats "), 30000);
+    QVERIFY2(after.endsWith(QStringLiteral(" video=0")), qPrintable(after + QLatin1Char('\n') + teacher.lines().join(QLatin1Char('\n'))));
     QCOMPARE(frames(student, 30001), muted);
 
     QVERIFY(latecomer.joinWithStream(QStringLiteral("camera-muted")) > 0);
