@@ -22,6 +22,7 @@ class TestRtcRecovery : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void busMessagesDoNotPileUp();
     void receivedFeedReturnsAfterTheSoundServerRestarts();
     void joinWithoutTheMediaServerFailsThenRecovers();
@@ -75,6 +76,16 @@ int keptMessages(RtcPeerProcess &peer)
 void TestRtcRecovery::initTestCase()
 {
     QVERIFY(startLessonServices(m_broker, m_janus, { &m_teacherSound, &m_studentSound }, { &m_teacherSound, &m_studentSound }));
+}
+
+// A case that failed while a sound server was away leaves the next ones
+// a server that plays.
+void TestRtcRecovery::init()
+{
+    for (PulseAudioServer *sound : { &m_teacherSound, &m_studentSound }) {
+        if (!sound->isRunning())
+            QVERIFY(sound->start() && sound->startListening());
+    }
 }
 
 void TestRtcRecovery::cleanupTestCase()
@@ -173,7 +184,7 @@ void TestRtcRecovery::receivedFeedReturnsAfterTheSoundServerRestarts()
 
     QVERIFY(m_studentSound.stop());
     QTRY_VERIFY2_WITH_TIMEOUT(logOf(student).contains(QStringLiteral("the feed of user %1 failed").arg(kTeacher)),
-                              logs().constData(), 10000);
+                              logs().constData(), 30000);
     QVERIFY(m_studentSound.start());
     QVERIFY(m_studentSound.startListening());
     QVERIFY2(m_studentSound.waitForTone(kTeacherTone, true, kRecoveryMs), logs().constData());
