@@ -29,6 +29,12 @@ void RtcPeerProcess::setMedia(const QString &janusUrl, int toneHz, const QString
         m_mediaArguments << QStringLiteral("--speaker") << speaker;
 }
 
+// A helper's start and each step of its join wait this long at most: on a
+// loaded machine a new helper's start and first join (GStreamer's start,
+// the media server's answers) can take many seconds; only a helper that
+// never gets there fails.
+static const int kJoinStepMs = 60000;
+
 bool RtcPeerProcess::start()
 {
     QStringList arguments { QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--uid"), QString::number(m_uid) };
@@ -42,9 +48,9 @@ bool RtcPeerProcess::start()
     if (!m_logPath.isEmpty())
         arguments << QStringLiteral("--log") << m_logPath;
     m_process.start(QDir(TestUtil::binDir()).filePath(QStringLiteral("helper_rtcpeer")), arguments);
-    if (!m_process.waitForStarted(5000))
+    if (!m_process.waitForStarted(kJoinStepMs))
         return false;
-    return !take(QStringLiteral("ready")).isEmpty();
+    return !take(QStringLiteral("ready"), kJoinStepMs).isEmpty();
 }
 
 void RtcPeerProcess::command(const QString &line)
@@ -99,11 +105,6 @@ QStringList RtcPeerProcess::lines()
     readLines();
     return m_lines;
 }
-
-// Each step of a join waits this long at most: on a loaded machine a new
-// helper's first join (GStreamer's start, the media server's answers) can
-// take many seconds; only a helper that never gets there fails.
-static const int kJoinStepMs = 60000;
 
 int RtcPeerProcess::joinWithStream(const QString &channel, const QString &key)
 {

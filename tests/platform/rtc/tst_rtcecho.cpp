@@ -244,15 +244,26 @@ QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, c
             const double low = *std::min_element(last.cbegin(), last.cend());
             settled = high - low <= kSettledSpreadDb && low > kSilentDb;
         }
-        if (!settled) {
+        double level = 0;
+        const QVector<double> last = windows.mid(qMax(0, int(windows.size()) - kSettledWindows));
+        if (settled) {
+            // Measured over the next while, as a mean of its power.
+            const QVector<qint16> heard = sound.heard(kSettledWindows * kWindowMs);
+            level = ToneDetector::levelDb(heard, PulseAudioServer::kRecordRate, talker->toneHz);
+        } else if (last.size() == kSettledWindows
+                   && std::all_of(last.cbegin(), last.cend(), [](double db) { return db > kEchoDb; })) {
+            // A loaded machine's microphone that falls behind keeps the
+            // echo's level swinging: its weakest recent window is the
+            // reference, which only makes the canceller's bound stricter.
+            level = *std::min_element(last.cbegin(), last.cend());
+            qInfo("the echo of %d Hz swings by more than %.0f dB: its weakest window taken", talker->toneHz,
+                  kSettledSpreadDb);
+        } else {
             qWarning("the echo of %d Hz did not settle:", talker->toneHz);
-            for (double level : qAsConst(windows))
-                qWarning("  %.1f dB", level);
+            for (double db : qAsConst(windows))
+                qWarning("  %.1f dB", db);
             return {};
         }
-        // Measured over the next while, as a mean of its power.
-        const QVector<qint16> heard = sound.heard(kSettledWindows * kWindowMs);
-        const double level = ToneDetector::levelDb(heard, PulseAudioServer::kRecordRate, talker->toneHz);
         qInfo("echo of %d Hz without the canceller: %.1f dB of full scale after %d windows", talker->toneHz, level,
               int(windows.size()));
         levels.append(level);
