@@ -47,8 +47,8 @@ private:
     static QList<QColor> samples(RtcPeerProcess &peer, uint uid, int row);
     // The pictures of uid decoded in peer so far.
     static qint64 decoded(RtcPeerProcess &peer, uint uid);
-    // Waits for count volume reports of peer (one every 100 ms) in which
-    // uid is heard; false when its sound did not come.
+    // Waits for count volume reports of peer (one every 100 ms) made from
+    // now on in which uid is heard; false when its sound did not come.
     static bool hears(RtcPeerProcess &peer, uint uid, int count);
     static bool near(const QColor &a, const QColor &b);
     MosquittoBroker m_broker;
@@ -82,6 +82,13 @@ qint64 TestRtcVideo::decoded(RtcPeerProcess &peer, uint uid)
 bool TestRtcVideo::hears(RtcPeerProcess &peer, uint uid, int count)
 {
     const QString heard = QStringLiteral("%1=").arg(uid);
+    // Only reports made from now on count: a command's answer fences off
+    // those waiting in the pipe.
+    peer.command(QStringLiteral("frames %1").arg(uid));
+    if (peer.take(QStringLiteral("frames ")).isEmpty())
+        return false;
+    while (!peer.take(QStringLiteral("volume "), 0).isEmpty()) {
+    }
     // The reports from before the sound came count as misses; thirty
     // seconds of them end the wait.
     for (int misses = 0; count > 0 && misses < 300;) {
@@ -407,9 +414,10 @@ void TestRtcVideo::onlyShownFeedsAreDecoded()
 
     student.command(QStringLiteral("unbind 30001"));
     QCOMPARE(student.take(QStringLiteral("unbind-result")), QStringLiteral("unbind-result 0"));
-    // The closing gate takes its way from the video thread to the feed's;
-    // then, over two seconds of the teacher's voice, no picture more.
-    QVERIFY(hears(student, 30001, 10));
+    // The closing gate takes its way from the video thread to the feed's,
+    // and what passed it before may still wait for a slow decoder; then,
+    // over two seconds of the teacher's voice, no picture more.
+    QVERIFY(hears(student, 30001, 20));
     const qint64 afterUnbind = decoded(student, 30001);
     QVERIFY(afterUnbind >= 5);
     QVERIFY(hears(student, 30001, 20));
