@@ -185,6 +185,14 @@ RtcEngineImpl::RtcEngineImpl()
             return;
         runOnCallbackThread([text](IRtcEngineEventHandler &handler) { handler.onWarning(WARN_CAMERA_FAILED, text.constData()); });
     });
+    // Only the pictures a view shows are decoded.
+    m_video->setShownSink([this](uid_t uid, bool shown) {
+        QMutexLocker lock(&m_mutex);
+        if (m_released)
+            return;
+        RtcChannel *worker = m_channel;
+        onCallbackThread([worker, uid, shown] { worker->media()->setVideoShown(uid, shown); }, false);
+    });
     m_channel->setFrameSink([this](uid_t uid, const QImage &frame) { deliverRemoteFrame(uid, RtcVideoFrame(frame)); });
     m_callbackThread->start();
     m_videoThread->start();
@@ -1029,6 +1037,19 @@ bool RtcEngineImpl::hasRender(uid_t uid)
     RtcVideoHub *video = m_video;
     onVideoThread([video, uid, &has] { has = video->hasRender(uid); }, true);
     return has;
+}
+
+qint64 RtcEngineImpl::framesDecodedForTests(uid_t uid)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_released)
+            return -1;
+    }
+    qint64 frames = -1;
+    RtcChannel *worker = m_channel;
+    onCallbackThread([worker, uid, &frames] { frames = qint64(worker->media()->framesDecoded(uid)); }, true);
+    return frames;
 }
 
 bool RtcEngineImpl::hasCameraTestView()

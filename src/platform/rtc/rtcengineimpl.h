@@ -85,6 +85,9 @@ public:
     void deliverDecodedFrame(agora::rtc::uid_t uid, const QImage &image) { deliverRemoteFrame(uid, RtcVideoFrame(image)); }
     bool hasRender(agora::rtc::uid_t uid);
     bool hasCameraTestView();
+    // The pictures of uid decoded in its feed now received; -1 for a
+    // stopped engine.
+    qint64 framesDecodedForTests(agora::rtc::uid_t uid);
 
     // Leaves the channel and stops and joins the engine's threads; no
     // callback comes after it. The operations then fail as uninitialised.

@@ -111,6 +111,9 @@ void RtcJanusClient::stop()
     m_subscribers.clear();
     m_feedHandles.clear();
     m_attaching.clear();
+    m_videoMids.clear();
+    m_started.clear();
+    m_videoHeld.clear();
     m_awaited.clear();
 }
 
@@ -419,6 +422,54 @@ void RtcJanusClient::startSubscription(const QString &feedId, const QString &ans
     postWithSdp(handle, QStringLiteral("start"), QStringLiteral("answer"), answerSdp, [this, handle](const QString &why) {
         if (m_subscribers.contains(handle))
             subscriptionFailed(m_subscribers.value(handle), why);
+    }, [this, handle, feedId](const QJsonObject &event) {
+        if (m_feedHandles.value(feedId) != handle)
+            return;
+        const QJsonObject data = event.value(QStringLiteral("plugindata")).toObject().value(QStringLiteral("data")).toObject();
+        if (data.contains(QStringLiteral("error_code"))) {
+            subscriptionFailed(feedId, QStringLiteral("refused: %1").arg(data.value(QStringLiteral("error")).toString().left(200)));
+            return;
+        }
+        m_started.insert(feedId);
+        if (m_videoHeld.contains(feedId))
+            configureVideo(feedId, false);
+    });
+}
+
+void RtcJanusClient::setVideoSent(const QString &feedId, bool sent)
+{
+    if (sent == !m_videoHeld.contains(feedId))
+        return;
+    if (sent)
+        m_videoHeld.remove(feedId);
+    else
+        m_videoHeld.insert(feedId);
+    // Before the start the server has no say about it yet: it relays
+    // everything at first, and hears of this once started.
+    if (m_started.contains(feedId))
+        configureVideo(feedId, sent);
+}
+
+void RtcJanusClient::configureVideo(const QString &feedId, bool sent)
+{
+    const quint64 handle = m_feedHandles.value(feedId);
+    const QString mid = m_videoMids.value(feedId);
+    if (handle == 0 || mid.isEmpty())
+        return;
+    QJsonObject stream;
+    stream.insert(QStringLiteral("mid"), mid);
+    stream.insert(QStringLiteral("send"), sent);
+    QJsonObject body;
+    body.insert(QStringLiteral("request"), QStringLiteral("configure"));
+    body.insert(QStringLiteral("streams"), QJsonArray { stream });
+    // Refused, the pictures keep coming as they did: the feed stays.
+    const auto refused = [this, feedId](const QString &why) {
+        m_log->write(QStringLiteral("media server: the pictures of feed %1 were not switched: %2").arg(feedId.left(64), why));
+    };
+    postMessage(handle, body, refused, [refused](const QJsonObject &event) {
+        const QJsonObject data = event.value(QStringLiteral("plugindata")).toObject().value(QStringLiteral("data")).toObject();
+        if (data.contains(QStringLiteral("error_code")))
+            refused(data.value(QStringLiteral("error")).toString().left(200));
     });
 }
 
@@ -433,6 +484,9 @@ void RtcJanusClient::unsubscribe(const QString &feedId)
 {
     // An attach still under way is detached when it comes.
     m_attaching.remove(feedId);
+    m_videoMids.remove(feedId);
+    m_started.remove(feedId);
+    m_videoHeld.remove(feedId);
     const quint64 handle = m_feedHandles.take(feedId);
     if (handle == 0)
         return;
@@ -592,6 +646,18 @@ void RtcJanusClient::handleSubscriberEvent(const QString &feedId, const QJsonObj
     if (sdp.isEmpty()) {
         subscriptionFailed(feedId, QStringLiteral("its offer was refused: %1").arg(why));
         return;
+    }
+    // The pictures' mid, for switching them on and off: the first video
+    // section's.
+    bool video = false;
+    for (const QStringRef &line : sdp.splitRef(QLatin1Char('\n'))) {
+        const QStringRef text = line.trimmed();
+        if (text.startsWith(QLatin1String("m=")))
+            video = text.startsWith(QLatin1String("m=video "));
+        else if (video && text.startsWith(QLatin1String("a=mid:"))) {
+            m_videoMids.insert(feedId, text.mid(6, 64).toString());
+            break;
+        }
     }
     emit subscriberOffer(feedId, sdp);
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -68,6 +69,11 @@ public:
     void subscribe(const Feed &feed);
     void startSubscription(const QString &feedId, const QString &answerSdp);
     void unsubscribe(const QString &feedId);
+    // Whether the server relays the pictures of a received feed to us (it
+    // does until told otherwise); relaying them again, it asks their
+    // sender for a key frame. Told once the subscription has started;
+    // nothing for a feed without pictures.
+    void setVideoSent(const QString &feedId, bool sent);
 
     // Parses a feed's entry of a publishers list; false (with why) for one
     // that is not ours to subscribe to.
@@ -114,6 +120,7 @@ private:
     void keepAlive();
     void detach(quint64 handle);
     void subscriptionFailed(const QString &feedId, const QString &why);
+    void configureVideo(const QString &feedId, bool sent);
     // Whether a publisher of the room is one we take up.
     bool wantsFeed(const Feed &feed) const;
     void poll();
@@ -142,6 +149,9 @@ private:
     QHash<quint64, QString> m_subscribers; // handle -> feed id
     QHash<QString, quint64> m_feedHandles;  // feed id -> handle (0 while attaching)
     QHash<QString, quint64> m_attaching;    // feed id -> the attach under way
+    QHash<QString, QString> m_videoMids;    // feed id -> the mid of its pictures in our subscription
+    QSet<QString> m_started;                // feed ids whose subscription the server started
+    QSet<QString> m_videoHeld;              // feed ids whose pictures are not to be relayed
     quint64 m_attachCount = 0;
     QHash<QString, Awaited> m_awaited;      // transaction ->
     QNetworkReply *m_poll = nullptr;

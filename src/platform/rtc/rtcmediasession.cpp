@@ -206,7 +206,7 @@ void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
     RtcWebrtcPeer *peer = RtcWebrtcPeer::createSubscriber(m_settings.speaker, [sink, uid](const QImage &image) {
         if (sink)
             sink(uid, image);
-    }, m_log, &error, m_echo);
+    }, m_log, &error, m_echo, m_shownVideo.contains(uid));
     if (!peer) {
         receivedFeedFailed(feedId, error);
         return;
@@ -218,8 +218,11 @@ void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
     subscription.peer = peer;
     subscription.madeMs = m_clock.elapsed();
     m_subscriptions.insert(feedId, subscription);
-    connect(peer, &RtcWebrtcPeer::localDescription, this, [this, feedId](const QString &answer) {
+    connect(peer, &RtcWebrtcPeer::localDescription, this, [this, feedId, uid](const QString &answer) {
         m_janus->startSubscription(feedId, answer);
+        // Pictures no view shows are not even relayed.
+        if (!m_shownVideo.contains(uid))
+            m_janus->setVideoSent(feedId, false);
     });
     connect(peer, &RtcWebrtcPeer::firstFrame, this, [this, uid](int width, int height) { emit firstFrame(uid, width, height); });
     connect(peer, &RtcWebrtcPeer::failed, this, [this, feedId, peer](const QString &why) {
@@ -508,6 +511,35 @@ void RtcMediaSession::setPeerMuted(agora::rtc::uid_t uid, bool muted)
         if (subscription.uid == uid)
             subscription.peer->setPlaybackMuted(muted);
     }
+}
+
+void RtcMediaSession::setVideoShown(agora::rtc::uid_t uid, bool shown)
+{
+    if (shown == m_shownVideo.contains(uid))
+        return;
+    if (shown)
+        m_shownVideo.insert(uid);
+    else
+        m_shownVideo.remove(uid);
+    m_log->write(QStringLiteral("media: the pictures of user %1 are %2").arg(uid).arg(shown ? "shown" : "not shown, not decoded"));
+    for (auto it = m_subscriptions.cbegin(); it != m_subscriptions.cend(); ++it) {
+        if (it->uid != uid)
+            continue;
+        // Relayed again, the pictures start with the key frame the server
+        // asks their sender for then: the view shows them at once.
+        it->peer->setVideoShown(shown);
+        m_janus->setVideoSent(it.key(), shown);
+    }
+}
+
+quint64 RtcMediaSession::framesDecoded(agora::rtc::uid_t uid) const
+{
+    quint64 frames = 0;
+    for (const Subscription &subscription : m_subscriptions) {
+        if (subscription.uid == uid)
+            frames += subscription.peer->framesDecoded();
+    }
+    return frames;
 }
 
 bool RtcMediaSession::startPlayout(const QString &filePath, bool loopback, bool replace, int cycle,

@@ -91,6 +91,11 @@ public:
     void receiveEveryone();
     int receivedFeeds() const { return m_subscriptions.size(); }
     void setPeerMuted(agora::rtc::uid_t uid, bool muted);
+    // Whether a view shows uid's pictures (kept over joins): only those
+    // are decoded; every feed's sound plays.
+    void setVideoShown(agora::rtc::uid_t uid, bool shown);
+    // The pictures of uid decoded in its feed now received.
+    quint64 framesDecoded(agora::rtc::uid_t uid) const;
     // A file played into the class (or for us only); false (with why)
     // when it cannot be played. Runs also while no feed is sent.
     bool startPlayout(const QString &filePath, bool loopback, bool replace, int cycle, const QByteArray &speaker,
@@ -178,6 +183,7 @@ private:
     QHash<QString, Subscription> m_subscriptions; // feed id ->
     RtcFeedPolicy m_policy;
     QSet<agora::rtc::uid_t> m_mutedPeers;
+    QSet<agora::rtc::uid_t> m_shownVideo;
     RtcFilePlayout *m_playout = nullptr;
     bool m_playoutReplaces = false;
     quint64 m_audioSentBefore = 0; // by the feeds made earlier

@@ -4,6 +4,7 @@
 #include "rtcdevicelist.h"
 #include "rtcengineimpl.h"
 #include "rtcsyncmarks.h"
+#include "rtcwebrtcpeer.h"
 
 #include <gst/gst.h>
 
@@ -100,6 +101,12 @@ bool hasVideoBinding(agora::rtc::IRtcEngine *engine, agora::rtc::uid_t uid)
 {
     RtcEngineImpl *e = impl(engine);
     return e && e->hasRender(uid);
+}
+
+qint64 framesDecoded(agora::rtc::IRtcEngine *engine, agora::rtc::uid_t uid)
+{
+    RtcEngineImpl *e = impl(engine);
+    return e ? e->framesDecodedForTests(uid) : -1;
 }
 
 bool cameraTestRunning(agora::rtc::IRtcEngine *engine)
@@ -220,6 +227,11 @@ int mediaMessagesKept()
     }
     g_list_free_full(tracers, gst_object_unref);
     return count;
+}
+
+void setKeyFrameDistance(int frames)
+{
+    RtcWebrtcPeer::setKeyFrameDistanceForTests(frames);
 }
 
 void setSyncMarks(bool on)

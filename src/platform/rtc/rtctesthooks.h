@@ -44,6 +44,10 @@ LESSONRY_RTC_EXPORT bool deliverVideoFrame(agora::rtc::IRtcEngine *engine, agora
 LESSONRY_RTC_EXPORT bool deliverDecodedFrame(agora::rtc::IRtcEngine *engine, agora::rtc::uid_t uid, const QImage &image);
 // Whether a view is bound to uid's video now (after what is queued).
 LESSONRY_RTC_EXPORT bool hasVideoBinding(agora::rtc::IRtcEngine *engine, agora::rtc::uid_t uid);
+// The pictures of uid's feed decoded here so far (in the feed now
+// received; 0 without one): only a feed a view shows is decoded. -1 for an
+// engine that is not of this library or is stopped.
+LESSONRY_RTC_EXPORT qint64 framesDecoded(agora::rtc::IRtcEngine *engine, agora::rtc::uid_t uid);
 // Whether the camera test draws into a view now (after what is queued).
 LESSONRY_RTC_EXPORT bool cameraTestRunning(agora::rtc::IRtcEngine *engine);
 
@@ -101,6 +105,12 @@ LESSONRY_RTC_EXPORT QByteArray optionText(agora::rtc::IRtcEngine *engine, const 
 // call starts counting and gives 0; -1 without that tracer. Nothing alive
 // is touched: the tracer keeps names and addresses only.
 LESSONRY_RTC_EXPORT int mediaMessagesKept();
+
+// The most frames between the key frames of our pictures, in the feeds of
+// this process made from now on (0, the default: two seconds' worth). A
+// long one shows whether a receiver's first picture came from its own ask
+// for a key frame.
+LESSONRY_RTC_EXPORT void setKeyFrameDistance(int frames);
 
 // Marks in our feeds, to see whether a receiver shows pictures in step with
 // their sound (RtcSyncMarks): on from the next feed made (before a join).

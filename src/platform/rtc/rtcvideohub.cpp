@@ -102,6 +102,8 @@ RtcVideoHub::RtcVideoHub(QObject *parent)
 
 RtcVideoHub::~RtcVideoHub()
 {
+    // The engine that listens may be stopping: nothing is told any more.
+    m_shownSink = nullptr;
     releaseAll();
 }
 
@@ -113,18 +115,47 @@ void RtcVideoHub::setFactory(agora::media::IExternalVideoRenderFactory *factory)
 void RtcVideoHub::bind(agora::rtc::uid_t uid, void *view, int renderMode)
 {
     unbind(uid);
-    if (!view)
-        return;
-    // One view shows one video.
-    for (auto it = m_renders.cbegin(); it != m_renders.cend(); ++it) {
-        if (it->view == view) {
-            unbind(it.key());
-            break;
+    if (view) {
+        // One view shows one video.
+        for (auto it = m_renders.cbegin(); it != m_renders.cend(); ++it) {
+            if (it->view == view) {
+                unbind(it.key());
+                break;
+            }
         }
+        const Binding binding = makeBinding(view, renderMode);
+        if (binding.view)
+            m_renders.insert(uid, binding);
     }
-    const Binding binding = makeBinding(view, renderMode);
-    if (binding.view)
-        m_renders.insert(uid, binding);
+    reportShown();
+}
+
+void RtcVideoHub::setShownSink(const std::function<void(agora::rtc::uid_t, bool)> &sink)
+{
+    m_shownSink = sink;
+}
+
+void RtcVideoHub::reportShown()
+{
+    QSet<agora::rtc::uid_t> shown;
+    for (auto it = m_renders.cbegin(); it != m_renders.cend(); ++it) {
+        if (it.key() != 0 && it->render)
+            shown.insert(it.key());
+    }
+    if (shown == m_reportedShown)
+        return;
+    const QSet<agora::rtc::uid_t> before = m_reportedShown;
+    m_reportedShown = shown;
+    if (!m_shownSink)
+        return;
+    for (agora::rtc::uid_t uid : before) {
+        if (!shown.contains(uid))
+            m_shownSink(uid, false);
+    }
+    for (agora::rtc::uid_t uid : shown) {
+        if (!before.contains(uid))
+            m_shownSink(uid, true);
+    }
 }
 
 RtcVideoHub::Binding RtcVideoHub::makeBinding(void *view, int renderMode)
@@ -423,6 +454,7 @@ void RtcVideoHub::viewDestroyed(void *view)
     for (auto it = m_renders.cbegin(); it != m_renders.cend(); ++it) {
         if (it->view == view) {
             unbind(it.key());
+            reportShown();
             return;
         }
     }
@@ -438,6 +470,7 @@ void RtcVideoHub::releaseAll()
     const Binding test = m_test;
     m_test = Binding();
     releaseBinding(test);
+    reportShown();
 }
 
 void RtcVideoHub::unbind(agora::rtc::uid_t uid)

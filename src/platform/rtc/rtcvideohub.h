@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -68,6 +69,9 @@ public:
     // Told when the chosen camera cannot be used (the synthetic picture
     // is sent instead).
     void setWarningSink(const std::function<void(const QString &)> &sink);
+    // Told whenever a remote uid's video starts or stops being shown (a
+    // render of a view bound to it), on the video thread.
+    void setShownSink(const std::function<void(agora::rtc::uid_t, bool)> &sink);
     // A grab of the screen, handed over from the GUI thread.
     void setScreenImage(const QImage &image);
 
@@ -83,6 +87,9 @@ private:
     };
 
     void unbind(agora::rtc::uid_t uid);
+    // Tells the shown sink of each remote uid shown or no longer shown
+    // since the last call.
+    void reportShown();
     Binding makeBinding(void *view, int renderMode);
     static void releaseBinding(const Binding &binding);
     void updateTimer();
@@ -102,6 +109,8 @@ private:
     RtcCaptureState m_capture;
     std::function<void(const QImage &)> m_sender;
     std::function<void(const QString &)> m_warningSink;
+    std::function<void(agora::rtc::uid_t, bool)> m_shownSink;
+    QSet<agora::rtc::uid_t> m_reportedShown;
     RtcVideoCapture *m_camera = nullptr;
     QByteArray m_cameraOpen;   // the id m_camera captures
     QByteArray m_cameraFailed; // not tried again until chosen anew

@@ -2,6 +2,7 @@
 
 #include "rtcgstpipeline.h"
 
+#include "rtcdecodegate.h"
 #include "rtcdevice.h"
 #include "rtcdevicelist.h"
 #include "rtcechoreference.h"
@@ -16,6 +17,7 @@
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QVector>
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -40,6 +42,9 @@ const int kGatherTimeoutMs = 2000;
 // 20 ms off beside 40 (bench_rtcmedia) but left more gaps in the sound in
 // every turn on a loaded machine: an unbroken voice is worth the 20 ms.
 const guint kJitterLatencyMs = 40;
+
+// For tests: the most frames between our key frames (0: two seconds' worth).
+std::atomic<int> g_keyFrameDistance { 0 };
 
 void ensureGstreamer()
 {
@@ -107,6 +112,11 @@ RtcWebrtcPeer::~RtcWebrtcPeer()
     }
 }
 
+void RtcWebrtcPeer::setKeyFrameDistanceForTests(int frames)
+{
+    g_keyFrameDistance = qMax(0, frames);
+}
+
 RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEngineLog *log, QString *error)
 {
     ensureGstreamer();
@@ -116,6 +126,9 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     const QByteArray size = "width=" + QByteArray::number(options.videoSize.width()) + ",height="
         + QByteArray::number(options.videoSize.height());
     const QByteArray fps = QByteArray::number(options.framesPerSecond);
+    // A view that starts showing a feed asks for a key frame; this is for
+    // a picture that was lost on the way.
+    const int keyFrameDistance = g_keyFrameDistance > 0 ? g_keyFrameDistance.load() : options.framesPerSecond * 2;
     // Named in the offer, so the server knows each stream's packets from
     // the first one (it drops packets of sources it was not told of).
     const QByteArray audioSsrc = QByteArray::number(QRandomGenerator::global()->bounded(1u, 0x7fffffffu));
@@ -146,7 +159,7 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
         "! video/x-raw,format=I420," + size + ",pixel-aspect-ratio=1/1 "
         // One encoder thread: libvpx's extra threads wait for work by
         // spinning, most of a core for a 640x480 camera.
-        "! vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr keyframe-max-dist=" + QByteArray::number(options.framesPerSecond * 2) +
+        "! vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr keyframe-max-dist=" + QByteArray::number(keyFrameDistance) +
         " target-bitrate=" + QByteArray::number(options.videoKbps * 1000) +
         " ! rtpvp8pay name=videopay pt=96 picture-id-mode=15-bit ssrc=" + videoSsrc +
         " ! application/x-rtp,media=video,encoding-name=VP8,clock-rate=90000,payload=96,ssrc=(uint)" + videoSsrc + " ! webrtc.";
@@ -242,11 +255,12 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
 }
 
 RtcWebrtcPeer *RtcWebrtcPeer::createSubscriber(const QByteArray &speaker, const FrameSink &frames, RtcEngineLog *log,
-                                               QString *error, const std::shared_ptr<RtcEchoReference> &echo)
+                                               QString *error, const std::shared_ptr<RtcEchoReference> &echo, bool shown)
 {
     ensureGstreamer();
     auto *peer = new RtcWebrtcPeer(log);
     peer->m_frames = frames;
+    peer->m_gate.reset(new RtcDecodeGate(shown));
     peer->m_speaker = speaker;
     peer->m_echo = echo;
     if (!peer->start("webrtcbin name=webrtc bundle-policy=max-bundle latency=" + QByteArray::number(kJitterLatencyMs), error)) {
@@ -528,7 +542,7 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
         }
     } else if (encoding == "VP8") {
         // Shown when due, as the sound is played: the two stay in step.
-        description = "queue ! rtpvp8depay ! vp8dec ! videoconvert ! video/x-raw,format=BGRx "
+        description = "queue ! rtpvp8depay ! vp8dec name=decoder ! videoconvert ! video/x-raw,format=BGRx "
                       "! appsink name=frames emit-signals=true max-buffers=1 drop=true sync=true";
     } else {
         m_log->write(QStringLiteral("media: a received stream of kind \"%1\" is not played").arg(QString::fromUtf8(encoding)));
@@ -555,6 +569,23 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
         g_signal_connect(sink, "new-sample", G_CALLBACK(&RtcWebrtcPeer::onNewSample), this);
         gst_object_unref(sink);
     }
+    if (GstElement *decoder = gst_bin_get_by_name(GST_BIN(branch), "decoder")) {
+        GstPad *decoded = gst_element_get_static_pad(decoder, "src");
+        gst_pad_add_probe(decoded, GST_PAD_PROBE_TYPE_BUFFER, [](GstPad *, GstPadProbeInfo *, gpointer count) {
+            ++*static_cast<std::atomic<quint64> *>(count);
+            return GST_PAD_PROBE_OK;
+        }, &m_framesDecoded, nullptr);
+        gst_object_unref(decoded);
+        gst_object_unref(decoder);
+        // The pictures reach the depayloader (and so the decoder) only
+        // through the gate; the packet count above has seen them already.
+        GstPad *entry = gst_element_get_static_pad(branch, "sink");
+        gst_pad_add_probe(entry, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          [](GstPad *p, GstPadProbeInfo *info, gpointer self) {
+            return GstPadProbeReturn(onVideoPacket(p, info, self));
+        }, this, nullptr);
+        gst_object_unref(entry);
+    }
     gst_bin_add(GST_BIN(m_pipeline), branch);
     if (speaker) {
         // What the speaker plays passes the echo probe of our microphone.
@@ -577,6 +608,48 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
     if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK)
         m_log->write(QStringLiteral("media: a received %1 stream could not be linked").arg(QString::fromUtf8(encoding)));
     gst_object_unref(sinkPad);
+}
+
+int RtcWebrtcPeer::onVideoPacket(void *, void *infoPointer, void *self)
+{
+    // On the streaming thread of the received pictures.
+    auto *info = static_cast<GstPadProbeInfo *>(infoPointer);
+    RtcDecodeGate &gate = *static_cast<RtcWebrtcPeer *>(self)->m_gate;
+    const auto passes = [&gate](GstBuffer *buffer) {
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+            return false;
+        const bool pass = gate.take(map.data, map.size);
+        gst_buffer_unmap(buffer, &map);
+        return pass;
+    };
+    if (!(GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST))
+        return passes(GST_PAD_PROBE_INFO_BUFFER(info)) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+    GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+    const guint length = gst_buffer_list_length(list);
+    QVector<bool> pass(int(length), false);
+    int kept = 0;
+    for (guint i = 0; i < length; ++i) {
+        pass[int(i)] = passes(gst_buffer_list_get(list, i));
+        kept += pass[int(i)] ? 1 : 0;
+    }
+    if (kept == 0)
+        return GST_PAD_PROBE_DROP;
+    if (kept < int(length)) {
+        list = gst_buffer_list_make_writable(list);
+        for (guint i = length; i-- > 0;) {
+            if (!pass[int(i)])
+                gst_buffer_list_remove(list, i, 1);
+        }
+        GST_PAD_PROBE_INFO_DATA(info) = list;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void RtcWebrtcPeer::setVideoShown(bool shown)
+{
+    if (m_gate)
+        m_gate->setShown(shown);
 }
 
 int RtcWebrtcPeer::onNewSample(GstElement *sink, void *self)

@@ -15,6 +15,7 @@
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 class QTimer;
+class RtcDecodeGate;
 class RtcEchoReference;
 class RtcEngineLog;
 class RtcMicrophoneInput;
@@ -54,9 +55,14 @@ public:
     static RtcWebrtcPeer *createPublisher(const SendOptions &options, RtcEngineLog *log, QString *error);
     // speaker: a listed device's id; empty (or one that cannot be
     // reached) plays into nothing at the sound's pace. echo: where the
-    // canceller of our microphone hears what is played, if any.
+    // canceller of our microphone hears what is played, if any. shown:
+    // whether a view shows its pictures (see setVideoShown).
     static RtcWebrtcPeer *createSubscriber(const QByteArray &speaker, const FrameSink &frames, RtcEngineLog *log,
-                                           QString *error, const std::shared_ptr<RtcEchoReference> &echo = {});
+                                           QString *error, const std::shared_ptr<RtcEchoReference> &echo = {},
+                                           bool shown = true);
+    // For tests: the most frames between our key frames, in the feeds made
+    // from now on (0: two seconds' worth).
+    static void setKeyFrameDistanceForTests(int frames);
 
     // Our feed: makes the offer (localDescription follows).
     void makeOffer();
@@ -78,6 +84,12 @@ public:
     bool microphoneFailing() const { return m_microphoneFailing; }
     // A received feed only: silence it here.
     void setPlaybackMuted(bool muted);
+    // A received feed only: its pictures are decoded only while shown
+    // (RtcDecodeGate), each time from a key frame on. Its sound plays
+    // either way.
+    void setVideoShown(bool shown);
+    // A received feed: the pictures decoded so far.
+    quint64 framesDecoded() const { return m_framesDecoded; }
     // The sound's newest level, 0-255 (our feed: after the mute).
     int level() const { return m_level; }
     // Our feed: the RTP bytes sent so far, of sound and of pictures.
@@ -121,6 +133,7 @@ private:
     static void onConnectionState(GstElement *webrtc, void *property, void *self);
     static void onPadAdded(GstElement *webrtc, void *pad, void *self);
     static int onNewSample(GstElement *sink, void *self);
+    static int onVideoPacket(void *pad, void *info, void *self);
 
     RtcEngineLog *m_log;
     GstElement *m_pipeline = nullptr;
@@ -139,6 +152,7 @@ private:
     bool m_playbackMuted = false;
     QByteArray m_speaker;
     FrameSink m_frames;
+    std::unique_ptr<RtcDecodeGate> m_gate; // a received feed's pictures
     QSize m_videoSize;
     QSize m_lastPushed;
     QTimer *m_gatherTimer;
@@ -146,6 +160,7 @@ private:
     std::atomic<quint64> m_audioBytes { 0 };
     std::atomic<quint64> m_videoBytes { 0 };
     std::atomic<quint64> m_packetsReceived { 0 };
+    std::atomic<quint64> m_framesDecoded { 0 };
     std::atomic<bool> m_firstFrame { false };
     std::atomic<bool> m_sent { false };
     std::atomic<bool> m_silentSpeaker { false }; // set on a streaming thread

@@ -13,7 +13,9 @@
 //   mutevideo <0|1>              -> mutevideo-result <rc>: stops (1) or resumes sending pictures
 //   paint <#rrggbb>              -> painted, once a window of that colour covers the screen
 //   bind <uid>                   -> bind-result <rc>: shows uid's video
+//   unbind <uid>                 -> unbind-result <rc>: shows it no more
 //   frames <uid>                 -> frames <uid> <count> <width> <height>
+//   decoded <uid>                -> decoded <uid> <count>: uid's pictures decoded here (RtcTestHooks::framesDecoded)
 //   mute <0|1>                   -> mute-result <rc>: our microphone
 //   mutepeer <uid> <0|1>         -> mutepeer-result <rc>: silences uid here
 //   playout <file> [loopback]    -> playout-result <rc>: played into the class
@@ -49,7 +51,7 @@
 // [--microphone <PulseAudio source>: the only microphone, listed before
 // the tone if there is one] [--echo-off: no echo canceller; gain control
 // and noise suppression stay] [--sync-marks: our feed carries marks (see
-// mark)]
+// mark)] [--key-frames <n>: at most n frames between our key frames]
 // [--log <the engine's log file>] [--cameras: the machine's cameras are
 // kBallCamera (GStreamer's test source: a ball on kBallBackground) and
 // kMissingCamera (a V4L2 device that is not there), listed in that order]
@@ -339,6 +341,8 @@ int main(int argc, char *argv[])
     }
     if (tone > 0)
         RtcTestHooks::setToneFrequency(engine, tone);
+    if (arguments.contains(QStringLiteral("--key-frames")))
+        RtcTestHooks::setKeyFrameDistance(option(arguments, QStringLiteral("--key-frames")).toInt());
     if (arguments.contains(QStringLiteral("--echo-off")))
         RtcTestHooks::setEchoCancelling(engine, false);
     if (lostTimeout > 0)
@@ -443,6 +447,13 @@ int main(int argc, char *argv[])
                     view.reset(new agora::rtc::uid_t(remote));
                 const agora::rtc::VideoCanvas canvas { view.get(), agora::rtc::RENDER_MODE_HIDDEN, remote, nullptr };
                 say(QStringLiteral("bind-result %1").arg(engine->setupRemoteVideo(canvas)));
+            } else if (command == QLatin1String("unbind")) {
+                const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();
+                const agora::rtc::VideoCanvas canvas { nullptr, agora::rtc::RENDER_MODE_HIDDEN, remote, nullptr };
+                say(QStringLiteral("unbind-result %1").arg(engine->setupRemoteVideo(canvas)));
+            } else if (command == QLatin1String("decoded")) {
+                const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();
+                say(QStringLiteral("decoded %1 %2").arg(remote).arg(RtcTestHooks::framesDecoded(engine, remote)));
             } else if (command == QLatin1String("frames")) {
                 const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();
                 QMutexLocker lock(&g_frames.mutex);

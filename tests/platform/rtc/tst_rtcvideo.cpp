@@ -1,12 +1,15 @@
 #include "janusserver.h"
 #include "mosquittobroker.h"
+#include "pulseaudioserver.h"
 #include "rtccameras.h"
 #include "rtcpeerprocess.h"
 #include "xvfbdisplay.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,7 +19,9 @@
 // a GStreamer source a scripted device names) and the screen reach the
 // other side's render as VP8, a camera that fails leaves the synthetic
 // picture, the shared X screen replaces the camera while it is shared,
-// and a muted camera stops sending and is told to the others.
+// and a muted camera stops sending and is told to the others; a feed no
+// view shows is not decoded (its sound plays), and once shown its first
+// picture comes at once, not at the sender's next key frame.
 class TestRtcVideo : public QObject
 {
     Q_OBJECT
@@ -28,6 +33,7 @@ private slots:
     void chosenCameraIsSent();
     void sharedScreenReplacesTheCamera();
     void mutedCameraIsTold();
+    void onlyShownFeedsAreDecoded();
 
 private:
     // The frames the render of uid has had so far in peer.
@@ -39,6 +45,11 @@ private:
     // (with borders or not).
     static bool showsBars(RtcPeerProcess &peer, uint uid);
     static QList<QColor> samples(RtcPeerProcess &peer, uint uid, int row);
+    // The pictures of uid decoded in peer so far.
+    static qint64 decoded(RtcPeerProcess &peer, uint uid);
+    // Waits for count volume reports of peer (one every 100 ms) made from
+    // now on in which uid is heard; false when its sound did not come.
+    static bool hears(RtcPeerProcess &peer, uint uid, int count);
     static bool near(const QColor &a, const QColor &b);
     MosquittoBroker m_broker;
     JanusServer m_janus;
@@ -59,6 +70,42 @@ int TestRtcVideo::frames(RtcPeerProcess &peer, uint uid, QSize *size)
     if (size)
         *size = QSize(parts.at(3).toInt(), parts.at(4).toInt());
     return parts.at(2).toInt();
+}
+
+qint64 TestRtcVideo::decoded(RtcPeerProcess &peer, uint uid)
+{
+    peer.command(QStringLiteral("decoded %1").arg(uid));
+    const QString line = peer.take(QStringLiteral("decoded %1 ").arg(uid));
+    return line.isEmpty() ? -1 : line.section(QLatin1Char(' '), 2, 2).toLongLong();
+}
+
+bool TestRtcVideo::hears(RtcPeerProcess &peer, uint uid, int count)
+{
+    const QString heard = QStringLiteral("%1=").arg(uid);
+    // Only reports made from now on count: a command's answer fences off
+    // those waiting in the pipe.
+    peer.command(QStringLiteral("frames %1").arg(uid));
+    if (peer.take(QStringLiteral("frames ")).isEmpty())
+        return false;
+    while (!peer.take(QStringLiteral("volume "), 0).isEmpty()) {
+    }
+    // The reports from before the sound came count as misses; thirty
+    // seconds of them end the wait.
+    for (int misses = 0; count > 0 && misses < 300;) {
+        const QString report = peer.take(QStringLiteral("volume "), 10000);
+        if (report.isEmpty())
+            return false;
+        int level = 0;
+        for (const QString &entry : report.split(QLatin1Char(' ')).mid(1)) {
+            if (entry.startsWith(heard))
+                level = entry.mid(heard.size()).toInt();
+        }
+        if (level >= 30)
+            --count;
+        else
+            ++misses;
+    }
+    return count == 0;
 }
 
 QList<QColor> TestRtcVideo::samples(RtcPeerProcess &peer, uint uid, int row)
@@ -311,6 +358,89 @@ void TestRtcVideo::mutedCameraIsTold()
     QCOMPARE(latecomer.finish(), 0);
     QCOMPARE(student.finish(), 0);
     QCOMPARE(teacher.finish(), 0);
+}
+
+// A student who shows nothing of the teacher hears the teacher while
+// nothing of the teacher's pictures is decoded. The teacher sends a key
+// frame only every 200 s unless asked: the picture that comes within
+// seconds of the view being bound came from the student's ask. Unbound,
+// decoding stops; bound again, the decoder, its last picture stale, starts
+// again at a new key frame, asked for again.
+void TestRtcVideo::onlyShownFeedsAreDecoded()
+{
+    PulseAudioServer sound;
+    QVERIFY(sound.start());
+    QVERIFY(sound.startListening());
+    const int teacherTone = 440;
+    const int keyFrameSeconds = 200;
+    QTemporaryDir dir;
+    RtcPeerProcess teacher(m_broker.port(), 30001);
+    RtcPeerProcess student(m_broker.port(), 20001);
+    teacher.setMedia(m_janus.url(), teacherTone);
+    teacher.addArguments({ QStringLiteral("--key-frames"), QString::number(15 * keyFrameSeconds) });
+    student.setMedia(m_janus.url(), 660, PulseAudioServer::nullSinkName());
+    student.process().setProcessEnvironment(sound.clientEnvironment());
+    const QString log = dir.filePath(QStringLiteral("student.log"));
+    student.setLog(log);
+    for (RtcPeerProcess *peer : { &teacher, &student }) {
+        peer->setCameras();
+        QVERIFY(peer->start());
+    }
+    teacher.command(QStringLiteral("video"));
+    QCOMPARE(teacher.take(QStringLiteral("video-result")), QStringLiteral("video-result 0"));
+    QVERIFY(teacher.joinWithStream(QStringLiteral("decode-shown")) > 0);
+    QVERIFY(student.joinWithStream(QStringLiteral("decode-shown")) > 0);
+    student.command(QStringLiteral("volumes 100"));
+    QCOMPARE(student.take(QStringLiteral("volumes-result")), QStringLiteral("volumes-result 0"));
+
+    // The teacher's pictures are sent (its report counts them) and its
+    // voice is played at the student's; for two seconds of it nothing of
+    // the pictures is decoded.
+    QVERIFY(sound.waitForTone(teacherTone, true, 20000));
+    QVERIFY(hears(student, 30001, 20));
+    QString stats;
+    for (int i = 0; i < 30 && !stats.contains(QRegularExpression(QStringLiteral(" video=[1-9]"))); ++i)
+        stats = teacher.take(QStringLiteral("stats "), 10000);
+    QVERIFY2(stats.contains(QRegularExpression(QStringLiteral(" video=[1-9]"))), qPrintable(stats));
+    QCOMPARE(decoded(student, 30001), 0);
+    QVERIFY(student.take(QStringLiteral("first-frame"), 1).isEmpty());
+
+    QElapsedTimer shown;
+    shown.start();
+    student.command(QStringLiteral("bind 30001"));
+    QCOMPARE(student.take(QStringLiteral("bind-result")), QStringLiteral("bind-result 0"));
+    QVERIFY(!student.take(QStringLiteral("first-frame 30001"), 30000).isEmpty());
+    const qint64 firstPictureMs = shown.elapsed();
+    qInfo("the first picture came %lld ms after the view was bound", firstPictureMs);
+    QVERIFY(firstPictureMs < keyFrameSeconds * 1000 / 4);
+    QTRY_VERIFY_WITH_TIMEOUT(frames(student, 30001) >= 5, 15000);
+
+    student.command(QStringLiteral("unbind 30001"));
+    QCOMPARE(student.take(QStringLiteral("unbind-result")), QStringLiteral("unbind-result 0"));
+    // The closing gate takes its way from the video thread to the feed's,
+    // and what passed it before may still wait for a slow decoder; then,
+    // over two seconds of the teacher's voice, no picture more.
+    QVERIFY(hears(student, 30001, 20));
+    const qint64 afterUnbind = decoded(student, 30001);
+    QVERIFY(afterUnbind >= 5);
+    QVERIFY(hears(student, 30001, 20));
+    QCOMPARE(decoded(student, 30001), afterUnbind);
+    QVERIFY(sound.waitForTone(teacherTone, true, 5000));
+
+    shown.restart();
+    student.command(QStringLiteral("bind 30001"));
+    QCOMPARE(student.take(QStringLiteral("bind-result")), QStringLiteral("bind-result 0"));
+    const int framesBefore = frames(student, 30001);
+    QTRY_VERIFY_WITH_TIMEOUT(frames(student, 30001) >= framesBefore + 5, 30000);
+    qInfo("pictures again %lld ms after the view was bound again", shown.elapsed());
+    QVERIFY(shown.elapsed() < keyFrameSeconds * 1000 / 4);
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("media: the pictures of user 30001 are not shown, not decoded"));
+
+    QCOMPARE(student.finish(), 0);
+    QCOMPARE(teacher.finish(), 0);
+    QVERIFY(sound.stop());
 }
 
 QTEST_MAIN(TestRtcVideo)
