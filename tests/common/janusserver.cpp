@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTcpSocket>
 
@@ -112,6 +113,8 @@ bool JanusServer::startOn(quint16 port)
         qWarning("cannot write a configuration for Janus");
         return false;
     }
+    // An earlier run on this folder may have written to the log already.
+    const qint64 logStart = QFileInfo(logPath()).size();
     m_process.reset(new QProcess);
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
     m_process->start(QStringLiteral("janus"), { QStringLiteral("-F"), m_dir.path(), QStringLiteral("-C"),
@@ -121,10 +124,27 @@ bool JanusServer::startOn(quint16 port)
         m_process.reset();
         return false;
     }
-    if (answers(port, kStartTimeoutMs))
+    if (answers(port, kStartTimeoutMs) && transportTimerRuns(logStart, kStartTimeoutMs))
         return true;
     qWarning("Janus did not answer on port %u", unsigned(port));
     stop();
+    return false;
+}
+
+bool JanusServer::transportTimerRuns(qint64 logStart, int timeoutMs)
+{
+    // The HTTP transport starts its timer's thread after it listens; a
+    // Janus told to stop before that thread runs waits for it for ever.
+    QDeadlineTimer deadline(timeoutMs);
+    QFile log(logPath());
+    while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
+        if (log.isOpen() || log.open(QIODevice::ReadOnly)) {
+            log.seek(logStart);
+            if (log.readAll().contains("HTTP transport timer started"))
+                return true;
+        }
+        m_process->waitForFinished(20);
+    }
     return false;
 }
 
