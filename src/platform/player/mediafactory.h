@@ -13,9 +13,9 @@ class QWidget;
 #define LESSONRY_PLAYER_MULTIMEDIA_EXPORT
 #endif
 
-// The player's Qt Multimedia half, lessonry_player_multimedia: the only
-// library with Qt Multimedia, PulseAudio and the codecs under it (a score
-// of shared objects). Nothing links it: MediaLibrary opens it when the
+// The player's Qt Multimedia half, lessonry_player_multimedia: it brings
+// Qt Multimedia, PulseAudio and the codecs under them (a score of shared
+// objects). Nothing links it: MediaLibrary opens it when the
 // first player, picture or sound is made, so a program that never plays
 // anything never loads them. What crosses between the two halves is plain
 // C++ declared here, with no Qt Multimedia header. Everything a factory
