@@ -1,9 +1,12 @@
-// Runs the client's start-up and a bare Qt program alternately and reports
-// the time from process start to "ready" (the first window mapped and its
-// first frame painted), median and best of the runs, in milliseconds, and
-// the ratio of each client run to the bare run beside it; then where the
-// client's time goes: the median time at which each step of its start-up
-// was reached (the steps it reports with LESSONRY_STARTUP_TRACE set).
+// Runs the client's start-up, the client with the media stack linked (as
+// before the player opened it at its first use) and a bare Qt program in
+// turns and reports the time from process start to "ready" (the first
+// window mapped and its first frame painted), median and best of the runs,
+// in milliseconds, the ratio of each client run to the run beside it, and
+// the shared objects loaded at the frame (the media stack's apart); then
+// where the client's time goes: the median time at which each step of its
+// start-up was reached (the steps it reports with LESSONRY_STARTUP_TRACE
+// set).
 //   bench_startup [runs] [offscreen|xcb]
 // "xcb" starts a private Xvfb display for the runs, with -noreset: an X
 // server resets itself when its last client leaves, and the next program
@@ -49,7 +52,7 @@ Steps stepsOf(const QByteArray &errors, double startMs)
 }
 
 double runOnce(const QString &program, const QProcessEnvironment &environment, Steps *steps = nullptr,
-               int *objects = nullptr)
+               int *objects = nullptr, int *mediaObjects = nullptr)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -64,8 +67,12 @@ double runOnce(const QString &program, const QProcessEnvironment &environment, S
     process.waitForFinished(30000);
     if (steps)
         *steps = stepsOf(process.readAllStandardError(), startMs);
+    // "ready <objects> <media objects>"
+    const QList<QByteArray> counts = output.mid(output.indexOf("ready") + 5).trimmed().split('\n').value(0).split(' ');
     if (objects)
-        *objects = output.mid(output.indexOf("ready") + 5).trimmed().split('\n').value(0).toInt();
+        *objects = counts.value(0).toInt();
+    if (mediaObjects)
+        *mediaObjects = counts.value(1).toInt();
     return output.contains("ready") ? elapsed : -1.0;
 }
 
@@ -155,41 +162,73 @@ int main(int argc, char *argv[])
     }
 
     QVector<double> client;
+    QVector<double> linked;
     QVector<double> bare;
     QVector<double> ratios;
+    QVector<double> linkedRatios;
+    QVector<double> clientToLinked;
     QVector<Steps> steps;
-    // One untimed run each, so both start with warm file caches.
-    runOnce(binDir + QStringLiteral("/bench_startup_client"), environment);
-    runOnce(binDir + QStringLiteral("/bench_startup_bare"), environment);
+    const QString clientProgram = binDir + QStringLiteral("/bench_startup_client");
+    const QString linkedProgram = binDir + QStringLiteral("/bench_startup_client_media");
+    const QString bareProgram = binDir + QStringLiteral("/bench_startup_bare");
+    // One untimed run each, so all start with warm file caches.
+    runOnce(clientProgram, environment);
+    runOnce(linkedProgram, environment);
+    runOnce(bareProgram, environment);
     QVector<double> clientObjects;
+    QVector<double> clientMedia;
+    QVector<double> linkedObjects;
+    QVector<double> linkedMedia;
     QVector<double> bareObjects;
     for (int i = 0; i < runs; ++i) {
         Steps clientSteps;
-        int clientLoaded = 0;
-        int bareLoaded = 0;
-        const double c = runOnce(binDir + QStringLiteral("/bench_startup_client"), environment, &clientSteps,
-                                 &clientLoaded);
-        const double b = runOnce(binDir + QStringLiteral("/bench_startup_bare"), environment, nullptr, &bareLoaded);
-        clientObjects << clientLoaded;
-        bareObjects << bareLoaded;
-        if (c < 0 || b < 0) {
+        int loaded[3] = { 0, 0, 0 };
+        int media[3] = { 0, 0, 0 };
+        // Which of the two clients goes first alternates.
+        double c = 0;
+        double l = 0;
+        if (i % 2 == 0) {
+            c = runOnce(clientProgram, environment, &clientSteps, &loaded[0], &media[0]);
+            l = runOnce(linkedProgram, environment, nullptr, &loaded[1], &media[1]);
+        } else {
+            l = runOnce(linkedProgram, environment, nullptr, &loaded[1], &media[1]);
+            c = runOnce(clientProgram, environment, &clientSteps, &loaded[0], &media[0]);
+        }
+        const double b = runOnce(bareProgram, environment, nullptr, &loaded[2], &media[2]);
+        if (c < 0 || l < 0 || b < 0) {
             std::fprintf(stderr, "a program did not report ready\n");
             stopServer(xvfb);
             return 1;
         }
+        clientObjects << loaded[0];
+        clientMedia << media[0];
+        linkedObjects << loaded[1];
+        linkedMedia << media[1];
+        bareObjects << loaded[2];
         client << c;
+        linked << l;
         steps << clientSteps;
         bare << b;
         ratios << c / b;
+        linkedRatios << l / b;
+        clientToLinked << c / l;
     }
     std::printf("start-up to the first window's first painted frame (%s)\n", qPrintable(platform));
     report("student client", client);
+    report("client, media stack linked", linked);
     report("bare Qt, one window", bare);
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("%-28s %8.2f   (paired runs: median %.2f, range %.2f-%.2f)\n", "client / bare (medians)",
-                median(client) / median(bare), median(ratios), ratios.first(), ratios.last());
-    std::printf("%-28s client %.0f, bare %.0f (medians; the program and the loader's entries included)\n",
-                "shared objects at the frame", median(clientObjects), median(bareObjects));
+    const auto ratioLine = [](const char *name, double medianRatio, QVector<double> paired) {
+        std::sort(paired.begin(), paired.end());
+        std::printf("%-28s %8.2f   (paired runs: median %.2f, range %.2f-%.2f)\n", name, medianRatio, median(paired),
+                    paired.first(), paired.last());
+    };
+    ratioLine("client / bare (medians)", median(client) / median(bare), ratios);
+    ratioLine("media linked / bare", median(linked) / median(bare), linkedRatios);
+    ratioLine("client / media linked", median(client) / median(linked), clientToLinked);
+    std::printf("%-28s client %.0f (media %.0f), media linked %.0f (media %.0f), bare %.0f\n"
+                "%-28s (medians; the program and the loader's entries included)\n",
+                "shared objects at the frame", median(clientObjects), median(clientMedia), median(linkedObjects),
+                median(linkedMedia), median(bareObjects), "");
     reportSteps(steps, client);
     stopServer(xvfb);
     return 0;

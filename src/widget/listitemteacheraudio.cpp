@@ -3,14 +3,13 @@
 
 #include "biz/av/agora/agoraaudiomgr.h"
 #include "mgr/signalqueuemgr.h"
+#include "platform/player/audiooutput.h"
 #include "platform/player/avplayer.h"
 #include "utility/widget/playbackslots.h"
 #include "utility/widget/stylesheetutil.h"
 
 #include <QDebug>
 #include <QListWidget>
-#include <QMediaPlayer>
-#include <QUrl>
 
 ListItemTeacherAudio::ListItemTeacherAudio(QWidget *parent)
     : QWidget(parent)
@@ -19,9 +18,8 @@ ListItemTeacherAudio::ListItemTeacherAudio(QWidget *parent)
     ui->setupUi(this);
     ui->labelName->setTextFormat(Qt::PlainText);
     ui->sliderMedia->setEnabled(false);
-    m_player = new QMediaPlayer(this);
-    // Often enough for a smooth slider.
-    m_player->setNotifyInterval(QtAV::AVPlayer::kPositionIntervalMs);
+    // Reports its position often enough for a smooth slider.
+    m_player = new QtAV::AVPlayer(this);
     connectPlaybackSlots(&m_control, this);
     m_control.init(m_player, ui->btnPlay, ui->sliderMedia, ui->labelCurTime, ui->labelWholeTime);
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_audio_list_widget_closed, this,
@@ -46,8 +44,8 @@ void ListItemTeacherAudio::bindData(QListWidgetItem *item, const VoiceMaterial &
     }
     m_control.setAudioFile(voice.voice, audioFilePath);
     ui->labelName->setText(voice.name);
-    m_player->setMedia(QUrl::fromLocalFile(audioFilePath));
-    m_player->setMuted(true);
+    m_player->setFile(audioFilePath);
+    m_player->audio()->setMute(true);
 }
 
 void ListItemTeacherAudio::on_btnPlay_clicked()

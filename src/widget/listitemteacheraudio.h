@@ -7,7 +7,9 @@
 #include <QWidget>
 
 class QListWidgetItem;
-class QMediaPlayer;
+namespace QtAV {
+class AVPlayer;
+}
 namespace Ui {
 class ListItemTeacherAudio;
 }
@@ -31,7 +33,7 @@ public:
     void bindData(QListWidgetItem *item, const VoiceMaterial &voice, const QString &audioFilePath);
 
     AudioMediaWithAgoraMixingControlUtil *control() { return &m_control; }
-    QMediaPlayer *player() const { return m_player; }
+    QtAV::AVPlayer *player() const { return m_player; }
 
 public slots:
     void on_btnPlay_clicked();
@@ -49,7 +51,7 @@ private:
 
     Ui::ListItemTeacherAudio *ui;
     AudioMediaWithAgoraMixingControlUtil m_control;
-    QMediaPlayer *m_player;
+    QtAV::AVPlayer *m_player;
     QListWidgetItem *m_item = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "praiseeffectswidget.h"
 #include "ui_praiseeffectswidget.h"
 
+#include "platform/player/medialibrary.h"
 #include "platform/windowsystem/compositing.h"
 #include "utility/appdirs.h"
 #include "utility/durations.h"
@@ -14,7 +15,6 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSound>
 
 namespace {
 
@@ -99,11 +99,13 @@ void PraiseEffectsWidget::playSound()
     const QString path = getSoundEffectFile();
     qInfo().noquote() << "filePath:" << path;
     // No file, no sound: the show runs on without it. Where the machine
-    // cannot play, Qt Multimedia reports it and plays nothing.
+    // cannot play (or the media library is missing), that is logged and
+    // nothing plays.
     if (!QFileInfo(path).isFile())
         return;
-    m_sound = new QSound(path, this);
-    m_sound->play();
+    m_sound = QtAV::MediaLibrary::createSound(path);
+    if (m_sound)
+        m_sound->play();
 }
 
 void PraiseEffectsWidget::slot_imageToFlash()

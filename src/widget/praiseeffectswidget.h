@@ -7,12 +7,16 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class FlowerScatter;
 class QCloseEvent;
 class QPaintEvent;
 class QShowEvent;
 class QPropertyAnimation;
-class QSound;
+namespace QtAV {
+class MediaSound;
+}
 
 namespace Ui {
 class PraiseEffectsWidget;
@@ -72,7 +76,7 @@ private:
     QPointer<QWidget> m_target;
     QTimer m_frameTimer;
     int m_frame = 0;
-    QSound *m_sound = nullptr;
+    std::unique_ptr<QtAV::MediaSound> m_sound;
     QPropertyAnimation *m_move = nullptr;
     FlowerScatter *m_flowers;
     bool m_closeSignalled = false;

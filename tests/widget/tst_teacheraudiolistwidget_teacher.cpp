@@ -8,6 +8,8 @@
 #include "mixingcalls.h"
 
 #include "mgr/http/networkdownloadreplyholder.h"
+#include "platform/player/audiooutput.h"
+#include "platform/player/avplayer.h"
 #include "utility/appdirs.h"
 #include "utility/widget/loadingwidget.h"
 #include "widget/listitemteacheraudio.h"
@@ -203,7 +205,7 @@ void TestTeacherAudioListWidget::playPauseResumeToTheEnd()
     auto *button = child<QPushButton>(row, "btnPlay");
     auto *slider = child<QSlider>(row, "sliderMedia");
     auto *elapsed = child<QLabel>(row, "labelCurTime");
-    QVERIFY(row->player()->isMuted());
+    QVERIFY(row->player()->audio()->isMute());
 
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(row->control()->getIsPlaying());
@@ -279,7 +281,7 @@ void TestTeacherAudioListWidget::closingThePanelStopsIt()
     QTest::mouseClick(child<QPushButton>(&panel, "closePushButton"), Qt::LeftButton);
     QCOMPARE(closed.size(), 1);
     QVERIFY(!row->control()->getIsPlaying());
-    QCOMPARE(row->player()->state(), QMediaPlayer::StoppedState);
+    QVERIFY(!row->player()->isPlaying());
     QCOMPARE(mixingCalls().last(), QStringLiteral("stopAudioMixing"));
 }
 

@@ -1,7 +1,8 @@
 #include "avplayer.h"
 
 #include "audiooutput.h"
-#include "multimediabackend.h"
+#include "librarybackend.h"
+#include "medialibrary.h"
 #include "videooutput.h"
 
 #include <QFileInfo>
@@ -48,7 +49,7 @@ AVPlayer::AVPlayer(QObject *parent)
     qRegisterMetaType<QtAV::AVError>("QtAV::AVError");
     m_backend = backendFactory() ? backendFactory()(this) : nullptr;
     if (!m_backend)
-        m_backend = new MultimediaBackend(this);
+        m_backend = new LibraryBackend(this);
     m_audio = new AudioOutput(m_backend, this);
     connect(m_backend, &PlayerBackend::positionChanged, this, &AVPlayer::onBackendPosition);
     connect(m_backend, &PlayerBackend::durationChanged, this, &AVPlayer::onBackendDuration);
@@ -132,7 +133,7 @@ void AVPlayer::setVideoDecoderPriority(const QStringList &names)
 void AVPlayer::prepareBackend()
 {
     if (!backendFactory())
-        MultimediaBackend::prepare();
+        MediaLibrary::prepare();
 }
 
 void AVPlayer::setBackendFactory(const PlayerBackendFactory &factory)

@@ -59,7 +59,7 @@ public:
     static void prepareBackend();
 
     // For tests: the backend of players made from now on (an empty
-    // function restores Qt Multimedia's).
+    // function restores the media library's).
     static void setBackendFactory(const PlayerBackendFactory &factory);
     PlayerBackend *backend() const { return m_backend; }
 

@@ -1,6 +1,6 @@
 #include "videooutput.h"
 
-#include "widgetrenderer.h"
+#include "medialibrary.h"
 
 namespace QtAV {
 
@@ -8,21 +8,16 @@ VideoOutput::VideoOutput(const QString &rendererId, QObject *parent)
     : QObject(parent)
     , m_rendererId(rendererId)
 {
-    if (rendererId == QLatin1String("Widget")) {
-        m_widget = new WidgetRenderer;
-    }
+    if (rendererId == QLatin1String("Widget"))
+        m_widget = MediaLibrary::createVideoWidget();
 }
 
-VideoOutput::~VideoOutput()
-{
-    // A widget nobody took into a layout is still ours.
-    if (m_widget && !m_widget->parent())
-        delete m_widget.data();
-}
+// A widget nobody took into a layout goes with its handle.
+VideoOutput::~VideoOutput() = default;
 
 QWidget *VideoOutput::widget() const
 {
-    return m_widget.data();
+    return m_widget ? m_widget->widget() : nullptr;
 }
 
 } // namespace QtAV

@@ -2,16 +2,20 @@
 #define VIDEOOUTPUT_H
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class QWidget;
 
 namespace QtAV {
 
+class MediaVideoWidget;
+
 // Where a player shows its picture. The renderer "Widget" makes a widget
-// to put into a layout; any other renderer name makes none (widget() is
-// null), which the players report to the user.
+// to put into a layout (made by the media library, none without it); any
+// other renderer name makes none. Without a widget (widget() is null) the
+// players tell the user.
 class VideoOutput : public QObject
 {
     Q_OBJECT
@@ -26,7 +30,7 @@ public:
 
 private:
     QString m_rendererId;
-    QPointer<QWidget> m_widget;
+    std::unique_ptr<MediaVideoWidget> m_widget;
 };
 
 } // namespace QtAV

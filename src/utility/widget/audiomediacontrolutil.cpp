@@ -9,18 +9,17 @@ AudioMediaControlUtil::AudioMediaControlUtil(QObject *parent)
 
 AudioMediaControlUtil::~AudioMediaControlUtil() = default;
 
-void AudioMediaControlUtil::init(QMediaPlayer *player, QPushButton *playButton, QSlider *positionSlider,
+void AudioMediaControlUtil::init(QtAV::AVPlayer *player, QPushButton *playButton, QSlider *positionSlider,
                                  QLabel *curLabel, QLabel *totalLabel)
 {
     mediaPlayer = player;
     button = playButton;
     m_time.bind(positionSlider, curLabel, totalLabel);
     if (player) {
-        connect(player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
-                &AudioMediaControlUtil::slot_mediaplayer_error);
-        connect(player, &QMediaPlayer::positionChanged, this, &AudioMediaControlUtil::slot_positionChanged);
-        connect(player, &QMediaPlayer::mediaStatusChanged, this, &AudioMediaControlUtil::slot_mediaStatusChanged);
-        connect(player, &QMediaPlayer::durationChanged, this, &AudioMediaControlUtil::slot_durationChanged);
+        connect(player, &QtAV::AVPlayer::error, this, &AudioMediaControlUtil::slot_mediaplayer_error);
+        connect(player, &QtAV::AVPlayer::positionChanged, this, &AudioMediaControlUtil::slot_positionChanged);
+        connect(player, &QtAV::AVPlayer::mediaStatusChanged, this, &AudioMediaControlUtil::slot_mediaStatusChanged);
+        connect(player, &QtAV::AVPlayer::durationChanged, this, &AudioMediaControlUtil::slot_durationChanged);
     }
     setPlayPauseButton(playButton, QLatin1String(kPlayImage), QLatin1String(kPauseImage));
 }
@@ -37,7 +36,7 @@ void AudioMediaControlUtil::onPause()
 {
     qInfo("mediaPlayer:pause");
     if (mediaPlayer)
-        mediaPlayer->pause();
+        mediaPlayer->pause(true);
     AudioMediaPlayPauseControlUtil::onPause();
 }
 
@@ -80,9 +79,9 @@ void AudioMediaControlUtil::slot_positionChanged(qlonglong position)
     m_time.showPosition(position);
 }
 
-void AudioMediaControlUtil::slot_mediaStatusChanged(QMediaPlayer::MediaStatus status)
+void AudioMediaControlUtil::slot_mediaStatusChanged(QtAV::MediaStatus status)
 {
-    if (status != QMediaPlayer::EndOfMedia)
+    if (status != QtAV::EndOfMedia)
         return;
     qInfo("reach the end");
     qInfo("mediaPlayer:EndOfMedia");
@@ -94,7 +93,7 @@ void AudioMediaControlUtil::slot_durationChanged(qlonglong)
     // The whole time comes from the media storage's answer only.
 }
 
-void AudioMediaControlUtil::slot_mediaplayer_error(QMediaPlayer::Error error)
+void AudioMediaControlUtil::slot_mediaplayer_error(QtAV::AVError error)
 {
-    qCritical("slot_mediaplayer_error error:%d", int(error));
+    qCritical("slot_mediaplayer_error error:%d, description:%s", error.error(), qUtf8Printable(error.string()));
 }

@@ -4,12 +4,13 @@
 #include "utility/widget/audiomediaplaypausecontrolutil.h"
 #include "utility/widget/mediatimeview.h"
 
+#include "platform/player/avplayer.h"
+
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QSlider>
 
-// Binds a Qt Multimedia player to an audio row's play/pause button,
+// Binds a player to an audio row's play/pause button,
 // position slider and time labels: plays, pauses and resumes it, shows its
 // position, and returns everything to the start at the end of the medium.
 // Unlike the video players' control it keeps its player, so the row can
@@ -26,7 +27,7 @@ public:
     ~AudioMediaControlUtil() override;
 
     // The player is the caller's; slider and labels may be null.
-    void init(QMediaPlayer *player, QPushButton *button, QSlider *slider, QLabel *curTimeLabel,
+    void init(QtAV::AVPlayer *player, QPushButton *button, QSlider *slider, QLabel *curTimeLabel,
               QLabel *totalTimeLabel);
 
     void onPlay() override;
@@ -44,14 +45,14 @@ signals:
 
 public slots:
     void slot_positionChanged(qlonglong position);
-    void slot_mediaStatusChanged(QMediaPlayer::MediaStatus status);
+    void slot_mediaStatusChanged(QtAV::MediaStatus status);
     void slot_durationChanged(qlonglong duration);
-    void slot_mediaplayer_error(QMediaPlayer::Error error);
+    void slot_mediaplayer_error(QtAV::AVError error);
 
 protected:
     QPointer<QPushButton> button;
     MediaTimeView m_time;
-    QPointer<QMediaPlayer> mediaPlayer;
+    QPointer<QtAV::AVPlayer> mediaPlayer;
 };
 
 #endif // AUDIOMEDIACONTROLUTIL_H

@@ -1,7 +1,7 @@
 // The player's picture widget: where a frame goes, what it paints, and the
 // frames it refuses.
-#include "platform/player/videoframesurface.h"
-#include "platform/player/widgetrenderer.h"
+#include "platform/player/multimedia/videoframesurface.h"
+#include "platform/player/multimedia/widgetrenderer.h"
 
 #include <QImage>
 #include <QTest>

@@ -5,10 +5,10 @@
 #include "messagecatcher.h"
 #include "mixingcalls.h"
 
+#include "platform/player/avplayer.h"
 #include "utility/widget/audiomediawithagoramixingcontrolutil.h"
 
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -80,7 +80,7 @@ void TestAudioMediaControlUtil::positionsMoveSliderAndLabel()
 void TestAudioMediaControlUtil::resetWithoutMixingStopsNoEngine()
 {
     MessageCatcher catcher;
-    QMediaPlayer player;
+    QtAV::AVPlayer player;
     AudioMediaWithAgoraMixingControlUtil control;
     control.init(&player, nullptr, nullptr, nullptr, nullptr);
     QSignalSpy finished(&control, &AudioMediaControlUtil::signal_onFinished);
