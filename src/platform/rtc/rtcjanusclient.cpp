@@ -114,6 +114,8 @@ void RtcJanusClient::stop()
     m_videoMids.clear();
     m_started.clear();
     m_videoHeld.clear();
+    m_videoSwitching.clear();
+    m_videoRelayed.clear();
     m_awaited.clear();
 }
 
@@ -431,8 +433,7 @@ void RtcJanusClient::startSubscription(const QString &feedId, const QString &ans
             return;
         }
         m_started.insert(feedId);
-        if (m_videoHeld.contains(feedId))
-            configureVideo(feedId, false);
+        configureVideo(feedId);
     });
 }
 
@@ -447,11 +448,21 @@ void RtcJanusClient::setVideoSent(const QString &feedId, bool sent)
     // Before the start the server has no say about it yet: it relays
     // everything at first, and hears of this once started.
     if (m_started.contains(feedId))
-        configureVideo(feedId, sent);
+        configureVideo(feedId);
 }
 
-void RtcJanusClient::configureVideo(const QString &feedId, bool sent)
+void RtcJanusClient::configureVideo(const QString &feedId)
 {
+    // One switch of a feed at a time: two under way at once may be served
+    // in either order (requests go over several connections), and a view
+    // moved from one place to another turns the pictures off and on again
+    // within milliseconds; the last one asked must be the one that stands.
+    if (m_videoSwitching.contains(feedId))
+        return;
+    const bool sent = !m_videoHeld.contains(feedId);
+    // The server relays everything until told otherwise.
+    if (m_videoRelayed.value(feedId, true) == sent)
+        return;
     const quint64 handle = m_feedHandles.value(feedId);
     const QString mid = m_videoMids.value(feedId);
     if (handle == 0 || mid.isEmpty())
@@ -462,15 +473,35 @@ void RtcJanusClient::configureVideo(const QString &feedId, bool sent)
     QJsonObject body;
     body.insert(QStringLiteral("request"), QStringLiteral("configure"));
     body.insert(QStringLiteral("streams"), QJsonArray { stream });
+    QJsonObject message;
+    message.insert(QStringLiteral("janus"), QStringLiteral("message"));
+    message.insert(QStringLiteral("body"), body);
+    m_videoSwitching.insert(feedId);
+    // Acknowledged, the request is in the handle's queue at the server,
+    // which serves it in order: the next one may go.
+    const auto acknowledged = [this, feedId, handle, sent](const QJsonObject &) {
+        if (m_feedHandles.value(feedId) != handle)
+            return;
+        m_videoSwitching.remove(feedId);
+        m_videoRelayed.insert(feedId, sent);
+        // Asked otherwise meanwhile.
+        configureVideo(feedId);
+    };
     // Refused, the pictures keep coming as they did: the feed stays.
     const auto refused = [this, feedId](const QString &why) {
         m_log->write(QStringLiteral("media server: the pictures of feed %1 were not switched: %2").arg(feedId.left(64), why));
     };
-    postMessage(handle, body, refused, [refused](const QJsonObject &event) {
+    const auto failed = [this, feedId, handle, refused](const QString &why) {
+        if (m_feedHandles.value(feedId) == handle)
+            m_videoSwitching.remove(feedId);
+        refused(why);
+    };
+    const Awaited outcome { handle, [refused](const QJsonObject &event) {
         const QJsonObject data = event.value(QStringLiteral("plugindata")).toObject().value(QStringLiteral("data")).toObject();
         if (data.contains(QStringLiteral("error_code")))
             refused(data.value(QStringLiteral("error")).toString().left(200));
-    });
+    } };
+    post(handlePath(handle), message, acknowledged, failed, 0, &outcome);
 }
 
 void RtcJanusClient::subscriptionFailed(const QString &feedId, const QString &why)
@@ -487,6 +518,8 @@ void RtcJanusClient::unsubscribe(const QString &feedId)
     m_videoMids.remove(feedId);
     m_started.remove(feedId);
     m_videoHeld.remove(feedId);
+    m_videoSwitching.remove(feedId);
+    m_videoRelayed.remove(feedId);
     const quint64 handle = m_feedHandles.take(feedId);
     if (handle == 0)
         return;

@@ -120,7 +120,8 @@ private:
     void keepAlive();
     void detach(quint64 handle);
     void subscriptionFailed(const QString &feedId, const QString &why);
-    void configureVideo(const QString &feedId, bool sent);
+    // Asks the server to relay a feed's pictures or not, as last set.
+    void configureVideo(const QString &feedId);
     // Whether a publisher of the room is one we take up.
     bool wantsFeed(const Feed &feed) const;
     void poll();
@@ -152,6 +153,8 @@ private:
     QHash<QString, QString> m_videoMids;    // feed id -> the mid of its pictures in our subscription
     QSet<QString> m_started;                // feed ids whose subscription the server started
     QSet<QString> m_videoHeld;              // feed ids whose pictures are not to be relayed
+    QSet<QString> m_videoSwitching;         // feed ids with a switch of their pictures under way
+    QHash<QString, bool> m_videoRelayed;    // feed id -> whether the server relays its pictures, once switched
     quint64 m_attachCount = 0;
     QHash<QString, Awaited> m_awaited;      // transaction ->
     QNetworkReply *m_poll = nullptr;

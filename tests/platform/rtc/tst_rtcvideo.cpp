@@ -434,6 +434,20 @@ void TestRtcVideo::onlyShownFeedsAreDecoded()
     QTRY_VERIFY_WITH_TIMEOUT(frames(student, 30001) >= framesBefore + 5, 30000);
     qInfo("pictures again %lld ms after the view was bound again", shown.elapsed());
     QVERIFY(shown.elapsed() < keyFrameSeconds * 1000 / 4);
+
+    // A view moved elsewhere (the big screen and back) is let go of and
+    // set up again within milliseconds, again and again: the pictures
+    // still come in the end.
+    for (int i = 0; i < 10; ++i) {
+        student.command(QStringLiteral("unbind 30001"));
+        student.command(QStringLiteral("bind 30001"));
+    }
+    QCOMPARE(student.takeMany(QStringLiteral("unbind-result 0"), 10).size(), 10);
+    QCOMPARE(student.takeMany(QStringLiteral("bind-result 0"), 10).size(), 10);
+    shown.restart();
+    const int framesMoved = frames(student, 30001);
+    QTRY_VERIFY_WITH_TIMEOUT(frames(student, 30001) >= framesMoved + 5, 30000);
+    QVERIFY(shown.elapsed() < keyFrameSeconds * 1000 / 4);
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("media: the pictures of user 30001 are not shown, not decoded"));
