@@ -344,6 +344,7 @@ void AgoraDeviceDetecting::noteCurrentDevice(AGORA_DEVICE_TYPE type, const QStri
     // refilling its lists, say) must get this one and not the one before,
     // or it would set the older device again.
     QMutexLocker lock(&m_dataMutex);
+    ++m_noted;
     switch (type) {
     case AGORA_DEVICE_MICROPHONE:
         m_recordingDeviceId = guid;
@@ -556,6 +557,11 @@ void AgoraDeviceDetecting::refreshCurrentDevices()
 {
     QThread::msleep(unsigned(Durations::ms(kCurrentDevicePauseMs)));
     QMutexLocker job(&m_mutex);
+    quint64 notedBefore;
+    {
+        QMutexLocker lock(&m_dataMutex);
+        notedBefore = m_noted;
+    }
     QString playbackId = getAgoraPlaybackDeviceId();
     QString recordingId = getAgoraRecordingDeviceId();
     QString videoId = getAgoraVideoDeviceId();
@@ -563,6 +569,10 @@ void AgoraDeviceDetecting::refreshCurrentDevices()
     const QString recording = getCurrentRecordingDeviceName(recordingId);
     const QString video = getCurrentVideoDeviceName(videoId);
     QMutexLocker lock(&m_dataMutex);
+    // A device set while this read ran is newer than what it read; the
+    // read that setting asked for follows this one.
+    if (m_noted != notedBefore)
+        return;
     m_playbackDeviceName = playback;
     m_playbackDeviceId = playbackId;
     m_recordingDeviceName = recording;

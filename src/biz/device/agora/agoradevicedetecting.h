@@ -135,6 +135,7 @@ private:
     QString m_videoDeviceName;
     QMutex m_mutex;             // held by each job for its whole run
     mutable QMutex m_dataMutex; // the managers, collections, names and ids
+    quint64 m_noted = 0;        // devices set here so far, under m_dataMutex
     QString m_playbackDeviceId;
     QString m_recordingDeviceId;
     QString m_videoDeviceId;
