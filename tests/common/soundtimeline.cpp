@@ -57,14 +57,14 @@ bool SoundTimeline::start(const QString &address, const QString &source, QString
             return fail(QStringLiteral("cannot reach ") + address);
         pa_threaded_mainloop_wait(m_loop);
     }
-    const pa_sample_spec spec { PA_SAMPLE_S16LE, kRate, 1 };
-    m_stream = pa_stream_new(m_context, "timeline", &spec, nullptr);
+    const pa_sample_spec format { PA_SAMPLE_S16LE, kRate, 1 };
+    m_stream = pa_stream_new(m_context, "timeline", &format, nullptr);
     pa_stream_set_state_callback(m_stream, &SoundTimeline::onState, this);
     pa_stream_set_read_callback(m_stream, &SoundTimeline::onRead, this);
     pa_buffer_attr attributes;
     memset(&attributes, 0xff, sizeof attributes);
     // Small pieces: each is stamped as it comes.
-    attributes.fragsize = uint32_t(pa_usec_to_bytes(5000, &spec));
+    attributes.fragsize = uint32_t(pa_usec_to_bytes(5000, &format));
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_record(m_stream, source.toUtf8().constData(), &attributes, flags) < 0)
         return fail(QStringLiteral("cannot record ") + source);
