@@ -8,40 +8,54 @@
 
 RtcEchoReference::RtcEchoReference()
 {
-    static std::atomic<int> next { 0 };
-    m_name = "lessonry-echo-" + QByteArray::number(++next);
     if (!gst_init_check(nullptr, nullptr, nullptr))
         return;
-    // Known to the cancellers from here on, in a pipeline or not.
-    m_probe = gst_element_factory_make("webrtcechoprobe", m_name.constData());
-    if (m_probe)
-        gst_object_ref_sink(m_probe);
+    static std::atomic<int> next { 0 };
+    for (int i = 0; i < kProbes; ++i) {
+        const QByteArray name = "lessonry-echo-" + QByteArray::number(++next);
+        // Known to the cancellers from here on, in a pipeline or not.
+        GstElement *element = gst_element_factory_make("webrtcechoprobe", name.constData());
+        if (!element)
+            break;
+        gst_object_ref_sink(element);
+        m_names.append(name);
+        m_probes.append({ element, nullptr });
+    }
 }
 
 RtcEchoReference::~RtcEchoReference()
 {
-    if (m_probe)
-        gst_object_unref(m_probe);
+    for (const Probe &probe : qAsConst(m_probes))
+        gst_object_unref(probe.element);
 }
 
 GstElement *RtcEchoReference::adopt(const void *owner)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_probe || m_owner)
-        return nullptr;
-    m_owner = owner;
-    return m_probe;
+    for (Probe &probe : m_probes) {
+        if (probe.owner == owner)
+            return nullptr;
+    }
+    for (Probe &probe : m_probes) {
+        if (!probe.owner) {
+            probe.owner = owner;
+            return probe.element;
+        }
+    }
+    return nullptr;
 }
 
 void RtcEchoReference::release(const void *owner)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_probe || m_owner != owner)
-        return;
-    m_owner = nullptr;
-    gst_element_set_state(m_probe, GST_STATE_NULL);
-    if (GstObject *parent = gst_object_get_parent(GST_OBJECT(m_probe))) {
-        gst_bin_remove(GST_BIN(parent), m_probe);
-        gst_object_unref(parent);
+    for (Probe &probe : m_probes) {
+        if (probe.owner != owner)
+            continue;
+        probe.owner = nullptr;
+        gst_element_set_state(probe.element, GST_STATE_NULL);
+        if (GstObject *parent = gst_object_get_parent(GST_OBJECT(probe.element))) {
+            gst_bin_remove(GST_BIN(parent), probe.element);
+            gst_object_unref(parent);
+        }
     }
 }

@@ -117,7 +117,7 @@ void RtcMediaSession::makePublisher()
     RtcWebrtcPeer::SendOptions options;
     options.microphone = m_settings.microphone;
     options.toneHz = m_settings.toneHz;
-    options.echoProbe = m_echo->name();
+    options.echoProbes = m_echo->names();
     options.echoCancelling = m_settings.echoCancelling;
     options.videoSize = m_settings.videoSize;
     options.framesPerSecond = m_settings.framesPerSecond;

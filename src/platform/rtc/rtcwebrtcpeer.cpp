@@ -138,11 +138,25 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     // The suppressor at its highest: on a loaded machine the canceller's
     // filter keeps losing the echo's delay, and moderate suppression left
     // the echo 5 to 15 dB down for a minute at a time.
-    const bool processed = !options.echoProbe.isEmpty() && options.microphone != RtcDeviceList::kSyntheticMicrophoneId;
-    const QByteArray processing = processed
-        ? "webrtcdsp name=dsp probe=" + options.echoProbe + " echo-cancel=" + (options.echoCancelling ? "true" : "false")
-            + " echo-suppression-level=high gain-control=true noise-suppression=true delay-agnostic=true ! "
-        : QByteArray();
+    // Each received feed plays through a probe of its own, so each probe
+    // past the first has a canceller of echo alone ahead of the one that
+    // also controls gain and suppresses noise: a gain that changes ahead
+    // of a canceller would be part of the echo path it has to learn. A
+    // canceller whose probe plays nothing lets the sound pass as it is.
+    const bool processed = !options.echoProbes.isEmpty() && options.microphone != RtcDeviceList::kSyntheticMicrophoneId;
+    QByteArray processing;
+    if (processed && options.echoCancelling) {
+        for (int i = int(options.echoProbes.size()) - 1; i > 0; --i) {
+            processing += "webrtcdsp name=echo" + QByteArray::number(i) + " probe=" + options.echoProbes.at(i)
+                + " echo-cancel=true echo-suppression-level=high high-pass-filter=false gain-control=false"
+                  " noise-suppression=false delay-agnostic=true ! ";
+        }
+    }
+    if (processed) {
+        processing += "webrtcdsp name=dsp probe=" + options.echoProbes.constFirst() + " echo-cancel="
+            + (options.echoCancelling ? "true" : "false")
+            + " echo-suppression-level=high gain-control=true noise-suppression=true delay-agnostic=true ! ";
+    }
     // No mixer waits on the sound: a file played into the class is added
     // to the samples as they pass (RtcPlayoutMixer), only while one plays.
     const QByteArray description =

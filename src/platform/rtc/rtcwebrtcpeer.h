@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
@@ -38,9 +39,10 @@ public:
     {
         QByteArray microphone; // a listed device's id; empty: silence
         int toneHz = 440;      // of the synthetic microphone
-        // The echo probe of what we play (RtcEchoReference::name); empty:
-        // the machine microphone's sound is sent unprocessed.
-        QByteArray echoProbe;
+        // The echo probes of what we play (RtcEchoReference::names), one
+        // per received feed; none: the machine microphone's sound is sent
+        // unprocessed.
+        QVector<QByteArray> echoProbes;
         // Off for tests only: the same processing without the canceller.
         bool echoCancelling = true;
         QSize videoSize { 640, 480 };

@@ -32,7 +32,8 @@ class TestRtcEcho : public QObject
 
 private slots:
     void initTestCase();
-    void farToneComesBackWeakerWithTheCanceller();
+    void farTonesComeBackWeakerWithTheCanceller_data();
+    void farTonesComeBackWeakerWithTheCanceller();
     void cleanupTestCase();
 
 private:
@@ -59,6 +60,7 @@ private:
     JanusServer m_janus;
     PulseAudioServer m_nearSound;
     Talker m_teacher { 30001, 440, nullptr };
+    Talker m_student { 30002, 660, nullptr };
     QTemporaryDir m_dir;
     QStringList m_logs;
     int m_lessons = 0;
@@ -105,14 +107,17 @@ void TestRtcEcho::initTestCase()
                                 QStringLiteral("source_name=") + QLatin1String(kEchoSource),
                                 QStringLiteral("source_properties=device.description=Echo") }));
     QVERIFY(m_nearSound.startListening());
-    m_teacher.sound.reset(new PulseAudioServer);
-    QVERIFY(m_teacher.sound->start());
-    QVERIFY(m_teacher.sound->startListening());
+    for (Talker *talker : { &m_teacher, &m_student }) {
+        talker->sound.reset(new PulseAudioServer);
+        QVERIFY(talker->sound->start());
+        QVERIFY(talker->sound->startListening());
+    }
 }
 
 void TestRtcEcho::cleanupTestCase()
 {
     QVERIFY(m_teacher.sound->stop());
+    QVERIFY(m_student.sound->stop());
     QVERIFY(m_nearSound.stop());
     m_janus.stop();
     m_broker.stop();
@@ -284,19 +289,33 @@ QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, c
     return levels;
 }
 
-// One talker: its tone, played at the near client and heard back from
-// its microphone, is at least 20 dB weaker at the talker with the
-// canceller than without it.
-void TestRtcEcho::farToneComesBackWeakerWithTheCanceller()
+// Each talker's tone, played at the near client and heard back from its
+// microphone, is at least 20 dB weaker at the talker with the canceller
+// than without it: one talker, and two talking at once, whose feeds the
+// near client plays apart.
+void TestRtcEcho::farTonesComeBackWeakerWithTheCanceller_data()
 {
-    const QVector<double> without = measureEcho({ &m_teacher });
-    QVERIFY2(without.size() == 1, logs().constData());
-    // Without the canceller the echo is plainly there.
-    QVERIFY2(without.at(0) > kEchoDb, qPrintable(QString::number(without.at(0))));
-    const QVector<double> with = measureEcho({ &m_teacher }, without);
-    QVERIFY2(with.size() == 1, logs().constData());
-    QVERIFY2(without.at(0) - with.at(0) >= kCancelledDb,
-             qPrintable(QStringLiteral("%1 dB without, %2 dB with the canceller").arg(without.at(0)).arg(with.at(0))));
+    QTest::addColumn<int>("talkers");
+    QTest::newRow("one talker") << 1;
+    QTest::newRow("two talkers at once") << 2;
+}
+
+void TestRtcEcho::farTonesComeBackWeakerWithTheCanceller()
+{
+    QFETCH(int, talkers);
+    std::vector<Talker *> talking { &m_teacher, &m_student };
+    talking.resize(size_t(talkers));
+    const QVector<double> without = measureEcho(talking);
+    QVERIFY2(without.size() == talkers, logs().constData());
+    const QVector<double> with = measureEcho(talking, without);
+    QVERIFY2(with.size() == talkers, logs().constData());
+    for (int i = 0; i < talkers; ++i) {
+        // Without the canceller the echo is plainly there.
+        QVERIFY2(without.at(i) > kEchoDb, qPrintable(QString::number(without.at(i))));
+        QVERIFY2(without.at(i) - with.at(i) >= kCancelledDb,
+                 qPrintable(QStringLiteral("%1 Hz: %2 dB without, %3 dB with the canceller")
+                                .arg(talking.at(size_t(i))->toneHz).arg(without.at(i)).arg(with.at(i))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRtcEcho)
