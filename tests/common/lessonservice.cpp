@@ -42,7 +42,8 @@ bool LessonService::start()
     m_process->setProcessEnvironment(environment);
     // The service ends with this process, even when a test crashes.
     m_process->start(program, QStringList { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--parent-pid"),
-                                            QString::number(QCoreApplication::applicationPid()) } + m_janusArguments);
+                                            QString::number(QCoreApplication::applicationPid()) } + m_janusArguments
+                                            + m_keepAliveArguments);
     if (!m_process->waitForStarted(kStartTimeoutMs)) {
         qWarning("cannot start %s: %s", qPrintable(program), qPrintable(m_process->errorString()));
         m_process.reset();

@@ -45,6 +45,12 @@ public:
     {
         m_janusArguments = QStringList { QStringLiteral("--janus"), url, QStringLiteral("--janus-admin-key"), adminKey };
     }
+    // Before start(): a kept connection is closed after this long without
+    // a request (the service's default is 5 s).
+    void setKeepAliveSeconds(int seconds)
+    {
+        m_keepAliveArguments = QStringList { QStringLiteral("--keep-alive"), QString::number(seconds) };
+    }
     // Starts the service and waits until it listens; false (with a warning
     // saying why) when it could not be started. The service ends with the
     // thread that starts it, so call this from the test's main thread.
@@ -93,6 +99,7 @@ private:
 
     QScopedPointer<QProcess> m_process;
     QStringList m_janusArguments;
+    QStringList m_keepAliveArguments;
     QScopedPointer<QTemporaryDir> m_iniDir;
     quint16 m_port = 0;
     int m_lastExitCode = -1;

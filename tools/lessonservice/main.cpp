@@ -34,11 +34,13 @@ const auto kStopGrace = std::chrono::milliseconds(300);
 void printUsage(const char *program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--port N] [--fixtures DIR] [--verbose] [--parent-pid N]\n"
+                 "usage: %s [--port N] [--fixtures DIR] [--verbose] [--parent-pid N] [--keep-alive S]\n"
                  "  --port N        port on 127.0.0.1 (0 picks a free one; default 18080)\n"
                  "  --fixtures DIR  folder of the served files (default: the source tree's)\n"
                  "  --verbose       log every request on stderr\n"
                  "  --parent-pid N  end when process N, which started this one, ends\n"
+                 "  --keep-alive S  close a kept connection after S seconds without a\n"
+                 "                  request (1 to 3600; default 5)\n"
                  "  --janus URL --janus-admin-key KEY\n"
                  "                  make each class's room on that Janus (run with that\n"
                  "                  VideoRoom admin key); its pin is the class's media key\n",
@@ -65,6 +67,7 @@ int main(int argc, char **argv)
     long parentPid = 0;
     QUrl janus;
     QString janusAdminKey;
+    long keepAliveSeconds = 5;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--port") && i + 1 < argc) {
             if (!parsePort(argv[++i], &port)) {
@@ -80,6 +83,13 @@ int main(int argc, char **argv)
             parentPid = std::strtol(argv[++i], &end, 10);
             if (*end || parentPid <= 1) {
                 std::fprintf(stderr, "invalid parent pid: %s\n", argv[i]);
+                return 2;
+            }
+        } else if (!std::strcmp(argv[i], "--keep-alive") && i + 1 < argc) {
+            char *end = nullptr;
+            keepAliveSeconds = std::strtol(argv[++i], &end, 10);
+            if (*end || keepAliveSeconds < 1 || keepAliveSeconds > 3600) {
+                std::fprintf(stderr, "invalid keep-alive seconds: %s\n", argv[i]);
                 return 2;
             }
         } else if (!std::strcmp(argv[i], "--janus") && i + 1 < argc) {
@@ -138,6 +148,7 @@ int main(int argc, char **argv)
     server.set_payload_max_length(kMaxPayload);
     // Without it every small answer waits for the client's delayed ACK.
     server.set_tcp_nodelay(true);
+    server.set_keep_alive_timeout(keepAliveSeconds);
     server.set_exception_handler([](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
         response.status = 500;
         response.set_content("{\"errorCode\":500,\"errorMsg\":\"internal error\",\"data\":{}}",

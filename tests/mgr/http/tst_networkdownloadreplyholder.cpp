@@ -500,8 +500,16 @@ void TestNetworkDownloadReplyHolder::slowWriterPausesReadingAtTheBoundAndResumes
     }
     const QString source = dir.filePath(QStringLiteral("large.png"));
     QVERIFY(TestUtil::writeFile(source, body));
+    // A service of its own that keeps the connection as long as the case
+    // may take on a loaded machine: once it closes a connection it has
+    // sent everything on, the toolkit hands over all it holds and the
+    // download ends, paused or not.
+    LessonService service;
+    service.setKeepAliveSeconds(120);
+    QVERIFY(service.start());
+    const auto stopService = qScopeGuard([&service] { service.stop(); });
     std::unique_ptr<NetWorkReplyHolder> upload(Singleton<HttpMgr>::instance()->upload(
-        m_service.baseUrl() + QStringLiteral("/QXV1/Public/chatPic"), QStringLiteral("chatPic"), source, {}));
+        service.baseUrl() + QStringLiteral("/QXV1/Public/chatPic"), QStringLiteral("chatPic"), source, {}));
     QSignalSpy uploaded(upload.get(), &NetWorkReplyHolder::signal_onSuccess);
     QVERIFY(uploaded.wait(60000));
     const QString bodyUrl = QJsonDocument::fromJson(uploaded.first().at(0).toByteArray())
@@ -509,10 +517,8 @@ void TestNetworkDownloadReplyHolder::slowWriterPausesReadingAtTheBoundAndResumes
     QVERIFY(!bodyUrl.isEmpty());
 
     // A read time-out of 1.2 s: long enough for a loaded machine's
-    // loopback, short enough to wait past well within the 5 s after which
-    // the service closes a kept connection it has sent everything on (the
-    // toolkit's socket reads it all); the toolkit then hands over all it
-    // holds at once, whatever the reply's buffer.
+    // loopback, short enough to wait past well within the time the service
+    // keeps the connection.
     ScopedTimeScale fast(0.04);
     QTemporaryDir target;
     // Each hold is a job on the writer's queue that says when the writer

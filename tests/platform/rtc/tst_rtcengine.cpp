@@ -1055,14 +1055,21 @@ void TestRtcEngine::recordingTestShowsTheMicrophonesOwnLevel()
     QVERIFY(devices);
     QCOMPARE(devices->setRecordingDevice(microphone.id.constData()), 0);
     QCOMPARE(devices->startRecordingDeviceTest(20), 0);
+    const auto toneLevels = [&handler] {
+        const QList<int> levels = handler.levels();
+        return std::count_if(levels.cbegin(), levels.cend(), [](int level) { return level >= 190 && level <= 215; });
+    };
     if (!works)
         QTRY_COMPARE_WITH_TIMEOUT(handler.count(QStringLiteral("warning %1").arg(rtc::WARN_MICROPHONE_FAILED)), 1, 10000);
+    // The reports before a loaded machine's source delivers its first
+    // samples say 0; the tone's level follows them.
+    if (works)
+        QTRY_VERIFY_WITH_TIMEOUT(toneLevels() > 0, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(handler.levels().size() >= 10, 10000);
     QCOMPARE(devices->stopRecordingDeviceTest(), 0);
     const QList<int> levels = handler.levels();
     if (works) {
-        QVERIFY2(std::count_if(levels.cbegin(), levels.cend(), [](int level) { return level >= 190 && level <= 215; }) > 0,
-                 qPrintable(QString::number(levels.last())));
+        QVERIFY2(toneLevels() > 0, qPrintable(QString::number(levels.last())));
         QCOMPARE(handler.count(QStringLiteral("warning")), 0);
     } else {
         for (int level : levels)

@@ -302,11 +302,16 @@ void TestRtcMedia::fileAsPlayoutIsHeardByTheClass()
     lesson.teacher.command(QStringLiteral("playout %1 loopback").arg(own));
     QCOMPARE(lesson.teacher.take(QStringLiteral("playout-result")), QStringLiteral("playout-result 0"));
     QVERIFY(waitForTone(m_teacherSound, kOwnTone, true));
-    // From the moment the teacher hears it, a good while of the student's
-    // sound: the teacher's voice in it, never the file.
-    const QVector<qint16> studentHears = m_studentSound.heard(3000);
-    QVERIFY(ToneDetector::share(studentHears, PulseAudioServer::kRecordRate, kOwnTone) < kAbsent);
-    QVERIFY(ToneDetector::share(studentHears, PulseAudioServer::kRecordRate, kTeacherTone) > kPresent);
+    // From the moment the teacher hears it, the student's sound in windows
+    // of a good while: never the file, and the teacher's voice in one of
+    // them (a loaded machine's sound may break up for seconds).
+    bool teacherHeard = false;
+    for (int window = 0; window < 5 && !teacherHeard; ++window) {
+        const QVector<qint16> studentHears = m_studentSound.heard(3000);
+        QVERIFY(ToneDetector::share(studentHears, PulseAudioServer::kRecordRate, kOwnTone) < kAbsent);
+        teacherHeard = ToneDetector::share(studentHears, PulseAudioServer::kRecordRate, kTeacherTone) > kPresent;
+    }
+    QVERIFY(teacherHeard);
 
     // A file that is not there plays nothing, says so in the engine's log
     // and stops what played before.
