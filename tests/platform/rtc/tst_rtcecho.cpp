@@ -94,6 +94,18 @@ const int kNearTone = 1000;
 // Plainly there.
 const double kHeardDb = -40;
 
+// The loudest median of kSettledWindows windows in a row.
+double loudestStretchDb(const QVector<double> &windows)
+{
+    double loudest = kSilentDb;
+    for (int i = 0; i + kSettledWindows <= windows.size(); ++i) {
+        QVector<double> stretch = windows.mid(i, kSettledWindows);
+        std::sort(stretch.begin(), stretch.end());
+        loudest = std::max(loudest, (stretch.at((kSettledWindows - 1) / 2) + stretch.at(kSettledWindows / 2)) / 2);
+    }
+    return loudest;
+}
+
 } // namespace
 
 void TestRtcEcho::initTestCase()
@@ -252,9 +264,14 @@ QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, c
         double level = 0;
         const QVector<double> last = windows.mid(qMax(0, int(windows.size()) - kSettledWindows));
         if (settled) {
-            // Measured over the next while, as a mean of its power.
+            // Measured over the next while, as a mean of its power. The
+            // near client's noise suppressor learns a steady tone as noise
+            // after a while (unlike a voice) and takes it down by about 20
+            // dB, sooner or later on a loaded machine: the echo is never
+            // taken below its loudest steady stretch before that.
             const QVector<qint16> heard = sound.heard(kSettledWindows * kWindowMs);
-            level = ToneDetector::levelDb(heard, PulseAudioServer::kRecordRate, talker->toneHz);
+            level = std::max(ToneDetector::levelDb(heard, PulseAudioServer::kRecordRate, talker->toneHz),
+                             loudestStretchDb(windows));
         } else if (last.size() == kSettledWindows
                    && std::all_of(last.cbegin(), last.cend(), [](double db) { return db > kEchoDb; })) {
             // A loaded machine's microphone that falls behind keeps the
