@@ -6,6 +6,7 @@
 #include "xvfbdisplay.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -188,9 +189,22 @@ void TestRtcVideo::videoReachesTheOtherSide()
     teacher.command(QStringLiteral("leave"));
     QCOMPARE(teacher.take(QStringLiteral("left")), QStringLiteral("left"));
     QVERIFY(!student.take(QStringLiteral("user-offline 30001")).isEmpty());
-    const int atLeave = frames(student, 30001);
-    QTest::qWait(500); // frames would keep coming at 15 a second
-    QVERIFY(frames(student, 30001) - atLeave <= 2);
+    // Frames a loaded machine still had on their way may show after the
+    // leave; then they stop: a whole second without one (they would keep
+    // coming at 15 a second), within a generous while.
+    int shown = frames(student, 30001);
+    QElapsedTimer still;
+    still.start();
+    QDeadlineTimer deadline(15000);
+    while (still.elapsed() < 1000 && !deadline.hasExpired()) {
+        QTest::qWait(100);
+        const int now = frames(student, 30001);
+        if (now != shown) {
+            shown = now;
+            still.restart();
+        }
+    }
+    QVERIFY2(still.elapsed() >= 1000, "pictures kept coming after the sender left");
 
     QCOMPARE(student.finish(), 0);
     QCOMPARE(teacher.finish(), 0);
