@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -126,8 +127,17 @@ void TestPromptMessageWidget::countdownTicksEverySecond()
     QLabel *label = toast.findChild<QLabel *>(QStringLiteral("label"));
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("wait (30)"));
-    QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("wait (29)"), 10000);
-    QVERIFY(clock.elapsed() >= 95);
+    // The first change is the count going down, no sooner than a second
+    // and never faster than a tick a second (a loaded machine may hold the
+    // test's thread past a tick, and show the next one at once).
+    QTRY_VERIFY_WITH_TIMEOUT(label->text() != QStringLiteral("wait (30)"), 2500);
+    const qint64 elapsed = clock.elapsed();
+    static const QRegularExpression shown(QStringLiteral("^wait \\((\\d+)\\)$"));
+    const QRegularExpressionMatch match = shown.match(label->text());
+    QVERIFY2(match.hasMatch(), qPrintable(label->text()));
+    const int left = match.captured(1).toInt();
+    QVERIFY2(left < 30 && 30 - left <= elapsed / 95, qPrintable(QStringLiteral("%1 after %2 ms").arg(left).arg(elapsed)));
+    QVERIFY(elapsed >= 95);
 }
 
 void TestPromptMessageWidget::longTextIsElidedButStripGrows()
