@@ -203,11 +203,13 @@ void TestChatFloodPeers::floodLeavesTheReceiverAnswering()
     QCOMPARE(ask(m_teacher, QStringLiteral("chat clear"), QStringLiteral("cleared")), 0);
     QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
     m_student.command(QStringLiteral("flood %1 %2").arg(sent).arg(characters));
-    QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 120000));
+    // 100 MB of long texts through the broker take minutes on a machine
+    // loaded far beyond its cores.
+    QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 300000));
     m_flooded += sent;
     // Every text arrived (the count is the receiver's since it started),
     // and the panel shows the newest, after the ones before it.
-    QVERIFY(m_teacher.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 120000));
+    QVERIFY(m_teacher.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 300000));
     const QString newest = QStringLiteral("last flood %1 ").arg(sent - 1);
     QElapsedTimer clock;
     clock.start();
