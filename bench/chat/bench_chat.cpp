@@ -5,6 +5,9 @@
 //    stay near 1: no cost that grows with the history); the oldest bubble
 //    is taken away after each round, outside the timing, so the panels
 //    keep their lengths;
+//  - adding a bubble of a long text (the most a bubble shows, in words
+//    that wrap) against one of a short text, alternating, by the GUI
+//    thread's CPU time;
 //  - a text from a teacher process's chat panel (typed, sent with Enter;
 //    the text is the wall-clock time of the key press) to the bubble in
 //    this process's panel, beside the message layer's own hop (the same
@@ -37,6 +40,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -135,6 +139,62 @@ void bubbleCost()
                 median(thousandth) / median(tenth));
 }
 
+double threadCpuMicros()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+// The GUI thread's CPU time to add one bubble of text and handle what it
+// posts (placing, painting); the oldest bubble is taken away afterwards.
+double addText(WidgetMessage &panel, const QString &content)
+{
+    ChatMessageList *list = bubbleList(panel);
+    const int before = list->count();
+    TextMessage text;
+    text.content = content;
+    const double start = threadCpuMicros();
+    panel.slot_receiveTextMsg(from(QStringLiteral("30001")), text);
+    showAll(panel, before + 1);
+    QApplication::processEvents();
+    const double micros = threadCpuMicros() - start;
+    list->removeFirst();
+    return micros;
+}
+
+// A long text's bubble (the most a bubble shows, in words that wrap)
+// against a short one's, in one panel, alternating: what a flood of long
+// texts costs the GUI thread per bubble.
+void longTextCost()
+{
+    WidgetMessage panel;
+    panel.resize(280, 600);
+    panel.show();
+    fill(panel, 9);
+    QString longText;
+    while (longText.size() < 3000)
+        longText += QStringLiteral("lesson words wrap ");
+    std::vector<double> shortCost;
+    std::vector<double> longCost;
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds / 3; ++round) {
+        const double a = addText(panel, QStringLiteral("round %1: a short text").arg(round));
+        const double b = addText(panel, QString::number(round) + longText);
+        shortCost.push_back(a);
+        longCost.push_back(b);
+        ratios.push_back(b / a);
+    }
+    std::printf("== one more bubble, long text against short, %d rounds each, alternating (GUI thread CPU, "
+                "microseconds)\n",
+                kRounds / 3);
+    std::printf("%-44s median %8.1f  p90 %8.1f\n", "short text (23 characters)", median(shortCost),
+                percentile(shortCost, 90));
+    std::printf("%-44s median %8.1f  p90 %8.1f\n", "long text (2000 characters shown)", median(longCost),
+                percentile(longCost, 90));
+    std::printf("%-44s median %8.2f\n", "ratio long / short per round", median(ratios));
+}
+
 void sendToBubble(const QString &classId)
 {
     StudentLoginDataEntity user;
@@ -228,6 +288,7 @@ int main(int argc, char *argv[])
     // The program's font, as the client sets it at start.
     AppMainLoop::setProgramFont();
     bubbleCost();
+    longTextCost();
     // "--bubbles": only the first figure (for a profiler).
     if (app.arguments().contains(QStringLiteral("--bubbles")))
         return 0;

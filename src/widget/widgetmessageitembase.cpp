@@ -1,6 +1,7 @@
 #include "widgetmessageitembase.h"
 
 #include "mgr/http/networkimagereplyholder.h"
+#include "widget/chatbubblelabel.h"
 #include "utility/downloadutil.h"
 #include "utility/widget/imageutil.h"
 #include "widget/showchatimage.h"
@@ -60,7 +61,7 @@ void WidgetMessageItemBase::setHead(QString url, QLabel *label)
     qInfo("setHead:%s", qUtf8Printable(url));
 }
 
-void WidgetMessageItemBase::setTextMessage(QString text, QLabel *label, int nameHeight)
+void WidgetMessageItemBase::setTextMessage(QString text, ChatBubbleLabel *label, int nameHeight)
 {
     const QString shown = shownText(text, kMaxShownTextChars);
     // Measured in the font the label shows (its style sheet's), not the
@@ -68,7 +69,6 @@ void WidgetMessageItemBase::setTextMessage(QString text, QLabel *label, int name
     label->setProperty("bubbleText", true);
     label->ensurePolished();
     label->setTextFormat(Qt::PlainText);
-    label->setText(shown);
     const int maxWidth = std::max(label->minimumWidth(), label->maximumWidth());
     // Shaping thousands of characters on one line only to find them wider
     // than the bubble would cost the GUI thread more than the rest of the
@@ -79,11 +79,8 @@ void WidgetMessageItemBase::setTextMessage(QString text, QLabel *label, int name
     if (measured < maxWidth && shown.size() > kMeasuredLeadChars)
         measured = measure(shown);
     const int width = std::clamp(measured, label->minimumWidth(), maxWidth);
-    label->setMinimumWidth(width);
     // The text wraps inside the width it was given.
-    const int height = std::max(label->heightForWidth(width), label->fontMetrics().height());
-    label->resize(width, height);
-    label->setMinimumHeight(height);
+    const int height = label->setWrappedText(shown, width);
     setFixedHeight(nameHeight + height + 33);
 }
 

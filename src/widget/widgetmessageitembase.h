@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class ChatBubbleLabel;
 class QLabel;
 class NetworkImageReplyHolder;
 
@@ -51,7 +52,7 @@ public slots:
 
 protected:
     void setHead(QString url, QLabel *label);
-    void setTextMessage(QString text, QLabel *label, int nameHeight);
+    void setTextMessage(QString text, ChatBubbleLabel *label, int nameHeight);
     // A web address is downloaded and shown when it arrives; anything else
     // is the user's own local file, shown at once.
     void setChatImage(QString source, QLabel *label);

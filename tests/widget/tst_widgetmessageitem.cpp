@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "biz/im/agora/agoramsgmgr.h"
@@ -80,6 +82,8 @@ private slots:
 
     void textWidth_data();
     void textWidth();
+    void textLooksTheSameOnceThePointerComesOver_data();
+    void textLooksTheSameOnceThePointerComesOver();
     void textIsPlainAndBounded_data();
     void textIsPlainAndBounded();
     void receivedPictureShowsDefaultThenPicture();
@@ -143,25 +147,79 @@ void TestWidgetMessageItem::textWidth_data()
     QTest::addColumn<int>("width");
     QTest::newRow("one character") << "a" << 30;
     QTest::newRow("long text wraps") << QString(QStringLiteral("word ")).repeated(60) << 184;
+    QTest::newRow("lines of their own") << QStringLiteral("one\ntwo\n\nfour") << -1;
+    QTest::newRow("one word longer than the bubble") << QString(300, QLatin1Char('x')) << 184;
+    QTest::newRow("Chinese") << QString(QStringLiteral("\u4eca\u5929\u7684\u8bfe\u5f88\u6709\u8da3")).repeated(20) << 184;
+    QTest::newRow("the most a bubble shows")
+        << QString(QStringLiteral("lesson words wrap ")).repeated(200) << 184;
 }
 
-// The width is the measured text x 1.5 + 5 inside 30..184; a longer text
-// wraps and the bubble grows by its lines.
+// The width is the measured text x 1.5 + 5 inside 30..184 (-1: not
+// checked); a longer text wraps and the bubble grows by its lines.
 void TestWidgetMessageItem::textWidth()
 {
     QFETCH(QString, text);
     QFETCH(int, width);
     WidgetMessageItemLeft oneLine;
     oneLine.bindData(QStringLiteral("a"), IM_Text, QString(), QStringLiteral("Ann"));
-    WidgetMessageItemLeft bubble;
-    bubble.bindData(text, IM_Text, QString(), QStringLiteral("Ann"));
-    QLabel *message = label(&bubble, "labelMessage");
-    QCOMPARE(message->minimumWidth(), width);
-    QCOMPARE(bubble.height(), label(&bubble, "labelName")->height() + message->height() + 33);
-    // Tall enough for the whole text in the font it is shown in.
-    QVERIFY(message->heightForWidth(message->width()) <= message->height());
-    if (width == 184)
-        QVERIFY(bubble.height() > oneLine.height() + message->fontMetrics().height());
+    WidgetMessageItemLeft left;
+    left.bindData(text, IM_Text, QString(), QStringLiteral("Ann"));
+    WidgetMessageItemRight right;
+    right.bindData(text, IM_Text, QString(), QStringLiteral("{id}"));
+    // Both bubbles: their labels are styled apart (the left one has a border).
+    for (QWidget *bubble : { static_cast<QWidget *>(&left), static_cast<QWidget *>(&right) }) {
+        QLabel *message = label(bubble, "labelMessage");
+        if (width > 0)
+            QCOMPARE(message->minimumWidth(), width);
+        QCOMPARE(bubble->height(), label(bubble, "labelName")->height() + message->height() + 33);
+        // Tall enough for the whole text in the font it is shown in, as the
+        // label itself lays it out.
+        QCOMPARE(message->height(),
+                 std::max(message->QLabel::heightForWidth(message->width()), message->fontMetrics().height()));
+        if (width == 184 && text.contains(QLatin1Char(' ')))
+            QVERIFY(bubble->height() > oneLine.height() + message->fontMetrics().height());
+        // Laid out in its bubble, the label keeps that size.
+        const QSize size = message->size();
+        bubble->show();
+        bubble->layout()->activate();
+        QCOMPARE(message->size(), size);
+    }
+}
+
+void TestWidgetMessageItem::textLooksTheSameOnceThePointerComesOver_data()
+{
+    textWidth_data();
+}
+
+// A text is painted from its own layout until the pointer comes over it;
+// then the label takes it over (to select it): the picture must not move.
+// A drag then selects from the text.
+void TestWidgetMessageItem::textLooksTheSameOnceThePointerComesOver()
+{
+    QFETCH(QString, text);
+    WidgetMessageItemLeft left;
+    left.bindData(text, IM_Text, QString(), QStringLiteral("Ann"));
+    WidgetMessageItemRight right;
+    right.bindData(text, IM_Text, QString(), QStringLiteral("{id}"));
+    for (QWidget *bubble : { static_cast<QWidget *>(&left), static_cast<QWidget *>(&right) }) {
+        bubble->show();
+        QLabel *message = label(bubble, "labelMessage");
+        const QImage before = message->grab().toImage();
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(message, &enter);
+        const QImage after = message->grab().toImage();
+        QCOMPARE(after.size(), before.size());
+        QVERIFY(after == before);
+
+        const int line = message->contentsRect().top() + message->fontMetrics().height() / 2;
+        QTest::mousePress(message, Qt::LeftButton, Qt::NoModifier, QPoint(2, line));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(message->width() - 2, line), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(message, &drag);
+        QTest::mouseRelease(message, Qt::LeftButton, Qt::NoModifier, QPoint(message->width() - 2, line));
+        QVERIFY(message->hasSelectedText());
+        QVERIFY(text.contains(message->selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'))));
+    }
 }
 
 void TestWidgetMessageItem::textIsPlainAndBounded_data()
