@@ -124,23 +124,26 @@ bool JanusServer::startOn(quint16 port)
         m_process.reset();
         return false;
     }
-    if (answers(port, kStartTimeoutMs) && transportTimerRuns(logStart, kStartTimeoutMs))
+    if (answers(port, kStartTimeoutMs) && threadsRun(logStart, kStartTimeoutMs))
         return true;
     qWarning("Janus did not answer on port %u", unsigned(port));
     stop();
     return false;
 }
 
-bool JanusServer::transportTimerRuns(qint64 logStart, int timeoutMs)
+bool JanusServer::threadsRun(qint64 logStart, int timeoutMs)
 {
-    // The HTTP transport starts its timer's thread after it listens; a
-    // Janus told to stop before that thread runs waits for it for ever.
+    // The HTTP transport starts its timer's thread after it listens, and
+    // the sessions watchdog's thread comes last; a Janus told to stop
+    // before either runs waits for it for ever (seen with a server started
+    // and stopped at once on a loaded machine).
     QDeadlineTimer deadline(timeoutMs);
     QFile log(logPath());
     while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
         if (log.isOpen() || log.open(QIODevice::ReadOnly)) {
             log.seek(logStart);
-            if (log.readAll().contains("HTTP transport timer started"))
+            const QByteArray written = log.readAll();
+            if (written.contains("HTTP transport timer started") && written.contains("Sessions watchdog started"))
                 return true;
         }
         m_process->waitForFinished(20);

@@ -47,7 +47,7 @@ private:
     bool writeConfiguration(quint16 port);
     bool startOn(quint16 port);
     bool answers(quint16 port, int timeoutMs);
-    bool transportTimerRuns(qint64 logStart, int timeoutMs);
+    bool threadsRun(qint64 logStart, int timeoutMs);
 
     QScopedPointer<QProcess> m_process;
     QTemporaryDir m_dir;
