@@ -86,6 +86,45 @@ void turnOffUpnp(GstElement *webrtc)
     g_object_unref(ice);
 }
 
+void sendWithoutWaiting(GstElement *element)
+{
+    GstElementFactory *factory = gst_element_get_factory(element);
+    if (factory && !g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "clocksync"))
+        g_object_set(element, "sync", FALSE, nullptr);
+}
+
+// webrtcbin holds each stream it sends in a clocksync of its own until the
+// buffer's time plus the latency upstream of it (the source's 10 ms and
+// Opus's 10 ms). Our sources are live and hand their buffers on in real
+// time already: a microphone's sound gets there about that late anyway,
+// and the synthetic tone, handed on as its 10 ms begin, waited another
+// 10 ms there (bench_rtcmedia).
+void sendAsItComes(GstElement *webrtc)
+{
+    GstIterator *children = gst_bin_iterate_elements(GST_BIN(webrtc));
+    GValue item = G_VALUE_INIT;
+    for (bool more = true; more;) {
+        switch (gst_iterator_next(children, &item)) {
+        case GST_ITERATOR_OK:
+            sendWithoutWaiting(GST_ELEMENT(g_value_get_object(&item)));
+            g_value_reset(&item);
+            break;
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(children);
+            break;
+        default:
+            more = false;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(children);
+    // A stream added later gets one then.
+    g_signal_connect(webrtc, "element-added", G_CALLBACK(+[](GstBin *, GstElement *element, gpointer) {
+        sendWithoutWaiting(element);
+    }), nullptr);
+}
+
 } // namespace
 
 RtcWebrtcPeer::RtcWebrtcPeer(RtcEngineLog *log)
@@ -186,6 +225,7 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     GstClock *clock = gst_system_clock_obtain();
     gst_pipeline_use_clock(GST_PIPELINE(peer->m_pipeline), clock);
     gst_object_unref(clock);
+    sendAsItComes(peer->m_webrtc);
     GstElement *micin = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "micin");
     peer->m_input = new RtcMicrophoneInput(peer->m_pipeline, micin);
     gst_object_unref(micin);
