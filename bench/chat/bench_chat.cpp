@@ -8,6 +8,8 @@
 //  - adding a bubble of a long text (the most a bubble shows, in words
 //    that wrap) against one of a short text, alternating, by the GUI
 //    thread's CPU time;
+//  - taking the oldest of 2000 bubbles away where that moves the history up
+//    to the top of the list, against an ordinary removal;
 //  - a text from a teacher process's chat panel (typed, sent with Enter;
 //    the text is the wall-clock time of the key press) to the bubble in
 //    this process's panel, beside the message layer's own hop (the same
@@ -195,6 +197,49 @@ void longTextCost()
     std::printf("%-44s median %8.2f\n", "ratio long / short per round", median(ratios));
 }
 
+// The removal of the oldest bubble that moves a history of 2000 bubbles up
+// to the top of the list (taking old ones away leaves room above it, moved
+// up past a bound), against an ordinary removal, by the GUI thread's CPU,
+// with what each posts handled.
+void historyMoveCost()
+{
+    WidgetMessage panel;
+    panel.resize(280, 600);
+    panel.show();
+    // One short of the panel's cap, which would take the oldest away itself.
+    fill(panel, 1999);
+    ChatMessageList *list = bubbleList(panel);
+    const auto removeOne = [list] {
+        const double start = threadCpuMicros();
+        list->removeFirst();
+        QApplication::processEvents();
+        return threadCpuMicros() - start;
+    };
+    std::vector<double> ordinary;
+    std::vector<double> moving;
+    for (int round = 0; round < 10; ++round) {
+        TextMessage text;
+        text.content = QStringLiteral("round %1").arg(round);
+        panel.slot_receiveTextMsg(from(QStringLiteral("30001")), text);
+        showAll(panel, 2000);
+        QApplication::processEvents();
+        list->setMaxRoomAbove(1 << 20);
+        ordinary.push_back(removeOne());
+        panel.slot_receiveTextMsg(from(QStringLiteral("30001")), text);
+        showAll(panel, 2000);
+        QApplication::processEvents();
+        // The next removal finds more room above than this.
+        list->setMaxRoomAbove(0);
+        moving.push_back(removeOne());
+    }
+    std::printf("== the oldest of 2000 bubbles taken away, 10 rounds each, alternating (GUI thread CPU, "
+                "microseconds)\n");
+    std::printf("%-44s median %8.1f  max %8.1f\n", "ordinary", median(ordinary),
+                *std::max_element(ordinary.begin(), ordinary.end()));
+    std::printf("%-44s median %8.1f  max %8.1f\n", "moving the history up", median(moving),
+                *std::max_element(moving.begin(), moving.end()));
+}
+
 void sendToBubble(const QString &classId)
 {
     StudentLoginDataEntity user;
@@ -289,6 +334,7 @@ int main(int argc, char *argv[])
     AppMainLoop::setProgramFont();
     bubbleCost();
     longTextCost();
+    historyMoveCost();
     // "--bubbles": only the first figure (for a profiler).
     if (app.arguments().contains(QStringLiteral("--bubbles")))
         return 0;

@@ -45,7 +45,7 @@ WidgetMessage::WidgetMessage(ClassWidget *parent)
     ui->textEdit->installEventFilter(this);
     ui->listWidget->installEventFilter(this);
     // Every bubble is made in the list's content and styled by its sheet.
-    ui->listWidget->bubbleParent()->setStyleSheet(WidgetMessageItemBase::bubbleStyleSheet());
+    ui->listWidget->setBubbleStyleSheet(WidgetMessageItemBase::bubbleStyleSheet());
     // The bubbles' fonts are looked up (and their fallbacks found) on first
     // use: with the panel, not on the first bubble of a flood.
     for (const int pixels : { 12, 14 }) {

@@ -16,8 +16,11 @@
 WidgetMessageItemBase::WidgetMessageItemBase(QWidget *parent)
     : QWidget(parent)
 {
-    if (!parent || parent->styleSheet() != bubbleStyleSheet())
-        setStyleSheet(bubbleStyleSheet());
+    for (QWidget *above = parent; above; above = above->parentWidget()) {
+        if (above->styleSheet() == bubbleStyleSheet())
+            return;
+    }
+    setStyleSheet(bubbleStyleSheet());
 }
 
 const QString &WidgetMessageItemBase::bubbleStyleSheet()

@@ -38,10 +38,10 @@ public:
     // text cut to at most maxChars characters, with an ellipsis when cut.
     static QString shownText(const QString &text, int maxChars);
 
-    // The look of both bubbles, set once on the widget they are made in
-    // (the chat list's): a sheet of each bubble's own would be parsed and
-    // matched again for every bubble. A bubble made anywhere else carries
-    // a copy of its own.
+    // The look of both bubbles, set once on a widget they are made under
+    // (the chat list's content): a sheet of each bubble's own would be
+    // parsed and matched again for every bubble. A bubble made anywhere
+    // else carries a copy of its own.
     static const QString &bubbleStyleSheet();
 
 public slots:

@@ -75,6 +75,27 @@ QString md5Hex(const QString &path)
     return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
 }
 
+// Counts the moves of the widgets it watches.
+class MoveCounter : public QObject
+{
+public:
+    explicit MoveCounter(int *moves)
+        : m_moves(moves)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move)
+            ++*m_moves;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int *m_moves;
+};
+
 } // namespace
 
 // The chat panel in one process: the send keys, the input states, the
@@ -109,10 +130,12 @@ private slots:
     void ownBubbleKeepsItsPlaceBehindWaitingOnes();
     void bubblesStackUnderEachOther_data();
     void bubblesStackUnderEachOther();
+    void historyMovesUpPageByPage();
 
 private:
     QString picture(const QString &name, const QColor &color);
     static void verifyStacked(WidgetMessage &panel);
+    static void verifyStacked(ChatMessageList *messages);
 
     LessonService m_service;
     QTemporaryDir m_files;
@@ -522,9 +545,60 @@ void TestWidgetMessage::bubblesStackUnderEachOther()
         QCOMPARE(list(panel)->bubbleAt(i)->height(), heights.at(i));
 }
 
+// Old bubbles taken away leave room above the history; past a bound the
+// history is moved up to the top by its pages, no bubble moved on its own,
+// and it still stacks and scrolls as before. Pages go with their last
+// bubble.
+void TestWidgetMessage::historyMovesUpPageByPage()
+{
+    ChatMessageList messages;
+    messages.resize(280, 300);
+    messages.setMaxRoomAbove(5000);
+    messages.show();
+    const int pageBubbles = ChatMessageList::kPageBubbles;
+    const auto add = [&messages](int i) {
+        auto *bubble = new QWidget(messages.bubbleParent());
+        bubble->resize(280, 30 + i % 5 * 10);
+        messages.appendBubble(bubble);
+    };
+    for (int i = 0; i < 3 * pageBubbles + 5; ++i)
+        add(i);
+    QWidget *content = messages.viewport()->findChild<QWidget *>(QStringLiteral("chatMessageContent"));
+    QVERIFY(content);
+    QCOMPARE(content->children().size(), 4);
+    // Moves of single bubbles are counted from here on.
+    int bubbleMoves = 0;
+    MoveCounter counter(&bubbleMoves);
+    for (int row = 0; row < messages.count(); ++row)
+        messages.bubbleAt(row)->installEventFilter(&counter);
+    int taken = 0;
+    for (int removed = 0; removed <= 5000; ++taken) {
+        removed += messages.bubbleAt(0)->height();
+        messages.removeFirst();
+    }
+    // The room above passed the bound: the history lies at the top again,
+    // its pages moved, no bubble on its own; the emptied pages are gone.
+    QCOMPARE(bubbleMoves, 0);
+    int history = 0;
+    for (int row = 0; row < messages.count(); ++row)
+        history += messages.bubbleAt(row)->height();
+    QCOMPARE(content->height(), history);
+    QCOMPARE(content->children().size(), 4 - taken / pageBubbles);
+    messages.scrollToBottom();
+    verifyStacked(&messages);
+    for (int i = 0; i < pageBubbles; ++i)
+        add(i);
+    messages.scrollToBottom();
+    verifyStacked(&messages);
+}
+
 void TestWidgetMessage::verifyStacked(WidgetMessage &panel)
 {
-    ChatMessageList *messages = list(panel);
+    verifyStacked(list(panel));
+}
+
+void TestWidgetMessage::verifyStacked(ChatMessageList *messages)
+{
     QWidget *viewport = messages->viewport();
     int total = 0;
     QWidget *previous = nullptr;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 // Sound and pictures between a teacher and a student, each a process of
 // its own on our engine, through a real Janus; each plays on a PulseAudio
@@ -48,6 +49,11 @@ private:
     // satisfies accept; -1 on time-out.
     static int waitForVolume(RtcPeerProcess &peer, uint uid, const std::function<bool(int)> &accept);
     static bool writeToneWav(const QString &path, double hz, int seconds);
+    // When (the monotonic clock's ns) the sink began to play what passes (a
+    // 50 ms piece of sound at a time) for heldMs on end, looking from sample
+    // fromIndex on; -1 when none came within timeoutMs.
+    static qint64 playedFrom(SoundTimeline &played, int fromIndex, const std::function<bool(const QVector<qint16> &)> &passes,
+                             int heldMs, int timeoutMs);
 
     MosquittoBroker m_broker;
     JanusServer m_janus;
@@ -56,6 +62,13 @@ private:
     QTemporaryDir m_dir;
     int m_lessons = 0;
 };
+
+qint64 monotonicNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // Present: a clear share of the sound; absent: next to nothing of it.
 const double kPresent = PulseAudioServer::kTonePresent;
@@ -157,6 +170,29 @@ int TestRtcMedia::waitForVolume(RtcPeerProcess &peer, uint uid, const std::funct
     return -1;
 }
 
+qint64 TestRtcMedia::playedFrom(SoundTimeline &played, int fromIndex,
+                                const std::function<bool(const QVector<qint16> &)> &passes, int heldMs, int timeoutMs)
+{
+    const int piece = SoundTimeline::kRate / 20;
+    const int held = SoundTimeline::kRate / 1000 * heldMs;
+    int next = fromIndex;
+    int from = -1;
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QTest::qWait(50)) {
+        const QVector<qint16> samples = played.samples();
+        for (; next + piece <= samples.size() && (from < 0 || next - from < held); next += piece) {
+            if (!passes(samples.mid(next, piece)))
+                from = -1;
+            else if (from < 0)
+                from = next;
+        }
+        // When it was played is told well once a second of what came after
+        // it is in.
+        if (from >= 0 && next - from >= held && samples.size() >= from + SoundTimeline::kRate)
+            return played.playedAtNs(from);
+    }
+    return -1;
+}
+
 bool TestRtcMedia::writeToneWav(const QString &path, double hz, int seconds)
 {
     const int rate = 48000;
@@ -184,6 +220,9 @@ bool TestRtcMedia::writeToneWav(const QString &path, double hz, int seconds)
 // volume reports follow the sound; the data stream still carries messages.
 void TestRtcMedia::eachHearsTheOther()
 {
+    SoundTimeline played;
+    QString why;
+    QVERIFY2(played.start(m_studentSound.serverAddress(), PulseAudioServer::nullSourceName(), &why), qPrintable(why));
     Lesson lesson(this);
     QVERIFY(lesson.join());
     QVERIFY(waitForTone(m_studentSound, kTeacherTone, true));
@@ -198,49 +237,41 @@ void TestRtcMedia::eachHearsTheOther()
     QVERIFY(waitForVolume(lesson.teacher, 20001, [](int v) { return v > 100 && v < 160; }) > 0);
     QVERIFY(waitForVolume(lesson.teacher, 0, [](int v) { return v > 100 && v < 160; }) > 0);
 
-    // Muted: measured in the sound itself, from the command on. The mute
-    // must take no longer than the sound path itself (timed by the unmute
-    // below, from the command to the tone heard again) and 400 ms: a loaded
-    // machine makes both late, a mute that lingers only the first.
-    const int window = PulseAudioServer::kRecordRate / 20; // 50 ms
-    const auto toMs = [](int samples) { return int(qint64(samples) * 1000 / PulseAudioServer::kRecordRate); };
-    m_studentSound.forget();
+    // Muted: timed by when the student's sink played the sound, from the
+    // command on (what a listener reads can lag seconds behind on a loaded
+    // machine). The mute must take no longer than the sound path itself,
+    // timed by the unmute below, and 400 ms: a loaded machine makes both
+    // late, a mute that lingers only the first.
+    const auto silent = [](const QVector<qint16> &piece) {
+        return ToneDetector::share(piece, SoundTimeline::kRate, kTeacherTone) < kAbsent || ToneDetector::peak(piece) < 0.01;
+    };
+    const auto present = [](const QVector<qint16> &piece) {
+        return ToneDetector::share(piece, SoundTimeline::kRate, kTeacherTone) >= kPresent;
+    };
+    // What came in so far was played before the command; what was played
+    // before it and comes in later only makes the search start earlier.
+    int heardSoFar = played.samples().size();
+    const qint64 muteNs = monotonicNs();
     lesson.teacher.command(QStringLiteral("mute 1"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("mute-result")), QStringLiteral("mute-result 0"));
-    const QVector<qint16> afterMute = m_studentSound.heard(3000);
-    int silentFrom = -1;
-    for (int start = 0; start + window <= afterMute.size(); start += window) {
-        const bool silent = ToneDetector::share(afterMute.mid(start, window), PulseAudioServer::kRecordRate, kTeacherTone) < kAbsent
-            || ToneDetector::peak(afterMute.mid(start, window)) < 0.01;
-        if (!silent)
-            silentFrom = -1;
-        else if (silentFrom < 0)
-            silentFrom = start;
-    }
-    QVERIFY2(silentFrom >= 0, "the teacher's tone is still heard");
+    const qint64 silentNs = playedFrom(played, heardSoFar, silent, 1000, 15000);
+    QVERIFY2(silentNs >= 0, "the teacher's tone is still heard");
     QVERIFY(waitForVolume(lesson.teacher, 0, [](int v) { return v == 0; }) == 0);
     // The student is still heard (within a while: a loaded machine can
     // break up a moment of the sound, which says nothing of the mute).
     QVERIFY(waitForTone(m_teacherSound, kStudentTone, true));
-    m_studentSound.forget();
+    heardSoFar = played.samples().size();
+    const qint64 unmuteNs = monotonicNs();
     lesson.teacher.command(QStringLiteral("mute 0"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("mute-result")), QStringLiteral("mute-result 0"));
-    QVector<qint16> afterUnmute;
-    int heardFrom = -1;
-    int scanned = 0;
-    for (QDeadlineTimer deadline(15000); heardFrom < 0 && !deadline.hasExpired();) {
-        afterUnmute += m_studentSound.heard(100);
-        for (; heardFrom < 0 && scanned + window <= afterUnmute.size(); scanned += window) {
-            if (ToneDetector::share(afterUnmute.mid(scanned, window), PulseAudioServer::kRecordRate, kTeacherTone) >= kPresent)
-                heardFrom = scanned;
-        }
-    }
-    QVERIFY2(heardFrom >= 0, "the unmuted tone is not in what the student's sink played");
-    qInfo("mute silent after %d ms, unmute heard after %d ms", toMs(silentFrom), toMs(heardFrom));
-    QVERIFY2(toMs(silentFrom) <= toMs(heardFrom) + 400,
-             qPrintable(QStringLiteral("silent after %1 ms, the unmute heard after %2 ms")
-                            .arg(toMs(silentFrom))
-                            .arg(toMs(heardFrom))));
+    const qint64 heardNs = playedFrom(played, heardSoFar, present, 200, 15000);
+    QVERIFY2(heardNs >= 0, "the unmuted tone is not played at the student's");
+    const qint64 muteMs = (silentNs - muteNs) / 1000000;
+    const qint64 unmuteMs = (heardNs - unmuteNs) / 1000000;
+    qInfo("mute silent after %lld ms, unmute heard after %lld ms", muteMs, unmuteMs);
+    QVERIFY2(muteMs <= unmuteMs + 400,
+             qPrintable(QStringLiteral("silent after %1 ms, the unmute heard after %2 ms").arg(muteMs).arg(unmuteMs)));
+    QVERIFY(waitForTone(m_studentSound, kTeacherTone, true));
 
     // The teacher silences the student for the teacher only.
     lesson.teacher.command(QStringLiteral("mutepeer 20001 1"));
