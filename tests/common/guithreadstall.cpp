@@ -1,7 +1,38 @@
 #include "guithreadstall.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
+#include <thread>
+
+#include <execinfo.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+// The watched thread's CPU time (ns) at its last turn; -1 before one.
+std::atomic<qint64> g_turnStartNs { -1 };
+
+qint64 cpuNs(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void writeStack(int)
+{
+    static const char head[] = "GUI thread's stack in a long turn:\n";
+    ssize_t written = ::write(STDERR_FILENO, head, sizeof head - 1);
+    (void)written;
+    void *frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+}
+
+} // namespace
 
 GuiThreadStall::GuiThreadStall(int intervalMs, QObject *parent)
     : QObject(parent)
@@ -9,6 +40,35 @@ GuiThreadStall::GuiThreadStall(int intervalMs, QObject *parent)
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(intervalMs);
     connect(&m_timer, &QTimer::timeout, this, &GuiThreadStall::tick);
+    bool ok = false;
+    const double stacksMs = qEnvironmentVariable("LESSONRY_STALL_STACKS_MS").toDouble(&ok);
+    if (ok && stacksMs > 0)
+        watchLongTurns(stacksMs);
+}
+
+void GuiThreadStall::watchLongTurns(double thresholdMs)
+{
+    clockid_t clock;
+    if (pthread_getcpuclockid(pthread_self(), &clock) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = writeStack;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR2, &action, nullptr);
+    const pthread_t watched = pthread_self();
+    const qint64 thresholdNs = qint64(thresholdMs * 1e6);
+    // Lives as long as the process; a turn's stack is written once.
+    std::thread([clock, watched, thresholdNs] {
+        qint64 reported = -1;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const qint64 start = g_turnStartNs.load();
+            if (start >= 0 && start != reported && cpuNs(clock) - start > thresholdNs) {
+                reported = start;
+                pthread_kill(watched, SIGUSR2);
+            }
+        }
+    }).detach();
 }
 
 void GuiThreadStall::start()
@@ -60,4 +120,5 @@ void GuiThreadStall::tick()
     m_gapsMs.push_back(gapMs);
     m_lastNs = now;
     m_lastCpuMs = cpuMs;
+    g_turnStartNs.store(qint64(cpuMs * 1e6));
 }

@@ -36,6 +36,10 @@ public:
 
 private:
     void tick();
+    // With LESSONRY_STALL_STACKS_MS set, a watcher thread writes the GUI
+    // thread's stack to stderr once in each turn that does more than that
+    // much work: what made a long turn, in a run under load.
+    void watchLongTurns(double thresholdMs);
 
     QTimer m_timer;
     QElapsedTimer m_clock;
