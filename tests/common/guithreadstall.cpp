@@ -51,8 +51,13 @@ void GuiThreadStall::watchLongTurns(double thresholdMs)
     clockid_t clock;
     if (pthread_getcpuclockid(pthread_self(), &clock) != 0)
         return;
+    // The unwinder is loaded now: loading it inside the handler could wait
+    // for the allocator's lock the interrupted thread holds.
+    void *warm[2];
+    backtrace(warm, 2);
     struct sigaction action {};
     action.sa_handler = writeStack;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR2, &action, nullptr);
     const pthread_t watched = pthread_self();
