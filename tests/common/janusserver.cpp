@@ -133,17 +133,21 @@ bool JanusServer::startOn(quint16 port)
 
 bool JanusServer::threadsRun(qint64 logStart, int timeoutMs)
 {
-    // The HTTP transport starts its timer's thread after it listens, and
-    // the sessions watchdog's thread comes last; a Janus told to stop
-    // before either runs waits for it for ever (seen with a server started
-    // and stopped at once on a loaded machine).
+    // A Janus told to stop before its HTTP transport has finished starting
+    // (its timer's thread, its web server) or before the sessions
+    // watchdog's thread runs waits for them for ever (seen with a server
+    // started and stopped at once on a loaded machine). The watchdog can
+    // start before or after the plugins; the transport says when it is
+    // done. The port alone can answer early: another test's server may
+    // hold it for a moment.
     QDeadlineTimer deadline(timeoutMs);
     QFile log(logPath());
     while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
         if (log.isOpen() || log.open(QIODevice::ReadOnly)) {
             log.seek(logStart);
             const QByteArray written = log.readAll();
-            if (written.contains("HTTP transport timer started") && written.contains("Sessions watchdog started"))
+            if (written.contains("HTTP transport timer started") && written.contains("transport plugin initialized")
+                && written.contains("Sessions watchdog started"))
                 return true;
         }
         m_process->waitForFinished(20);
