@@ -10,13 +10,6 @@
 
 namespace {
 
-qint64 monotonicNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 void wake(pa_context *, void *loop)
 {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
@@ -125,7 +118,7 @@ void SoundTimeline::read(pa_stream *stream)
         // How long ago the sink played the first sample of this piece
         // (the stream's time of a monitor is the sink's playing, its
         // latency taken off).
-        const qint64 now = monotonicNs();
+        const qint64 now = SoundTimeline::nowNs();
         pa_usec_t latency = 0;
         int negative = 0;
         const pa_timing_info *timing = pa_stream_get_timing_info(stream);
@@ -165,4 +158,11 @@ qint64 SoundTimeline::playedAtNs(int index)
         return -1;
     std::sort(estimates.begin(), estimates.end());
     return estimates.at(estimates.size() / 2);
+}
+
+qint64 SoundTimeline::nowNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }

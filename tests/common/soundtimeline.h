@@ -36,6 +36,8 @@ public:
     // clock): the median of the stamps taken within a second of it; -1
     // when none was.
     qint64 playedAtNs(int index);
+    // Now on the clock playedAtNs() tells by.
+    static qint64 nowNs();
 
 private:
     struct Stamp

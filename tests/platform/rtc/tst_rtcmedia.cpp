@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 // Sound and pictures between a teacher and a student, each a process of
 // its own on our engine, through a real Janus; each plays on a PulseAudio
@@ -62,13 +61,6 @@ private:
     QTemporaryDir m_dir;
     int m_lessons = 0;
 };
-
-qint64 monotonicNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 // Present: a clear share of the sound; absent: next to nothing of it.
 const double kPresent = PulseAudioServer::kTonePresent;
@@ -251,7 +243,7 @@ void TestRtcMedia::eachHearsTheOther()
     // What came in so far was played before the command; what was played
     // before it and comes in later only makes the search start earlier.
     int heardSoFar = played.samples().size();
-    const qint64 muteNs = monotonicNs();
+    const qint64 muteNs = SoundTimeline::nowNs();
     lesson.teacher.command(QStringLiteral("mute 1"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("mute-result")), QStringLiteral("mute-result 0"));
     const qint64 silentNs = playedFrom(played, heardSoFar, silent, 1000, 15000);
@@ -261,7 +253,7 @@ void TestRtcMedia::eachHearsTheOther()
     // break up a moment of the sound, which says nothing of the mute).
     QVERIFY(waitForTone(m_teacherSound, kStudentTone, true));
     heardSoFar = played.samples().size();
-    const qint64 unmuteNs = monotonicNs();
+    const qint64 unmuteNs = SoundTimeline::nowNs();
     lesson.teacher.command(QStringLiteral("mute 0"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("mute-result")), QStringLiteral("mute-result 0"));
     const qint64 heardNs = playedFrom(played, heardSoFar, present, 200, 15000);
