@@ -590,6 +590,13 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
             GObjectClass *type = G_OBJECT_GET_CLASS(speaker);
             if (g_object_class_find_property(type, "buffer-time") && g_object_class_find_property(type, "latency-time"))
                 g_object_set(speaker, "buffer-time", gint64(40000), "latency-time", gint64(10000), nullptr);
+            // The speaker joins a pipeline already playing on the system's
+            // clock, and where its first samples land depends on how long
+            // it took to open: the default tolerance (40 ms) kept that late
+            // start for the whole lesson, 10 to 20 ms more mouth to ear from
+            // one run to the next. One period of the device is let pass.
+            if (g_object_class_find_property(type, "drift-tolerance"))
+                g_object_set(speaker, "drift-tolerance", gint64(10000), nullptr);
         } else {
             speaker = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("fakesink", nullptr)));
             g_object_set(speaker, "sync", TRUE, nullptr);
