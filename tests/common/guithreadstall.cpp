@@ -8,6 +8,7 @@
 #include <execinfo.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -80,6 +81,8 @@ void GuiThreadStall::start()
 {
     m_longestGapMs = 0;
     m_longestCpuMs = 0;
+    m_longestTurn = Usage();
+    m_lastUsage = threadUsage();
     m_gapsMs.clear();
     m_clock.start();
     m_lastNs = 0;
@@ -108,6 +111,14 @@ double GuiThreadStall::threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+GuiThreadStall::Usage GuiThreadStall::threadUsage()
+{
+    rusage usage {};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0)
+        return Usage();
+    return { double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3, usage.ru_minflt + usage.ru_majflt };
+}
+
 double GuiThreadStall::workBoundMs(double ms)
 {
     bool ok = false;
@@ -121,7 +132,12 @@ void GuiThreadStall::tick()
     const double gapMs = double(now - m_lastNs) / 1e6;
     const double cpuMs = threadCpuMs();
     m_longestGapMs = std::max(m_longestGapMs, gapMs);
-    m_longestCpuMs = std::max(m_longestCpuMs, cpuMs - m_lastCpuMs);
+    const Usage usage = threadUsage();
+    if (cpuMs - m_lastCpuMs > m_longestCpuMs) {
+        m_longestCpuMs = cpuMs - m_lastCpuMs;
+        m_longestTurn = { usage.kernelMs - m_lastUsage.kernelMs, usage.faults - m_lastUsage.faults };
+    }
+    m_lastUsage = usage;
     m_gapsMs.push_back(gapMs);
     m_lastNs = now;
     m_lastCpuMs = cpuMs;

@@ -25,6 +25,11 @@ public:
     double longestGapMs() const { return m_longestGapMs; }
     double p99GapMs() const;
     double longestCpuMs() const { return m_longestCpuMs; }
+    // Of the turn with the most CPU time: how much of it the kernel spent
+    // for the thread, and the page faults it took (first touches of memory
+    // cost a lot on some virtual machines).
+    double longestTurnKernelMs() const { return m_longestTurn.kernelMs; }
+    long longestTurnPageFaults() const { return m_longestTurn.faults; }
     int ticks() const { return int(m_gapsMs.size()); }
 
     // CPU time of the calling thread so far.
@@ -35,6 +40,11 @@ public:
     static double workBoundMs(double ms);
 
 private:
+    struct Usage {
+        double kernelMs = 0;
+        long faults = 0;
+    };
+    static Usage threadUsage();
     void tick();
     // With LESSONRY_STALL_STACKS_MS set, a watcher thread writes the GUI
     // thread's stack to stderr once in each turn that does more than that
@@ -47,6 +57,8 @@ private:
     double m_lastCpuMs = 0;
     double m_longestGapMs = 0;
     double m_longestCpuMs = 0;
+    Usage m_lastUsage;
+    Usage m_longestTurn;
     std::vector<double> m_gapsMs;
 };
 

@@ -62,8 +62,9 @@ qint64 mostWorkInOneTurn(ClassroomPeerProcess &peer, const QString &what)
     const QStringList words = peer.ask(QStringLiteral("stall"), QStringLiteral("stall "), 20000);
     bool ok = false;
     const qint64 work = words.value(3).toLongLong(&ok);
-    qInfo("receiver with %s: longest stall %s ms, most GUI-thread work in one turn %s ms", qPrintable(what),
-          qPrintable(words.value(0)), qPrintable(words.value(3)));
+    qInfo("receiver with %s: longest stall %s ms, most GUI-thread work in one turn %s ms (%s ms of it in the kernel, "
+          "%s page faults)", qPrintable(what), qPrintable(words.value(0)), qPrintable(words.value(3)),
+          qPrintable(words.value(4)), qPrintable(words.value(5)));
     return ok ? work : -1;
 }
 

@@ -471,7 +471,8 @@ void TestWidgetMessage::floodIsBuiltInShortTurns()
     // milliseconds. Judged by the GUI thread's work within a turn, not by
     // the wall clock, which on a loaded machine also counts the waits for
     // a core.
-    qInfo("longest gap %.1f ms, most GUI-thread CPU in one gap %.1f ms", stall.longestGapMs(), stall.longestCpuMs());
+    qInfo("longest gap %.1f ms, most GUI-thread CPU in one gap %.1f ms (%.1f ms of it in the kernel, %ld page faults)",
+          stall.longestGapMs(), stall.longestCpuMs(), stall.longestTurnKernelMs(), stall.longestTurnPageFaults());
     QVERIFY2(stall.ticks() > 10, qPrintable(QString::number(stall.ticks())));
     QVERIFY2(stall.longestCpuMs() < GuiThreadStall::workBoundMs(50),
              qPrintable(QStringLiteral("%1 ms of work in one turn").arg(stall.longestCpuMs())));

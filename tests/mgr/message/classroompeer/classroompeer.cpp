@@ -437,18 +437,21 @@ private:
         m_commands.addWithArguments(QStringLiteral("video"), [space](const QString &state) {
             VideoSDK::instance()->muteLocalVideo(state.section(space, 0, 0) != QLatin1String("on"));
         });
-        // "stall <longest ms> <p99 ms> <ticks> <most CPU ms in one turn>"
-        // since the start or the last reset: how late the timer came, and
-        // the most work the GUI thread did between two of its turns (a
-        // late turn on a loaded machine may be a wait for a core).
+        // "stall <longest ms> <p99 ms> <ticks> <most CPU ms in one turn>
+        // <of it in the kernel, ms> <page faults in it>" since the start or
+        // the last reset: how late the timer came, and the most work the
+        // GUI thread did between two of its turns (a late turn on a loaded
+        // machine may be a wait for a core).
         m_stalls.start();
         m_commands.add(QStringLiteral("stall"), [this] {
             const auto late = [](double gapMs) { return qMax<qint64>(0, qRound64(gapMs) - kStallTickMs); };
-            emitLine(QStringLiteral("stall %1 %2 %3 %4")
+            emitLine(QStringLiteral("stall %1 %2 %3 %4 %5 %6")
                          .arg(late(m_stalls.longestGapMs()))
                          .arg(late(m_stalls.p99GapMs()))
                          .arg(m_stalls.ticks())
-                         .arg(qRound64(m_stalls.longestCpuMs())));
+                         .arg(qRound64(m_stalls.longestCpuMs()))
+                         .arg(qRound64(m_stalls.longestTurnKernelMs()))
+                         .arg(m_stalls.longestTurnPageFaults()));
         });
         m_commands.add(QStringLiteral("stall reset"), [this] {
             m_stalls.start();
