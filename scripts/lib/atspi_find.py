@@ -11,11 +11,15 @@ one whose centre is nearest to it is taken, else the first in the tree.
 """
 import re
 import sys
+import time
 
 import pyatspi
 
 # Deeper than any form of the client nests its widgets.
 MAX_DEPTH = 40
+
+# How long a window the bridge does not show yet is waited for.
+WINDOW_WAIT_S = 15
 
 
 def showing(node):
@@ -56,30 +60,50 @@ def matches(node, pattern, depth=0):
             yield from matches(child, pattern, depth + 1)
 
 
+def top_windows(pid, title):
+    """The client's top-level windows whose title matches, as the bridge
+    shows them now."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        try:
+            app = desktop.getChildAtIndex(i)
+            if app is None or app.get_process_id() != pid:
+                continue
+            count = app.childCount
+        except Exception:  # an application that went away while looked at
+            continue
+        for j in range(count):
+            try:
+                top = app.getChildAtIndex(j)
+            except Exception:
+                continue
+            if top is not None and title.fullmatch(top.name or ""):
+                yield top
+
+
 def main():
     if len(sys.argv) not in (4, 6):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     pid, window, name = int(sys.argv[1]), re.compile(sys.argv[2]), re.compile(sys.argv[3])
     near = (int(sys.argv[4]), int(sys.argv[5])) if len(sys.argv) == 6 else None
-    desktop = pyatspi.Registry.getDesktop(0)
+    # The client registers with the bridge, and each window it shows is
+    # published, a while after it appears on the screen (longer on a busy
+    # machine): a window not there yet is waited for; a widget the window
+    # does not show is not.
+    deadline = time.monotonic() + WINDOW_WAIT_S
+    while True:
+        windows = list(top_windows(pid, window))
+        if windows or time.monotonic() >= deadline:
+            break
+        time.sleep(0.25)
     found = []
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        try:
-            if app is None or app.get_process_id() != pid:
-                continue
-        except Exception:
-            continue
-        for j in range(app.childCount):
-            top = app.getChildAtIndex(j)
-            if top is None or not window.fullmatch(top.name or ""):
-                continue
-            for at in matches(top, name):
-                if near is None:
-                    print(*at)
-                    return 0
-                found.append(at)
+    for top in windows:
+        for at in matches(top, name):
+            if near is None:
+                print(*at)
+                return 0
+            found.append(at)
     if not found:
         return 1
     best = min(found, key=lambda at: (at[0] - near[0]) ** 2 + (at[1] - near[1]) ** 2)
