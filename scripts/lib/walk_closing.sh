@@ -472,7 +472,9 @@ walk_server_orders() {
     backend_publish "$broker" "$class_id" 602 "{\"classid\":\"$class_id\",\"uid\":\"$student_uid\",\"type\":2,\"alertMsg\":\"The classroom opens again\"}"
     closing_wait_log student message "<AppRestart> msgtype:602 RefreshType:2" 1 20 ||
         xd_fail "orders: the student's client did not take the re-entry order (602)"
-    closing_shot student order-reentry-notice 0
+    # The classroom closes 5 s after the order: on a busy machine it can be
+    # gone before the order's log line is read here.
+    XD_SHOT_MAY_CLOSE=1 closing_shot student order-reentry-notice 0 || true
     # 5000 ms later the client leaves the MQTT channel (112) and logs out
     # first, then closes the classroom and opens it again (103 once the
     # teacher's video is there).

@@ -338,6 +338,12 @@ xd_screenshot() {
     done
     if [[ ! -s "$raw" ]] || ! pnmtopng <"$raw" >"$file" 2>/dev/null || [[ ! -s "$file" ]]; then
         rm -f "$file" "$raw"
+        # A picture of a window the client is about to close (XD_SHOT_MAY_CLOSE
+        # set) is skipped when the window went first.
+        if [[ -n "${XD_SHOT_MAY_CLOSE:-}" ]] && ! xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$window"; then
+            xd_note "$(basename "$file"): no picture, the window closed first"
+            return 1
+        fi
         xd_fail "cannot take a picture of window $window"
     fi
     rm -f "$raw"

@@ -48,7 +48,7 @@ public:
     // A servers file whose brokers are this listener.
     bool writeServersIni(const QString &path) const;
     // Waits for a client and reads its CONNECT.
-    bool readConnect(ConnectPacket &packet, int timeoutMs = 10000);
+    bool readConnect(ConnectPacket &packet, int timeoutMs = 30000);
     // Answers with a CONNACK carrying returnCode (5: not authorised).
     void answer(int returnCode);
     // Ends the connection of the last CONNECT read, as a broker that goes

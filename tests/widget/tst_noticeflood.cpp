@@ -86,7 +86,10 @@ void TestNoticeFlood::oneBoxAndALiveClient()
     const int mark = page.lineCount();
     QVERIFY(TopicWatcher::publish(m_broker.port(), topic,
                                   TestUtil::classroomEnvelope(410, QString::fromLatin1(kTeacherId), { { "type", 0 }, { "classid", kClassId } })));
-    QVERIFY(page.waitForLine(QStringLiteral("got 410 %1").arg(QString::fromLatin1(kTeacherId)), 60000, mark));
+    // Each dropped notice leaves a log line and an action record: quiet, the
+    // flood is through in a few seconds; a machine loaded five times over
+    // its cores once needed more than a minute.
+    QVERIFY(page.waitForLine(QStringLiteral("got 410 %1").arg(QString::fromLatin1(kTeacherId)), 180000, mark));
     const QJsonObject shown = stateOf(page);
     QCOMPARE(shown.value(QStringLiteral("boxes")).toInt(), 1);
     // Alive: it still answers, and ends with status 0.
