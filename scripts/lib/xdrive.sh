@@ -236,12 +236,17 @@ xd_wait_window() {
     esac
 }
 
+# Whether the window is shown now.
+xd_window_shown() {
+    xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$1"
+}
+
 # Waits up to the given seconds until the window is no longer visible.
 xd_wait_window_gone() {
     local window=$1 seconds=$2
     local deadline=$((SECONDS + seconds))
     while ((SECONDS < deadline)); do
-        if ! xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$window"; then
+        if ! xd_window_shown "$window"; then
             return 0
         fi
         sleep 0.2
@@ -340,7 +345,7 @@ xd_screenshot() {
         rm -f "$file" "$raw"
         # A picture of a window the client is about to close (XD_SHOT_MAY_CLOSE
         # set) is skipped when the window went first.
-        if [[ -n "${XD_SHOT_MAY_CLOSE:-}" ]] && ! xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$window"; then
+        if [[ -n "${XD_SHOT_MAY_CLOSE:-}" ]] && ! xd_window_shown "$window"; then
             xd_note "$(basename "$file"): no picture, the window closed first"
             return 1
         fi
