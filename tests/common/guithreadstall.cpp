@@ -1,5 +1,7 @@
 #include "guithreadstall.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <atomic>
 #include <ctime>
@@ -45,6 +47,14 @@ GuiThreadStall::GuiThreadStall(int intervalMs, QObject *parent)
     const double stacksMs = qEnvironmentVariable("LESSONRY_STALL_STACKS_MS").toDouble(&ok);
     if (ok && stacksMs > 0)
         watchLongTurns(stacksMs);
+    // Tearing down the windows at the end is no turn of the event loop.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &GuiThreadStall::stop);
+}
+
+GuiThreadStall::~GuiThreadStall()
+{
+    stop();
 }
 
 void GuiThreadStall::watchLongTurns(double thresholdMs)
@@ -93,6 +103,7 @@ void GuiThreadStall::start()
 void GuiThreadStall::stop()
 {
     m_timer.stop();
+    g_turnStartNs.store(-1);
 }
 
 double GuiThreadStall::p99GapMs() const

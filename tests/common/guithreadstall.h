@@ -17,6 +17,7 @@ class GuiThreadStall : public QObject
 {
 public:
     explicit GuiThreadStall(int intervalMs = 1, QObject *parent = nullptr);
+    ~GuiThreadStall() override;
 
     // Starts measuring afresh (also when running).
     void start();
