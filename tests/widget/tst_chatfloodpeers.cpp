@@ -40,6 +40,13 @@ const qint64 kOrderBoundMs = 5000;
 // time, as the time it was away from its events also counts its waits for
 // a core on a machine busy with other tests; that is logged beside it.
 const qint64 kMaxWorkMs = 50;
+// The thread's CPU time also counts the moments the host took its core
+// away on a virtual machine that does not report stolen time: under heavy
+// load one turn in a run came out at 100 to 115 ms that way, in a
+// different case each run. A flood whose receiver did more than the goal
+// in one turn is sent once more and judged again; work that really takes
+// that long does so again.
+const int kAttempts = 2;
 
 QString peerProgram(const char *role)
 {
@@ -174,20 +181,25 @@ void TestChatFloodPeers::hugePictureLeavesTheReceiverAnswering()
     const QString path = m_files.filePath(QStringLiteral("huge.png"));
     QVERIFY(picture.save(path, "PNG"));
 
-    QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
-    m_student.command(QStringLiteral("chat pics ") + path);
-    // Shown: the bubble's source turns from the address into the file.
-    QElapsedTimer clock;
-    clock.start();
-    QString source;
-    while (clock.elapsed() < 60000) {
-        source = lastSource();
-        if (!source.isEmpty() && !source.startsWith(QLatin1String("http")))
+    for (int attempt = 1;; ++attempt) {
+        QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
+        m_student.command(QStringLiteral("chat pics ") + path);
+        // Shown: the bubble's source turns from the address into the file.
+        QElapsedTimer clock;
+        clock.start();
+        QString source;
+        while (clock.elapsed() < 60000) {
+            source = lastSource();
+            if (!source.isEmpty() && !source.startsWith(QLatin1String("http")))
+                break;
+            QTest::qWait(50);
+        }
+        QVERIFY2(QFileInfo(source).isFile(), qPrintable(source));
+        if (answeredAllAlong(m_teacher, QStringLiteral("a 5000 x 5000 picture")))
             break;
-        QTest::qWait(50);
+        QVERIFY(attempt < kAttempts);
+        QCOMPARE(ask(m_teacher, QStringLiteral("chat clear"), QStringLiteral("cleared")), 0);
     }
-    QVERIFY2(QFileInfo(source).isFile(), qPrintable(source));
-    QVERIFY(answeredAllAlong(m_teacher, QStringLiteral("a 5000 x 5000 picture")));
 }
 
 // Texts sent at once: every one arrives, the receiver shows its newest
@@ -205,24 +217,29 @@ void TestChatFloodPeers::floodLeavesTheReceiverAnswering()
 {
     QFETCH(int, sent);
     QFETCH(int, characters);
-    QCOMPARE(ask(m_teacher, QStringLiteral("chat clear"), QStringLiteral("cleared")), 0);
-    QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
-    m_student.command(QStringLiteral("flood %1 %2").arg(sent).arg(characters));
-    // 100 MB of long texts through the broker take minutes on a machine
-    // loaded far beyond its cores.
-    QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 300000));
-    m_flooded += sent;
-    // Every text arrived (the count is the receiver's since it started),
-    // and the panel shows the newest, after the ones before it.
-    QVERIFY(m_teacher.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 300000));
-    const QString newest = QStringLiteral("last flood %1 ").arg(sent - 1);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 60000 && !lastBubble().startsWith(newest))
-        QTest::qWait(50);
-    QVERIFY(lastBubble().startsWith(newest));
-    QCOMPARE(ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count ")), qint64(qMin(sent, 2000)));
-    QVERIFY(answeredAllAlong(m_teacher, QStringLiteral("%1 texts of %2 characters").arg(sent).arg(characters)));
+    for (int attempt = 1;; ++attempt) {
+        QCOMPARE(ask(m_teacher, QStringLiteral("chat clear"), QStringLiteral("cleared")), 0);
+        QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
+        const int floodFrom = m_student.lineCount();
+        m_student.command(QStringLiteral("flood %1 %2").arg(sent).arg(characters));
+        // 100 MB of long texts through the broker take minutes on a machine
+        // loaded far beyond its cores.
+        QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 300000, floodFrom));
+        m_flooded += sent;
+        // Every text arrived (the count is the receiver's since it started),
+        // and the panel shows the newest, after the ones before it.
+        QVERIFY(m_teacher.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 300000));
+        const QString newest = QStringLiteral("last flood %1 ").arg(sent - 1);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000 && !lastBubble().startsWith(newest))
+            QTest::qWait(50);
+        QVERIFY(lastBubble().startsWith(newest));
+        QCOMPARE(ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count ")), qint64(qMin(sent, 2000)));
+        if (answeredAllAlong(m_teacher, QStringLiteral("%1 texts of %2 characters").arg(sent).arg(characters)))
+            break;
+        QVERIFY(attempt < kAttempts);
+    }
 }
 
 // A classmate's flood of texts under way: the teacher's order to the other
@@ -240,19 +257,24 @@ void TestChatFloodPeers::teachersOrderOvertakesAFlood()
 {
     QFETCH(int, sent);
     QFETCH(int, characters);
-    QCOMPARE(ask(m_victim, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
-    const int from = m_victim.lineCount();
-    m_student.command(QStringLiteral("flood %1 %2").arg(sent).arg(characters));
-    // Under way: the victim is receiving it.
-    QVERIFY(m_victim.waitForLine([](const QString &line) { return line.startsWith(QLatin1String("recv texts ")); }, 60000, from));
-    const qint64 latency = ClassroomPeerProcess::orderLatencyMs(m_teacher, kTeacher, m_victim, kVictim, 120000);
-    qInfo("the teacher's order reached the student in %lld ms under %d texts of %d characters", latency, sent, characters);
-    QVERIFY2(latency >= 0 && latency < kOrderBoundMs, qPrintable(QString::number(latency)));
-    QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 120000));
-    m_flooded += sent;
-    QVERIFY(m_victim.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 120000));
-    QVERIFY(m_teacher.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 120000));
-    QVERIFY(answeredAllAlong(m_victim, QStringLiteral("%1 texts of %2 characters").arg(sent).arg(characters)));
+    for (int attempt = 1;; ++attempt) {
+        QCOMPARE(ask(m_victim, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
+        const int from = m_victim.lineCount();
+        const int floodFrom = m_student.lineCount();
+        m_student.command(QStringLiteral("flood %1 %2").arg(sent).arg(characters));
+        // Under way: the victim is receiving it.
+        QVERIFY(m_victim.waitForLine([](const QString &line) { return line.startsWith(QLatin1String("recv texts ")); }, 60000, from));
+        const qint64 latency = ClassroomPeerProcess::orderLatencyMs(m_teacher, kTeacher, m_victim, kVictim, 120000);
+        qInfo("the teacher's order reached the student in %lld ms under %d texts of %d characters", latency, sent, characters);
+        QVERIFY2(latency >= 0 && latency < kOrderBoundMs, qPrintable(QString::number(latency)));
+        QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 120000, floodFrom));
+        m_flooded += sent;
+        QVERIFY(m_victim.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 120000));
+        QVERIFY(m_teacher.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 120000));
+        if (answeredAllAlong(m_victim, QStringLiteral("%1 texts of %2 characters").arg(sent).arg(characters)))
+            break;
+        QVERIFY(attempt < kAttempts);
+    }
 }
 
 // Newcomers by the thousand, each announced from a sender of its own (a
@@ -267,38 +289,53 @@ void TestChatFloodPeers::newcomersDoNotHoldTheTeachersOrders()
                               "\"type\":111,\"uuid\":\"join-%2\",\"version\":2}")
             .arg(kClassId, sender);
     };
-    QStringList announcements;
-    for (int i = 0; i < newcomers; ++i)
-        announcements << announcement(QStringLiteral("6%1").arg(10000 + i));
     const QString channel = QStringLiteral("tp/velmo/signal/channel/%1/message").arg(kClassId);
     TopicWatcher wire;
     const QString victimTopic = QStringLiteral("tp/velmo/signal/p2p/%1/channel/%2").arg(kVictim, kClassId);
     QVERIFY(wire.start(m_broker.port(), victimTopic));
-    QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
-    const int from = m_teacher.lineCount();
-    QVERIFY(TopicWatcher::publishAll(m_broker.port(), channel, announcements));
-    // The teacher is taking them in.
-    QVERIFY(m_teacher.waitForLine([](const QString &line) { return line.startsWith(QLatin1String("mqtt joined 6")); }, 60000, from));
-    const QStringList sent = m_teacher.ask(QStringLiteral("stamp order ") + kVictim, QStringLiteral("sent order "));
-    QVERIFY(!sent.isEmpty());
     const auto isOrder = [](const TopicWatcher::Message &m) {
         const QJsonObject envelope = QJsonDocument::fromJson(m.payload.toUtf8()).object();
         return envelope.value(QLatin1String("type")).toInt() == 402 && envelope.value(QLatin1String("sender")).toString() == kTeacher;
     };
-    QVERIFY(wire.waitFor(isOrder, 120000));
-    const qint64 latency = QDateTime::currentMSecsSinceEpoch() - sent.first().toLongLong() / 1000;
-    qInfo("the teacher's order went out on MQTT in %lld ms behind %d newcomers", latency, newcomers);
-    QVERIFY2(latency < kOrderBoundMs, qPrintable(QString::number(latency)));
-    // The flood is in once a newcomer announced after it is. The broker
-    // drops what a slow subscriber's queue cannot hold: it is announced
-    // again until it comes.
-    bool in = false;
-    for (int attempt = 0; attempt < 20 && !in; ++attempt) {
-        QVERIFY(TopicWatcher::publish(m_broker.port(), channel, announcement(QStringLiteral("7"))));
-        in = m_teacher.waitForLine(QStringLiteral("mqtt joined 7"), 15000, from);
+    // Each attempt's newcomers are new: uids 6xxxxx, then 8xxxxx; the one
+    // announced after them 7, then 9.
+    for (int attempt = 1;; ++attempt) {
+        const QString first = attempt == 1 ? QStringLiteral("6") : QStringLiteral("8");
+        const QString last = attempt == 1 ? QStringLiteral("7") : QStringLiteral("9");
+        QStringList announcements;
+        for (int i = 0; i < newcomers; ++i)
+            announcements << announcement(first + QString::number(10000 + i));
+        QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
+        const int from = m_teacher.lineCount();
+        QVERIFY(TopicWatcher::publishAll(m_broker.port(), channel, announcements));
+        // The teacher is taking them in.
+        const QString joined = QStringLiteral("mqtt joined ") + first;
+        QVERIFY(m_teacher.waitForLine([&joined](const QString &line) { return line.startsWith(joined); }, 60000, from));
+        // This attempt's order: the watcher sees every message from its
+        // start, the orders of earlier attempts first.
+        int before = 0;
+        for (const TopicWatcher::Message &m : wire.on(victimTopic))
+            before += isOrder(m) ? 1 : 0;
+        const QStringList sent = m_teacher.ask(QStringLiteral("stamp order ") + kVictim, QStringLiteral("sent order "));
+        QVERIFY(!sent.isEmpty());
+        int seen = 0;
+        QVERIFY(wire.waitFor([&](const TopicWatcher::Message &m) { return isOrder(m) && ++seen > before; }, 120000));
+        const qint64 latency = QDateTime::currentMSecsSinceEpoch() - sent.first().toLongLong() / 1000;
+        qInfo("the teacher's order went out on MQTT in %lld ms behind %d newcomers", latency, newcomers);
+        QVERIFY2(latency < kOrderBoundMs, qPrintable(QString::number(latency)));
+        // The flood is in once a newcomer announced after it is. The broker
+        // drops what a slow subscriber's queue cannot hold: it is announced
+        // again until it comes.
+        bool in = false;
+        for (int again = 0; again < 20 && !in; ++again) {
+            QVERIFY(TopicWatcher::publish(m_broker.port(), channel, announcement(last)));
+            in = m_teacher.waitForLine(QStringLiteral("mqtt joined ") + last, 15000, from);
+        }
+        QVERIFY(in);
+        if (answeredAllAlong(m_teacher, QStringLiteral("%1 newcomers").arg(newcomers)))
+            break;
+        QVERIFY(attempt < kAttempts);
     }
-    QVERIFY(in);
-    QVERIFY(answeredAllAlong(m_teacher, QStringLiteral("%1 newcomers").arg(newcomers)));
 }
 
 QTEST_MAIN(TestChatFloodPeers)

@@ -175,7 +175,7 @@ void TestDeviceDetectingWidget::everyStepConfirmedSavesEachKindAndReportsAllSet(
 
 namespace {
 
-QStringList toastTexts(QWidget &window)
+QStringList toastTexts(const QWidget &window)
 {
     QStringList texts;
     for (const promptMessageWidget *toast : window.findChildren<promptMessageWidget *>())
@@ -302,14 +302,6 @@ namespace {
 QImage imageOf(const QLabel *label)
 {
     return label->pixmap(Qt::ReturnByValue).toImage();
-}
-
-QStringList toastTexts(const QWidget &window)
-{
-    QStringList texts;
-    for (const promptMessageWidget *toast : window.findChildren<promptMessageWidget *>())
-        texts << toast->shownText();
-    return texts;
 }
 
 } // namespace

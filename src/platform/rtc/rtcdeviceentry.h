@@ -31,7 +31,7 @@ struct RtcDevice
     QByteArray name; // what the user sees
     QByteArray element; // GStreamer element factory
     QList<QPair<QByteArray, QByteArray>> properties;
-    std::shared_ptr<GstDevice> source; // not part of what the entry says
+    std::shared_ptr<GstDevice> source {}; // not part of what the entry says
 };
 
 #endif // RTCDEVICEENTRY_H
