@@ -18,12 +18,20 @@ RtcMediaSession::RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutl
     : QObject(parent)
     , m_log(log)
     , m_outlet(std::move(outlet))
-    , m_echo(std::make_shared<RtcEchoReference>())
+    , m_echo(std::make_shared<RtcEchoReference>(log))
     , m_janus(new RtcJanusClient(log, this))
     , m_retryTimer(new QTimer(this))
     , m_watchTimer(new QTimer(this))
 {
     m_clock.start();
+    // A received feed made a probe on its streaming thread: our feed gets
+    // its canceller on ours (one made since has it already).
+    m_echo->setProbeAdded([this](const QByteArray &probe) {
+        QMetaObject::invokeMethod(this, [this, probe] {
+            if (m_publisher)
+                m_publisher->addEchoProbe(probe);
+        }, Qt::QueuedConnection);
+    });
     m_retryTimer->setSingleShot(true);
     m_retryTimer->setInterval(kRetryMs);
     connect(m_retryTimer, &QTimer::timeout, this, &RtcMediaSession::connectServer);
@@ -56,6 +64,8 @@ RtcMediaSession::RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutl
 
 RtcMediaSession::~RtcMediaSession()
 {
+    // Feeds dropped but not yet deleted may still adopt a probe.
+    m_echo->setProbeAdded({});
     stop();
     stopPlayout();
 }

@@ -2,6 +2,7 @@
 
 #include "rtcdevice.h"
 #include "rtcdevicelist.h"
+#include "rtcechoreference.h"
 #include "rtcengineimpl.h"
 #include "rtcsyncmarks.h"
 #include "rtcwebrtcpeer.h"
@@ -232,6 +233,11 @@ int mediaMessagesKept()
 void setKeyFrameDistance(int frames)
 {
     RtcWebrtcPeer::setKeyFrameDistanceForTests(frames);
+}
+
+void setFirstEchoProbes(int count)
+{
+    RtcEchoReference::setFirstProbesForTests(count);
 }
 
 void setSyncMarks(bool on)

@@ -5,6 +5,7 @@
 #include "rtcdecodegate.h"
 #include "rtcdevice.h"
 #include "rtcdevicelist.h"
+#include "rtcechocancellers.h"
 #include "rtcechoreference.h"
 #include "rtcenginelog.h"
 #include "rtcmicrophoneinput.h"
@@ -174,28 +175,9 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     const QByteArray videoSsrc = QByteArray::number(QRandomGenerator::global()->bounded(1u, 0x7fffffffu));
     // Echo cancelling, gain control and noise suppression for a machine
     // microphone; the synthetic tone is a test signal and goes as it is.
-    // The suppressor at its highest: on a loaded machine the canceller's
-    // filter keeps losing the echo's delay, and moderate suppression left
-    // the echo 5 to 15 dB down for a minute at a time.
-    // Each received feed plays through a probe of its own, so each probe
-    // past the first has a canceller of echo alone ahead of the one that
-    // also controls gain and suppresses noise: a gain that changes ahead
-    // of a canceller would be part of the echo path it has to learn. A
-    // canceller whose probe plays nothing lets the sound pass as it is.
     const bool processed = !options.echoProbes.isEmpty() && options.microphone != RtcDeviceList::kSyntheticMicrophoneId;
-    QByteArray processing;
-    if (processed && options.echoCancelling) {
-        for (int i = int(options.echoProbes.size()) - 1; i > 0; --i) {
-            processing += "webrtcdsp name=echo" + QByteArray::number(i) + " probe=" + options.echoProbes.at(i)
-                + " echo-cancel=true echo-suppression-level=high high-pass-filter=false gain-control=false"
-                  " noise-suppression=false delay-agnostic=true ! ";
-        }
-    }
-    if (processed) {
-        processing += "webrtcdsp name=dsp probe=" + options.echoProbes.constFirst() + " echo-cancel="
-            + (options.echoCancelling ? "true" : "false")
-            + " echo-suppression-level=high gain-control=true noise-suppression=true delay-agnostic=true ! ";
-    }
+    const QByteArray processing = processed ? RtcEchoCancellers::description(options.echoProbes, options.echoCancelling)
+                                            : QByteArray();
     // No mixer waits on the sound: a file played into the class is added
     // to the samples as they pass (RtcPlayoutMixer), only while one plays.
     const QByteArray description =
@@ -237,6 +219,8 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
         log->write(QStringLiteral("media: no microphone is listed, silence is sent"));
     peer->m_video = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "video");
     peer->m_microphone = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "microphone");
+    if (processed && options.echoCancelling)
+        peer->m_cancellers.reset(new RtcEchoCancellers(peer->m_pipeline, options.echoProbes, log));
     peer->m_mixer.reset(new RtcPlayoutMixer(kPlayoutRate));
     if (RtcSyncMarks::enabled())
         RtcSyncMarks::attach(peer->m_pipeline, kPlayoutRate);
@@ -786,6 +770,15 @@ void RtcWebrtcPeer::microphoneFailure(const QString &why)
         return;
     m_microphoneFailing = true;
     emit microphoneFailed(why);
+}
+
+void RtcWebrtcPeer::addEchoProbe(const QByteArray &probe)
+{
+    if (!m_cancellers || m_cancellers->cancels(probe))
+        return;
+    QString why;
+    if (!m_cancellers->add(probe, &why))
+        m_log->write(QStringLiteral("media: the echo of one more received feed is not cancelled: %1").arg(why));
 }
 
 void RtcWebrtcPeer::setMicrophoneMuted(bool muted)

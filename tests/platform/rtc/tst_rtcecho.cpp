@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,13 +49,18 @@ private:
     // With it: the loudest window of the first run of kPassWindows in a
     // row that all lie kCancelledDb below without's level. Empty when the
     // lesson did not play or the run never came (every window printed).
-    QVector<double> measureEcho(const std::vector<Talker *> &talkers, const QVector<double> &without = {});
+    // firstProbes: the near client's echo probes made up front (0: as
+    // the product makes them).
+    QVector<double> measureEcho(const std::vector<Talker *> &talkers, int firstProbes,
+                                const QVector<double> &without = {});
     // The first run of kPassWindows windows all at most bound, from now on.
     static bool waitForCancelled(PulseAudioServer &sound, int toneHz, double bound, double *level);
     // A voice in the near client's room (a tone it does not play) is
     // heard by every talker.
     bool nearRoomHeard(const std::vector<Talker *> &talkers);
     QByteArray logs() const;
+    // Whether the near client's engine log says text within timeoutMs.
+    bool nearLogSays(const QByteArray &text, int timeoutMs);
 
     MosquittoBroker m_broker;
     JanusServer m_janus;
@@ -62,8 +68,11 @@ private:
     Talker m_teacher { 30001, 440, nullptr };
     Talker m_student { 30002, 660, nullptr };
     QTemporaryDir m_dir;
-    QStringList m_logs;
+    QStringList m_logs; // the near client's first
     int m_lessons = 0;
+    // Without the canceller, by the number of talkers: the same whatever
+    // the near client's probes, so measured once.
+    QHash<int, QVector<double>> m_without;
 };
 
 namespace {
@@ -191,7 +200,22 @@ bool TestRtcEcho::nearRoomHeard(const std::vector<Talker *> &talkers)
     return m_nearSound.unloadModule(index.trimmed().toInt()) && all;
 }
 
-QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, const QVector<double> &without)
+bool TestRtcEcho::nearLogSays(const QByteArray &text, int timeoutMs)
+{
+    QFile file(m_logs.constFirst());
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            return true;
+        file.close();
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(100);
+    }
+}
+
+QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, int firstProbes,
+                                         const QVector<double> &without)
 {
     const bool cancelling = !without.isEmpty();
     m_logs.clear();
@@ -207,6 +231,8 @@ QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, c
     near.addArguments({ QStringLiteral("--microphone"), QLatin1String(kEchoSource) });
     if (!cancelling)
         near.addArguments({ QStringLiteral("--echo-off") });
+    if (firstProbes > 0)
+        near.addArguments({ QStringLiteral("--echo-probes"), QString::number(firstProbes) });
     prepare(near, m_nearSound);
     std::vector<std::unique_ptr<RtcPeerProcess>> far;
     for (Talker *talker : talkers) {
@@ -216,6 +242,12 @@ QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, c
     }
     if (!near.start() || near.joinWithStream(channel) <= 0) {
         qWarning("the near client did not join");
+        return {};
+    }
+    // Sent before any talker is received: a canceller it gains for a
+    // talker joins its running feed.
+    if (!nearLogSays("media: our feed is sent", 30000)) {
+        qWarning("the near client's feed is not sent");
         return {};
     }
     for (auto &peer : far) {
@@ -309,23 +341,33 @@ QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, c
 // Each talker's tone, played at the near client and heard back from its
 // microphone, is at least 20 dB weaker at the talker with the canceller
 // than without it: one talker, and two talking at once, whose feeds the
-// near client plays apart.
+// near client plays apart; and two with the near client's feed starting
+// with one canceller, so the second talker's is added to it as it runs.
 void TestRtcEcho::farTonesComeBackWeakerWithTheCanceller_data()
 {
     QTest::addColumn<int>("talkers");
-    QTest::newRow("one talker") << 1;
-    QTest::newRow("two talkers at once") << 2;
+    QTest::addColumn<int>("firstProbes");
+    QTest::newRow("one talker") << 1 << 0;
+    QTest::newRow("two talkers at once") << 2 << 0;
+    QTest::newRow("two talkers, a canceller added") << 2 << 1;
 }
 
 void TestRtcEcho::farTonesComeBackWeakerWithTheCanceller()
 {
     QFETCH(int, talkers);
+    QFETCH(int, firstProbes);
     std::vector<Talker *> talking { &m_teacher, &m_student };
     talking.resize(size_t(talkers));
-    const QVector<double> without = measureEcho(talking);
-    QVERIFY2(without.size() == talkers, logs().constData());
-    const QVector<double> with = measureEcho(talking, without);
+    if (!m_without.contains(talkers)) {
+        const QVector<double> without = measureEcho(talking, firstProbes);
+        QVERIFY2(without.size() == talkers, logs().constData());
+        m_without.insert(talkers, without);
+    }
+    const QVector<double> without = m_without.value(talkers);
+    const QVector<double> with = measureEcho(talking, firstProbes, without);
     QVERIFY2(with.size() == talkers, logs().constData());
+    if (firstProbes > 0 && firstProbes < talkers)
+        QVERIFY2(nearLogSays("media: an echo canceller was added to our feed", 0), logs().constData());
     for (int i = 0; i < talkers; ++i) {
         // Without the canceller the echo is plainly there.
         QVERIFY2(without.at(i) > kEchoDb, qPrintable(QString::number(without.at(i))));
