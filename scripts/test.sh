@@ -5,10 +5,13 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
-# One test a core. The tests spend much of their time waiting on servers
-# and clients (on two cores that kept the cores busy 58 % of the time),
-# but at twice the cores on two, the two lesson walks and a media
-# recovery test, all started first, starved each other.
-jobs=$(nproc)
+# Twice as many tests as cores: they spend much of their time waiting on
+# servers and clients (at one a core on two cores, the cores were busy
+# 58 % of the time). The heavy ones each take a core from the resource
+# file (tests/CMakeLists.txt), so they never run more than one a core.
+cores=$(nproc)
+jobs=$(( 2 * cores ))
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "all", "slots": %d}]}]}\n' \
+    "$cores" > "$BUILD_DIR/cores.json"
 cd "$BUILD_DIR"
-ctest --output-on-failure --timeout 300 -j"$jobs"
+ctest --output-on-failure --timeout 300 -j"$jobs" --resource-spec-file cores.json

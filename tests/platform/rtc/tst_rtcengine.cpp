@@ -663,6 +663,7 @@ void TestRtcEngine::relaySocketHasNoDelayAfterEachConnect()
     QVERIFY(broker.start());
     RecordingHandler handler;
     LocalEngine local(&handler);
+    QVERIFY(RtcTestHooks::setConnectionLostTimeout(local.engine, 1000)); // not the 10 s of a lesson
     QCOMPARE(local.setRelay(broker.port()), 0);
     QCOMPARE(local.engine->joinChannel(nullptr, "nodelay", nullptr, 9), 0);
     QTRY_COMPARE(handler.count(QStringLiteral("joined nodelay 9")), 1);
@@ -690,6 +691,7 @@ void TestRtcEngine::dataStreamRefusedWhileTheRelayIsAway()
     QVERIFY(broker.start());
     RecordingHandler handler;
     LocalEngine local(&handler);
+    QVERIFY(RtcTestHooks::setConnectionLostTimeout(local.engine, 1000)); // not the 10 s of a lesson
     QCOMPARE(local.setRelay(broker.port()), 0);
     QCOMPARE(local.engine->joinChannel(nullptr, "outage", nullptr, 8), 0);
     QTRY_COMPARE(handler.count(QStringLiteral("joined outage 8")), 1);
