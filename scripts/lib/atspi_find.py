@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 """Prints the screen centre "x y" of a widget of a running client, found by
 its accessible name through the AT-SPI bridge (the session bus in
-DBUS_SESSION_BUS_ADDRESS). Exits 1 when no such widget is shown.
+DBUS_SESSION_BUS_ADDRESS). Exits 1 when no such widget is shown, 3 when
+the bridge does not show the client at all.
 
     atspi_find.py <pid> <top-level window title regex> <accessible name regex> [<x> <y>]
+
+With --ready alone: exits 0 once the bridge's registry answers.
 
 Several widgets may share a name (each video tile has its "Microphone",
 each timetable row its "Enter classroom"): with a screen point given, the
 one whose centre is nearest to it is taken, else the first in the tree.
 """
+import os
 import re
 import sys
 import time
@@ -18,8 +22,9 @@ import pyatspi
 # Deeper than any form of the client nests its widgets.
 MAX_DEPTH = 40
 
-# How long a window the bridge does not show yet is waited for.
-WINDOW_WAIT_S = 15
+# How long a window the bridge does not show yet is waited for (a test
+# of the driving itself waits less).
+WINDOW_WAIT_S = float(os.environ.get("XD_ATSPI_WINDOW_WAIT_S", "15"))
 
 
 def showing(node):
@@ -60,6 +65,19 @@ def matches(node, pattern, depth=0):
             yield from matches(child, pattern, depth + 1)
 
 
+def registered(pid):
+    """Whether the bridge shows the client of pid as an application."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        try:
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.get_process_id() == pid:
+                return True
+        except Exception:  # an application that went away while looked at
+            continue
+    return False
+
+
 def top_windows(pid, title):
     """The client's top-level windows whose title matches, as the bridge
     shows them now."""
@@ -82,6 +100,12 @@ def top_windows(pid, title):
 
 
 def main():
+    if sys.argv[1:] == ["--ready"]:
+        try:
+            pyatspi.Registry.getDesktop(0).childCount
+        except Exception:  # no accessibility bus or registry yet
+            return 1
+        return 0
     if len(sys.argv) not in (4, 6):
         print(__doc__.strip(), file=sys.stderr)
         return 2
@@ -105,7 +129,7 @@ def main():
                 return 0
             found.append(at)
     if not found:
-        return 1
+        return 1 if windows or registered(pid) else 3
     best = min(found, key=lambda at: (at[0] - near[0]) ** 2 + (at[1] - near[1]) ** 2)
     print(*best)
     return 0

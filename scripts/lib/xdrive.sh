@@ -111,6 +111,18 @@ xd_start_accessibility() {
     "$launcher" --launch-immediately >/dev/null 2>&1 &
     XD_ATSPI_PID=$!
     XD_ATSPI=1
+    # A client registers with the registry once, as it starts: one started
+    # before the registry answers may never be shown (seen on a machine
+    # loaded far beyond its cores), so the registry is waited for first.
+    local deadline=$(($(xd_now_ms) + 30000))
+    until timeout 10 /usr/bin/python3 "$XD_ATSPI_FIND" --ready 2>/dev/null; do
+        if (($(xd_now_ms) >= deadline)); then
+            xd_stop_accessibility
+            xd_note "accessibility: off (the registry did not answer within 30 s), widgets reached by position"
+            return 0
+        fi
+        sleep 0.2
+    done
     xd_note "accessibility: on, widgets reached by name where the bridge finds them"
 }
 
@@ -131,7 +143,7 @@ xd_stop_accessibility() {
 # matches <name> (an extended regular expression) in the top-level window
 # titled <title> of process <pid>; of several such widgets, the one nearest
 # to the screen point <x> <y> when given. Returns 1 when the bridge is not
-# there or does not show it.
+# there or does not show it, 3 when it does not show the client at all.
 xd_find_named() {
     local pid=$1 title=$2 name=$3
     ((XD_ATSPI)) || return 1
@@ -145,15 +157,21 @@ xd_find_named() {
 xd_click_named() {
     local window=$1 pid=$2 title=$3 name=$4 x=$5 y=$6 at near
     near=$(xd_screen_point "$window" "$x" "$y")
+    local found=0
     # shellcheck disable=SC2086
-    if at=$(xd_find_named "$pid" "$title" "$name" $near) && [[ -n "$at" ]]; then
+    at=$(xd_find_named "$pid" "$title" "$name" $near) || found=$?
+    if ((found == 0)) && [[ -n "$at" ]]; then
         # shellcheck disable=SC2086
         xd_move_to $at || true
         xd_note "reached \"$name\" by name"
         xdotool click 1 || xd_fail "cannot click \"$name\" in window $window"
         return 0
     fi
-    xd_note "reached \"$name\" by position ($x,$y)"
+    if ((found == 3)); then
+        xd_note "reached \"$name\" by position ($x,$y): the bridge does not show the client"
+    else
+        xd_note "reached \"$name\" by position ($x,$y)"
+    fi
     xd_click "$window" "$x" "$y"
 }
 
@@ -184,8 +202,14 @@ xd_report_missed_names() {
     local report=$1
     shift
     grep -q '^accessibility: on' "$report" || return 0
-    sed -n 's/^reached "\(.*\)" by position .*/\1/p' "$report" | sort -u |
-        { grep -vxF -f <(printf '%s\n' "$@") || true; }
+    local missed
+    missed=$(sed -n 's/^reached "\(.*\)" by position .*/\1/p' "$report" | sort -u |
+        { grep -vxF -f <(printf '%s\n' "$@") || true; })
+    [[ -n "$missed" ]] || return 0
+    echo "$missed"
+    if grep -q 'the bridge does not show the client$' "$report"; then
+        echo "(some while the bridge did not show the client at all)"
+    fi
 }
 
 xd_stop_display() {

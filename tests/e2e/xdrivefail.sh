@@ -1,7 +1,9 @@
 #!/bin/bash
 # The walks' X driving when things go wrong: an X server of its own that
 # cannot start stops the walk (nothing is driven on a display someone else
-# holds), and a failed step leaves a picture of the screen as it was.
+# holds), a failed step leaves a picture of the screen as it was, and a
+# client the accessibility bridge does not show is told apart from a
+# widget that lost its name.
 set -euo pipefail
 source "$(cd "$(dirname "$0")/../../scripts/lib" && pwd)/xdrive.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/lessonry-xdrive.XXXXXX")
@@ -39,6 +41,25 @@ fi
 if ! grep -q '^result: failed: a step that did not come$' "$XD_REPORT" ||
     ! grep -q '^picture of the failure: 01-failed.png$' "$XD_REPORT"; then
     echo "xdrivefail: the report does not name the failure and its picture: $(cat "$XD_REPORT")" >&2
+    exit 1
+fi
+# The bridge is on only once its registry answers; a process it does not
+# show is reported as such, and so is every name then reached by position.
+xd_start_accessibility
+if ! grep -q '^accessibility: on' "$XD_REPORT"; then
+    echo "xdrivefail: the accessibility bridge did not come up: $(grep '^accessibility' "$XD_REPORT")" >&2
+    exit 1
+fi
+status=0
+XD_ATSPI_WINDOW_WAIT_S=1 xd_find_named $$ '.*' 'Anything' || status=$?
+if ((status != 3)); then
+    echo "xdrivefail: a process the bridge does not show was not told apart (status $status)" >&2
+    exit 1
+fi
+printf 'reached "Login" by position (1,2): the bridge does not show the client\n' >>"$XD_REPORT"
+missed=$(xd_report_missed_names "$XD_REPORT")
+if [[ "$missed" != $'Login\n(some while the bridge did not show the client at all)' ]]; then
+    echo "xdrivefail: the missed names do not say the bridge did not show the client: $missed" >&2
     exit 1
 fi
 echo "xdrivefail: passed"
