@@ -7,11 +7,10 @@ bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
 # Twice as many tests as cores: they spend much of their time waiting on
 # servers and clients (at one a core on two cores, the cores were busy
-# 58 % of the time). The heavy ones each take a core from the resource
-# file (tests/CMakeLists.txt), so they never run more than one a core.
-cores=$(nproc)
-jobs=$(( 2 * cores ))
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "all", "slots": %d}]}]}\n' \
-    "$cores" > "$BUILD_DIR/cores.json"
+# 58 % of the time). The heavy ones each take a core from a resource file
+# (tests/CMakeLists.txt), so they never run more than one a core; it is
+# written again here for the cores this run may use.
+jobs=$(( 2 * $(nproc) ))
+sh cmake/write-cores.sh "$BUILD_DIR/cores.json"
 cd "$BUILD_DIR"
-ctest --output-on-failure --timeout 300 -j"$jobs" --resource-spec-file cores.json
+ctest --output-on-failure --timeout 300 -j"$jobs"
