@@ -65,28 +65,23 @@ def matches(node, pattern, depth=0):
             yield from matches(child, pattern, depth + 1)
 
 
-def registered(pid):
-    """Whether the bridge shows the client of pid as an application."""
+def applications(pid):
+    """The client's applications as the bridge shows them now."""
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         try:
             app = desktop.getChildAtIndex(i)
             if app is not None and app.get_process_id() == pid:
-                return True
+                yield app
         except Exception:  # an application that went away while looked at
             continue
-    return False
 
 
 def top_windows(pid, title):
     """The client's top-level windows whose title matches, as the bridge
     shows them now."""
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
+    for app in applications(pid):
         try:
-            app = desktop.getChildAtIndex(i)
-            if app is None or app.get_process_id() != pid:
-                continue
             count = app.childCount
         except Exception:  # an application that went away while looked at
             continue
@@ -129,7 +124,7 @@ def main():
                 return 0
             found.append(at)
     if not found:
-        return 1 if windows or registered(pid) else 3
+        return 1 if windows or any(applications(pid)) else 3
     best = min(found, key=lambda at: (at[0] - near[0]) ** 2 + (at[1] - near[1]) ** 2)
     print(*best)
     return 0
