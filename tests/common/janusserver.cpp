@@ -62,6 +62,13 @@ bool JanusServer::start()
     return TestUtil::startOnRestartablePort(m_port, [this](quint16 port) { return startOn(port); }, "Janus");
 }
 
+bool JanusServer::choosePort()
+{
+    if (m_port == 0)
+        m_port = TestUtil::restartablePort();
+    return m_port != 0;
+}
+
 bool JanusServer::writeConfiguration(quint16 port)
 {
     const QDir dir(m_dir.path());

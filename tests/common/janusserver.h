@@ -28,6 +28,10 @@ public:
     // Starts the server and waits until its API answers; false, with a
     // warning saying why, when it could not be started.
     bool start();
+    // Picks the port a later start() takes, without starting the server:
+    // until then nobody listens there. (A Janus stopped just after it
+    // started sometimes never ends.)
+    bool choosePort();
     // Ends the server (SIGTERM, then SIGKILL); the port stays its own.
     void stop();
     bool isRunning() const;

@@ -12,6 +12,7 @@
 #include "mgr/upgrademgr.h"
 #include "widget/upgradedialogs.h"
 #include "widget/classwidget.h"
+#include "testmain.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -286,6 +287,6 @@ void TestAppState::cleanupTestCase()
     releaseSingletons();
 }
 
-QTEST_MAIN(TestAppState)
+LESSONRY_TEST_MAIN(TestAppState)
 
 #include "tst_appstate.moc"

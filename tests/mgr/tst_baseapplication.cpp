@@ -13,6 +13,7 @@
 #include "mgr/singleton.h"
 #include "mgr/studentapplication.h"
 #include "mgr/studentcurrentuser.h"
+#include "testmain.h"
 #include "utility/actionlog.h"
 #include "utility/globalconstants.h"
 #include "widget/baseloginwidget.h"
@@ -296,6 +297,6 @@ void TestBaseApplication::unusableServerSettingsAreShownAtStart()
     QVERIFY(log.contains(QStringLiteral("the server settings in %1 cannot be used").arg(path)));
 }
 
-QTEST_MAIN(TestBaseApplication)
+LESSONRY_TEST_MAIN(TestBaseApplication)
 
 #include "tst_baseapplication.moc"

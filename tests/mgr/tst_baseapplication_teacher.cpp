@@ -8,6 +8,7 @@
 #include "mgr/teacherdownloadresourcemgr.h"
 #include "utility/serverconfig.h"
 #include "widget/teacher/teacherloginwidget.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -124,6 +125,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBaseApplicationTeacher)
+LESSONRY_TEST_MAIN(TestBaseApplicationTeacher)
 
 #include "tst_baseapplication_teacher.moc"

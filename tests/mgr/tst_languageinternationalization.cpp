@@ -1,4 +1,5 @@
 #include "mgr/languageinternationalization.h"
+#include "testmain.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -86,5 +87,5 @@ void TestLanguageInternationalization::destructionRemovesTranslator()
     QCOMPARE(counter.count, 2);
 }
 
-QTEST_GUILESS_MAIN(TestLanguageInternationalization)
+LESSONRY_TEST_GUILESS_MAIN(TestLanguageInternationalization)
 #include "tst_languageinternationalization.moc"

@@ -1,4 +1,5 @@
 #include "mgr/languageinternationalization.h"
+#include "testmain.h"
 #include "utility/translatelanguage.h"
 
 #include <QCoreApplication>
@@ -40,5 +41,5 @@ void TestLanguageInternationalizationTeacher::lookupDefaultsToEnglish()
     QCOMPARE(texts->getText("Login", Translatelanguage::LanguageChinese), QStringLiteral("登录"));
 }
 
-QTEST_GUILESS_MAIN(TestLanguageInternationalizationTeacher)
+LESSONRY_TEST_GUILESS_MAIN(TestLanguageInternationalizationTeacher)
 #include "tst_languageinternationalization_teacher.moc"

@@ -6,6 +6,7 @@
 #include "utility/lockwaitlimit.h"
 #include "utility/possibleidutil.h"
 #include "testutil.h"
+#include "testmain.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -575,6 +576,6 @@ void TestLogMgr::fullLogGoesOnInTheNextFile()
     QCOMPARE(LogMgr::sequenceOf(QFileInfo(log->logFilePath()).fileName()), LogMgr::sequenceOf(QFileInfo(first).fileName()) + 1);
 }
 
-QTEST_GUILESS_MAIN(TestLogMgr)
+LESSONRY_TEST_GUILESS_MAIN(TestLogMgr)
 
 #include "tst_logmgr.moc"

@@ -11,6 +11,7 @@
 #include "utility/compressutil.h"
 #include "utility/possibleidutil.h"
 #include "biz/login/studentlogindataentity.h"
+#include "testmain.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -351,5 +352,5 @@ void TestLogUploadMgr::emptyDumpIsNeverUploaded()
     QTRY_VERIFY(QFile::exists(logPath(QStringLiteral("velmo_1.1.5.1_20001_2026-01-05.0.uploaded.log"))));
 }
 
-QTEST_GUILESS_MAIN(TestLogUploadMgr)
+LESSONRY_TEST_GUILESS_MAIN(TestLogUploadMgr)
 #include "tst_loguploadmgr.moc"

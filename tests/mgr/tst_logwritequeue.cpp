@@ -1,4 +1,5 @@
 #include "mgr/logwritequeue.h"
+#include "testmain.h"
 #include "utility/lockwaitlimit.h"
 
 #include <QFile>
@@ -264,6 +265,6 @@ void TestLogWriteQueue::fullQueueWithinTheLockWaitLimitDropsTheLine()
     QVERIFY(!readAll(m_path).contains("late"));
 }
 
-QTEST_GUILESS_MAIN(TestLogWriteQueue)
+LESSONRY_TEST_GUILESS_MAIN(TestLogWriteQueue)
 
 #include "tst_logwritequeue.moc"

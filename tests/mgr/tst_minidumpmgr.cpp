@@ -4,6 +4,7 @@
 #include "mgr/singleton.h"
 #include "platform/crash/crashdumpwriter.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "utility/actionlog.h"
 #include "utility/appdirs.h"
@@ -579,5 +580,5 @@ void TestMiniDumpMgr::crashOnFullDiskLeavesNoFile()
     clearFolder(run.logDir);
 }
 
-QTEST_GUILESS_MAIN(TestMiniDumpMgr)
+LESSONRY_TEST_GUILESS_MAIN(TestMiniDumpMgr)
 #include "tst_minidumpmgr.moc"

@@ -4,6 +4,7 @@
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
 #include "mgr/teachercurrentuser.h"
+#include "testmain.h"
 
 #include <QTest>
 
@@ -36,6 +37,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRoleStateTeacher)
+LESSONRY_TEST_GUILESS_MAIN(TestRoleStateTeacher)
 
 #include "tst_rolestate_teacher.moc"

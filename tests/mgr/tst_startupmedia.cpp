@@ -10,6 +10,7 @@
 #include "platform/player/avplayer.h"
 #include "platform/player/medialibrary.h"
 #include "platform/player/videooutput.h"
+#include "testmain.h"
 #include "widget/baseloginwidget.h"
 
 #include <QApplication>
@@ -105,5 +106,5 @@ void TestStartupMedia::cleanupTestCase()
     AppMainLoop::closeRemainingWindows();
 }
 
-QTEST_MAIN(TestStartupMedia)
+LESSONRY_TEST_MAIN(TestStartupMedia)
 #include "tst_startupmedia.moc"

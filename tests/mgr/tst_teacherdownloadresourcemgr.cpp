@@ -7,6 +7,7 @@
 #include "mgr/http/networkreplyholder.h"
 #include "mgr/teacherdownloadresourcemgr.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "utility/appdirs.h"
 #include "utility/hashutility.h"
@@ -343,5 +344,5 @@ void TestDownloadResourceMgr::multiFilesStopsAtFirstFailure()
     QCOMPARE(service.requests().size(), 0);
 }
 
-QTEST_MAIN(TestDownloadResourceMgr)
+LESSONRY_TEST_MAIN(TestDownloadResourceMgr)
 #include "tst_teacherdownloadresourcemgr.moc"

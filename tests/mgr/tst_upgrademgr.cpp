@@ -3,6 +3,7 @@
 #include "mgr/singleton.h"
 #include "mgr/upgrademgr.h"
 #include "mgr/upgradeui.h"
+#include "testmain.h"
 #include "utility/appdirs.h"
 #include "utility/hashutility.h"
 #include "utility/translatelanguage.h"
@@ -392,5 +393,5 @@ void TestUpgradeMgr::progressDialogClosedAfterFinishDoesNotAbort()
     QTRY_VERIFY(dialog.isNull());
 }
 
-QTEST_MAIN(TestUpgradeMgr)
+LESSONRY_TEST_MAIN(TestUpgradeMgr)
 #include "tst_upgrademgr.moc"

@@ -8,6 +8,7 @@
 #include "mgr/singleton.h"
 #include "platform/opensslexit.h"
 #include "testenvironment.h"
+#include "testmain.h"
 #include "testutil.h"
 
 #include <QProcess>
@@ -76,5 +77,5 @@ void TestOpenSslExit::startedElsewhereFirstIsReported()
     QCOMPARE(runHelper(QStringLiteral("late")), QByteArray("already-loaded"));
 }
 
-QTEST_MAIN(TestOpenSslExit)
+LESSONRY_TEST_MAIN(TestOpenSslExit)
 #include "tst_opensslexit.moc"

@@ -1,4 +1,5 @@
 #include "mgr/appmainloop.h"
+#include "mgr/singleton.h"
 #include "platform/singleinstanceguard.h"
 
 #include <QApplication>
@@ -366,11 +367,17 @@ int main(int argc, char *argv[])
 {
     if (argc > 2 && qstrcmp(argv[1], "--hold-lock") == 0)
         return holdLock(argc, argv);
-    QApplication app(argc, argv);
-    // The windows are searched as in the client, whose main loop sets this.
-    SingleInstanceGuard::setLocalWindowRaiser(&AppMainLoop::raiseTopLevelWindow);
-    TestSingleInstanceGuard test;
-    return QTest::qExec(&test, argc, argv);
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        // The windows are searched as in the client, whose main loop sets this.
+        SingleInstanceGuard::setLocalWindowRaiser(&AppMainLoop::raiseTopLevelWindow);
+        TestSingleInstanceGuard test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    // As LESSONRY_TEST_MAIN (testmain.h).
+    releaseSingletons();
+    return result;
 }
 
 #include "tst_singleinstanceguard.moc"

@@ -10,6 +10,7 @@
 #include "mgr/http/httpmgr.h"
 #include "mgr/singleton.h"
 #include "testenvironment.h"
+#include "testmain.h"
 #include "utility/serverconfig.h"
 
 // What every test process starts with: its own servers file whose every
@@ -81,5 +82,5 @@ void TestTestEnvironment::stoppedServiceLeavesTheDeadAddress()
     QCOMPARE(code, -1);
 }
 
-QTEST_GUILESS_MAIN(TestTestEnvironment)
+LESSONRY_TEST_GUILESS_MAIN(TestTestEnvironment)
 #include "tst_testenvironment.moc"

@@ -1,4 +1,5 @@
 #include "actionlogreader.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "utility/actionlog.h"
 #include "utility/stringutility.h"
@@ -299,6 +300,6 @@ void TestActionLog::recordLoggedDuringExitIsWritten()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
-QTEST_GUILESS_MAIN(TestActionLog)
+LESSONRY_TEST_GUILESS_MAIN(TestActionLog)
 
 #include "tst_actionlog.moc"

@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/appdirs.h"
 
 #include "testutil.h"
@@ -193,5 +194,5 @@ void TestAppDirs::makePathLeavesExistingAlone()
     QVERIFY(QFileInfo::exists(marker.fileName()));
 }
 
-QTEST_GUILESS_MAIN(TestAppDirs)
+LESSONRY_TEST_GUILESS_MAIN(TestAppDirs)
 #include "tst_appdirs.moc"

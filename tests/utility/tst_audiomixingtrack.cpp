@@ -6,6 +6,7 @@
 #include "lessonservice.h"
 #include "messagecatcher.h"
 #include "mixingcalls.h"
+#include "testmain.h"
 
 #include "mgr/http/networkreplyholder.h"
 #include "utility/audiomixingtrack.h"
@@ -104,5 +105,5 @@ void TestAudioMixingTrack::durationRequestFollowsTheFile()
                 .value(QStringLiteral("query")).toObject().contains(QStringLiteral("avinfo")));
 }
 
-QTEST_MAIN(TestAudioMixingTrack)
+LESSONRY_TEST_MAIN(TestAudioMixingTrack)
 #include "tst_audiomixingtrack.moc"

@@ -3,6 +3,7 @@
 // and a run without files.
 
 #include "messagecatcher.h"
+#include "testmain.h"
 
 #include "utility/downloadsequenceprogress.h"
 
@@ -66,5 +67,5 @@ void TestDownloadSequenceProgress::noFilesTellsNothing()
     QCOMPARE(progress.percent(), 0);
 }
 
-QTEST_MAIN(TestDownloadSequenceProgress)
+LESSONRY_TEST_MAIN(TestDownloadSequenceProgress)
 #include "tst_downloadsequenceprogress.moc"

@@ -16,6 +16,7 @@
 #include "mgr/http/networkimagereplyholder.h"
 #include "mgr/http/networkreplyholder.h"
 #include "mgr/singleton.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "utility/appdirs.h"
 #include "utility/downloadutil.h"
@@ -326,5 +327,5 @@ void TestDownloadUtil::pictureFolderIsTrimmedAfterADownload()
     QVERIFY(QFileInfo::exists(DownloadUtil::getImageFilePath(url)));
 }
 
-QTEST_MAIN(TestDownloadUtil)
+LESSONRY_TEST_MAIN(TestDownloadUtil)
 #include "tst_downloadutil.moc"

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "scopedtimescale.h"
+#include "testmain.h"
 #include "utility/durations.h"
 
 // The one seam through which tests shorten the client's own durations.
@@ -129,5 +130,5 @@ void TestDurations::environmentScale()
     QCOMPARE(Durations::ms(15000), used);
 }
 
-QTEST_GUILESS_MAIN(TestDurations)
+LESSONRY_TEST_GUILESS_MAIN(TestDurations)
 #include "tst_durations.moc"

@@ -8,6 +8,7 @@
 #include "utility/actionlog.h"
 #include "utility/appdirs.h"
 #include "utility/frozendetectorutil.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -213,5 +214,5 @@ void TestFrozenDetectorUtil::managerStartsAndStops()
     QVERIFY(manager.isWatching());
 }
 
-QTEST_GUILESS_MAIN(TestFrozenDetectorUtil)
+LESSONRY_TEST_GUILESS_MAIN(TestFrozenDetectorUtil)
 #include "tst_frozendetectorutil.moc"

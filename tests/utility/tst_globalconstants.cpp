@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/globalconstants.h"
 
 #include <QTest>
@@ -75,5 +76,5 @@ void TestGlobalConstants::texts()
     QVERIFY(g_supervisionToken.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestGlobalConstants)
+LESSONRY_TEST_GUILESS_MAIN(TestGlobalConstants)
 #include "tst_globalconstants.moc"

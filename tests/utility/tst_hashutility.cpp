@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/hashutility.h"
 
 #include <QCryptographicHash>
@@ -105,5 +106,5 @@ void TestHashUtility::folderDoesNotOpen()
     QVERIFY(HashUtility::fileToMd5(m_dir.path()).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestHashUtility)
+LESSONRY_TEST_GUILESS_MAIN(TestHashUtility)
 #include "tst_hashutility.moc"

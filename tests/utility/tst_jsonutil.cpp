@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/jsonutil.h"
 
 #include <QJsonDocument>
@@ -114,5 +115,5 @@ void TestJsonUtil::partialObjectKeepsDefaults()
     QCOMPARE(record.active, true);
 }
 
-QTEST_GUILESS_MAIN(TestJsonUtil)
+LESSONRY_TEST_GUILESS_MAIN(TestJsonUtil)
 #include "tst_jsonutil.moc"

@@ -3,6 +3,7 @@
 #include "biz/httpapi/studentapis.h"
 #include "lessonservice.h"
 #include "testenvironment.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "utility/actionlog.h"
 #include "utility/networkingtestthread.h"
@@ -199,5 +200,5 @@ void TestNetworkingTestThread::stoppedTestReportsNothing()
     QCOMPARE(thread.retryCount(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestNetworkingTestThread)
+LESSONRY_TEST_GUILESS_MAIN(TestNetworkingTestThread)
 #include "tst_networkingtestthread.moc"

@@ -1,4 +1,5 @@
 #include "platform/systemdescription.h"
+#include "testmain.h"
 #include "utility/possibleidutil.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,6 @@ void TestPossibleIdUtil::systemDescriptionFormat()
     QVERIFY(getSystemDescription().endsWith(QSysInfo::currentCpuArchitecture()));
 }
 
-QTEST_GUILESS_MAIN(TestPossibleIdUtil)
+LESSONRY_TEST_GUILESS_MAIN(TestPossibleIdUtil)
 
 #include "tst_possibleidutil.moc"

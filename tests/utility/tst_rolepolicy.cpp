@@ -1,4 +1,5 @@
 #include "rolepolicy.h"
+#include "testmain.h"
 
 #include <QTest>
 
@@ -154,6 +155,6 @@ void TestRolePolicy::failureTexts()
     QTEST(policy.loginErrors.failureText(code), "text");
 }
 
-QTEST_GUILESS_MAIN(TestRolePolicy)
+LESSONRY_TEST_GUILESS_MAIN(TestRolePolicy)
 
 #include "tst_rolepolicy.moc"

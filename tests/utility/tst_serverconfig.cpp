@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/serverconfig.h"
 
 #include "testenvironment.h"
@@ -303,5 +304,5 @@ void TestServerConfig::currentSeesTheFileChange()
     QVERIFY(!ServerConfig::current().isValid());
 }
 
-QTEST_GUILESS_MAIN(TestServerConfig)
+LESSONRY_TEST_GUILESS_MAIN(TestServerConfig)
 #include "tst_serverconfig.moc"

@@ -1,4 +1,5 @@
 #include "mgr/logmgr.h"
+#include "testmain.h"
 #include "utility/singleinstanceutility.h"
 
 #include <QDir>
@@ -150,6 +151,6 @@ void TestSingleInstanceUtility::unansweringCopyCountsAsNotFound()
     stop(first);
 }
 
-QTEST_GUILESS_MAIN(TestSingleInstanceUtility)
+LESSONRY_TEST_GUILESS_MAIN(TestSingleInstanceUtility)
 
 #include "tst_singleinstanceutility.moc"

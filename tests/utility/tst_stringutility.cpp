@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/stringutility.h"
 
 #include <QFont>
@@ -135,5 +136,5 @@ void TestStringUtility::longestLineOfEmptyList()
     QCOMPARE(index, 9);
 }
 
-QTEST_MAIN(TestStringUtility)
+LESSONRY_TEST_MAIN(TestStringUtility)
 #include "tst_stringutility.moc"

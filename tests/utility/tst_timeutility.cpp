@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/timeutility.h"
 #include "utility/translatelanguage.h"
 
@@ -222,5 +223,5 @@ void TestTimeUtility::durationText()
     QCOMPARE(TimeUtility::getDurationText(secs), expected);
 }
 
-QTEST_GUILESS_MAIN(TestTimeUtility)
+LESSONRY_TEST_GUILESS_MAIN(TestTimeUtility)
 #include "tst_timeutility.moc"

@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/translatelanguage.h"
 
 #include "testutil.h"
@@ -297,5 +298,5 @@ void TestTranslatelanguage::collect(QtMsgType, const QMessageLogContext &, const
     s_messages.append(message);
 }
 
-QTEST_GUILESS_MAIN(TestTranslatelanguage)
+LESSONRY_TEST_GUILESS_MAIN(TestTranslatelanguage)
 #include "tst_translatelanguage.moc"

@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/userinfo.h"
 
 #include <QTest>
@@ -312,5 +313,5 @@ void TestUserInfo::clearResetsIndices()
     QCOMPARE(roster.getCurUserIdx(), -1);
 }
 
-QTEST_GUILESS_MAIN(TestUserInfo)
+LESSONRY_TEST_GUILESS_MAIN(TestUserInfo)
 #include "tst_userinfo.moc"

@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/userinfo.h"
 
 #include <QTest>
@@ -29,5 +30,5 @@ void TestUserInfoTeacher::teacherIndexSetsCurrentUser()
     QCOMPARE(roster.getCurUserIdx(), -1);
 }
 
-QTEST_GUILESS_MAIN(TestUserInfoTeacher)
+LESSONRY_TEST_GUILESS_MAIN(TestUserInfoTeacher)
 #include "tst_userinfo_teacher.moc"

@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/webpage.h"
 
 #include "testutil.h"
@@ -68,5 +69,5 @@ void TestWebPage::missingSiteOpensNothing()
     QCOMPARE(launches, 0);
 }
 
-QTEST_GUILESS_MAIN(TestWebPage)
+LESSONRY_TEST_GUILESS_MAIN(TestWebPage)
 #include "tst_webpage.moc"

@@ -7,6 +7,7 @@
 
 #include "awardpeertestsupport.h"
 #include "classroompeerprocess.h"
+#include "testmain.h"
 
 #include "widget/modelwidgetvideo.h"
 #include "widget/prizemodelanimation.h"
@@ -110,5 +111,5 @@ void TestAwardPeers::prizeForAnotherStudentLeavesMyTileAlone()
     QCOMPARE(m_page->prizeAnimation(kStudent), mine);
 }
 
-QTEST_MAIN(TestAwardPeers)
+LESSONRY_TEST_MAIN(TestAwardPeers)
 #include "tst_awardpeers.moc"

@@ -7,6 +7,7 @@
 
 #include "awardpeertestsupport.h"
 #include "classroompeerprocess.h"
+#include "testmain.h"
 
 #include "widget/prizemodelanimation.h"
 #include "widget/teacher/prizemodelwidget.h"
@@ -100,5 +101,5 @@ void TestAwardPeersTeacher::crownReachesTheStudentOnce()
     QCOMPARE(awards, 2);
 }
 
-QTEST_MAIN(TestAwardPeersTeacher)
+LESSONRY_TEST_MAIN(TestAwardPeersTeacher)
 #include "tst_awardpeers_teacher.moc"

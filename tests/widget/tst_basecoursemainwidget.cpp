@@ -7,6 +7,7 @@
 #include "mgr/singleton.h"
 #include "mgr/upgrademgr.h"
 #include "platform/systemdescription.h"
+#include "testmain.h"
 #include "widget/basecoursemainwidget.h"
 #include "widget/upgradedialogs.h"
 
@@ -99,5 +100,5 @@ void TestBaseCourseMainWidget::systemDescriptionKeepsItsFormat()
                  .arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion(), QSysInfo::currentCpuArchitecture()));
 }
 
-QTEST_MAIN(TestBaseCourseMainWidget)
+LESSONRY_TEST_MAIN(TestBaseCourseMainWidget)
 #include "tst_basecoursemainwidget.moc"

@@ -4,6 +4,7 @@
 #include "mgr/http/httpmgr.h"
 #include "mgr/logeventmgr.h"
 #include "mgr/singleton.h"
+#include "testmain.h"
 #include "widget/basecoursemainwidget.h"
 
 #include <QTest>
@@ -40,5 +41,5 @@ void TestBaseCourseMainWidgetTeacher::loginEventCarriesTeacherPath()
              QStringLiteral("13"));
 }
 
-QTEST_MAIN(TestBaseCourseMainWidgetTeacher)
+LESSONRY_TEST_MAIN(TestBaseCourseMainWidgetTeacher)
 #include "tst_basecoursemainwidget_teacher.moc"

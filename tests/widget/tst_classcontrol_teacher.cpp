@@ -13,6 +13,7 @@
 #include "lessonservice.h"
 #include "mosquittobroker.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "topicwatcher.h"
 
@@ -586,5 +587,5 @@ void TestClassControl::leaving()
     QCOMPARE(tile(kBob)->alertText(), leftHere);
 }
 
-QTEST_MAIN(TestClassControl)
+LESSONRY_TEST_MAIN(TestClassControl)
 #include "tst_classcontrol_teacher.moc"

@@ -15,6 +15,7 @@
 #include "mosquittobroker.h"
 #include "testutil.h"
 #include "topicwatcher.h"
+#include "testmain.h"
 
 #include "biz/im/agora/agoraimchannelmgr.h"
 #include "biz/im/agora/agoraimsdk.h"
@@ -490,5 +491,5 @@ void TestClassroomOrders::backEndOrdersOfAClassmateAreDropped()
     QVERIFY(dialogs.boxes.isEmpty());
 }
 
-QTEST_MAIN(TestClassroomOrders)
+LESSONRY_TEST_MAIN(TestClassroomOrders)
 #include "tst_classroomorders.moc"

@@ -4,6 +4,7 @@
 // behind the client's.
 
 #include "coursedialogsrecorder.h"
+#include "testmain.h"
 
 #include "mgr/appcontext.h"
 #include "mgr/singleton.h"
@@ -163,5 +164,5 @@ void TestClassTimeProgress::noNoticeOutsideAClass()
     QVERIFY(dialogs.boxes.isEmpty());
 }
 
-QTEST_MAIN(TestClassTimeProgress)
+LESSONRY_TEST_MAIN(TestClassTimeProgress)
 #include "tst_classtimeprogress_teacher.moc"

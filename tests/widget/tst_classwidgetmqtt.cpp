@@ -5,6 +5,7 @@
 #include "messagecatcher.h"
 #include "mosquittobroker.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/appcontext.h"
@@ -158,5 +159,5 @@ void TestClassWidgetMqtt::cleanupTestCase()
     releaseSingletons();
 }
 
-QTEST_MAIN(TestClassWidgetMqtt)
+LESSONRY_TEST_MAIN(TestClassWidgetMqtt)
 #include "tst_classwidgetmqtt.moc"

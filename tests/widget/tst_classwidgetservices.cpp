@@ -10,6 +10,7 @@
 #include "lessonservice.h"
 #include "messagecatcher.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 
 #include "biz/im/agora/videosdk.h"
 #include "mgr/signalqueuemgr.h"
@@ -175,5 +176,5 @@ void TestClassWidgetServices::reEntryWhileMqttIsDown()
     QCOMPARE(reEnter.count(), 1);
 }
 
-QTEST_MAIN(TestClassWidgetServices)
+LESSONRY_TEST_MAIN(TestClassWidgetServices)
 #include "tst_classwidgetservices.moc"

@@ -7,6 +7,7 @@
 #include "messagecatcher.h"
 #include "mosquittobroker.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 
 #include "biz/im/agora/agoraimchannelmgr.h"
 #include "biz/im/agora/agoraimsdk.h"
@@ -109,5 +110,5 @@ void TestClassWidgetSignalling::cleanupTestCase()
     releaseSingletons();
 }
 
-QTEST_MAIN(TestClassWidgetSignalling)
+LESSONRY_TEST_MAIN(TestClassWidgetSignalling)
 #include "tst_classwidgetsignalling.moc"

@@ -6,6 +6,7 @@
 
 #include "messagecatcher.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 #include "videotilestestsupport.h"
 
 #include "biz/im/agora/videosdk.h"
@@ -358,5 +359,5 @@ void TestClassWidgetTilesTeacher::ownToolBarLeavesTheCameraCaptionsVisible()
     Singleton<TeacherCurrentUser>::instance()->setUserInfo(TeacherLoginDataEntity());
 }
 
-QTEST_MAIN(TestClassWidgetTilesTeacher)
+LESSONRY_TEST_MAIN(TestClassWidgetTilesTeacher)
 #include "tst_classwidgettiles_teacher.moc"

@@ -4,6 +4,7 @@
 // whose sizes and dates are Chinese too and not cut off.
 
 #include "mgr/languageinternationalization.h"
+#include "testmain.h"
 #include "utility/translatelanguage.h"
 #include "utility/widget/filedialogs.h"
 #include "widget/coursedialogs.h"
@@ -196,5 +197,5 @@ void TestClientLanguage::pictureDialogDatesAreChineseAndFit()
     }
 }
 
-QTEST_MAIN(TestClientLanguage)
+LESSONRY_TEST_MAIN(TestClientLanguage)
 #include "tst_clientlanguage.moc"

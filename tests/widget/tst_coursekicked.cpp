@@ -2,6 +2,7 @@
 // another device.
 
 #include "coursedialogsrecorder.h"
+#include "testmain.h"
 
 #include "biz/im/agora/agoraloginmgr.h"
 #include "mgr/http/httpmgr.h"
@@ -47,5 +48,5 @@ void TestCourseKicked::kickIsToldAndTheWindowStays()
     QCOMPARE(notices.size(), 1);
 }
 
-QTEST_MAIN(TestCourseKicked)
+LESSONRY_TEST_MAIN(TestCourseKicked)
 #include "tst_coursekicked.moc"

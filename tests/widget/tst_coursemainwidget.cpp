@@ -4,6 +4,7 @@
 
 #include "coursewindowtestsupport.h"
 #include "messagecatcher.h"
+#include "testmain.h"
 #include "testutil.h"
 
 #include "biz/im/agora/agoraloginmgr.h"
@@ -705,5 +706,5 @@ void tst_CourseMainWidget::closeAsksOnlyWhileInClass()
     QVERIFY(m_dialogs.boxes.isEmpty());
 }
 
-QTEST_MAIN(tst_CourseMainWidget)
+LESSONRY_TEST_MAIN(tst_CourseMainWidget)
 #include "tst_coursemainwidget.moc"

@@ -2,6 +2,7 @@
 // a teacher's class and a student card.
 
 #include "loginwindowtestsupport.h"
+#include "testmain.h"
 
 #include "widget/student/coursedetailsitem.h"
 #include "widget/student/timetableitem.h"
@@ -207,5 +208,5 @@ void tst_CourseRows::studentCardGender()
     QCOMPARE(child<QLabel>(&card, "labelUid")->text(), QStringLiteral("20001"));
 }
 
-QTEST_MAIN(tst_CourseRows)
+LESSONRY_TEST_MAIN(tst_CourseRows)
 #include "tst_courserows.moc"

@@ -1,6 +1,7 @@
 #include "actionlogreader.h"
 #include "scopedtimescale.h"
 #include "scripteddeviceprovider.h"
+#include "testmain.h"
 #include "threadsignalspy.h"
 
 #include "biz/device/agora/agoradevicedetecting.h"
@@ -475,5 +476,5 @@ void TestDeviceDetectingWidget::deviceAddedDuringItsStepIsListedAndApplied()
     RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>());
 }
 
-QTEST_MAIN(TestDeviceDetectingWidget)
+LESSONRY_TEST_MAIN(TestDeviceDetectingWidget)
 #include "tst_devicedetectingwidget.moc"

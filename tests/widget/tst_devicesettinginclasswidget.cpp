@@ -1,4 +1,5 @@
 #include "scopedtimescale.h"
+#include "testmain.h"
 #include "threadsignalspy.h"
 
 #include "biz/device/agora/agoradevicedetecting.h"
@@ -343,5 +344,5 @@ void TestDeviceSettingInClassWidget::barTellsOfEveryPlugAndUnplug()
     QToolTip::hideText();
 }
 
-QTEST_MAIN(TestDeviceSettingInClassWidget)
+LESSONRY_TEST_MAIN(TestDeviceSettingInClassWidget)
 #include "tst_devicesettinginclasswidget.moc"

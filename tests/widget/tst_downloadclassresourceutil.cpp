@@ -4,6 +4,7 @@
 // download-all label, and one resource aborting the other.
 #include "lessonservice.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/teacherdownloadresourcemgr.h"
@@ -220,5 +221,5 @@ void TestDownloadClassResourceUtil::pressWhileIdleNeverCountsAsDownloading()
     QCOMPARE(button.text(), QString());
 }
 
-QTEST_MAIN(TestDownloadClassResourceUtil)
+LESSONRY_TEST_MAIN(TestDownloadClassResourceUtil)
 #include "tst_downloadclassresourceutil.moc"

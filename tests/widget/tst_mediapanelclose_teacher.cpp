@@ -3,6 +3,7 @@
 // (normal, hover, pressed), of which the button shows one, as every other
 // close button of the client does, not the whole strip squeezed together.
 
+#include "testmain.h"
 #include "widget/teacheraudiolistwidget.h"
 #include "widget/teacherteachingplanwidget.h"
 #include "widget/teachervideolistwidget.h"
@@ -68,5 +69,5 @@ void TestMediaPanelClose::closeButtonShowsOneState()
     QCOMPARE(differing, 0);
 }
 
-QTEST_MAIN(TestMediaPanelClose)
+LESSONRY_TEST_MAIN(TestMediaPanelClose)
 #include "tst_mediapanelclose_teacher.moc"

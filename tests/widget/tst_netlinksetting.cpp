@@ -5,6 +5,7 @@
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "scopedtimescale.h"
 #include "testenvironment.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "utility/actionlog.h"
 #include "utility/networkingtestthread.h"
@@ -297,5 +298,5 @@ void TestNetLinkSetting::closedWhileTestingThenDestroyed()
         QVERIFY(thread.isNull());
 }
 
-QTEST_MAIN(TestNetLinkSetting)
+LESSONRY_TEST_MAIN(TestNetLinkSetting)
 #include "tst_netlinksetting.moc"

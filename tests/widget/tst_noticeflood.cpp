@@ -11,6 +11,7 @@
 #include "mosquittobroker.h"
 #include "testutil.h"
 #include "topicwatcher.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -96,5 +97,5 @@ void TestNoticeFlood::oneBoxAndALiveClient()
     QVERIFY(page.quit());
 }
 
-QTEST_MAIN(TestNoticeFlood)
+LESSONRY_TEST_MAIN(TestNoticeFlood)
 #include "tst_noticeflood.moc"

@@ -8,6 +8,7 @@
 #include "classroomtestsupport.h"
 #include "coursedialogsrecorder.h"
 #include "mosquittobroker.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "threadsignalspy.h"
 
@@ -127,5 +128,5 @@ void TestObserverClass::neverDrawsNorSpeaks()
     }
 }
 
-QTEST_MAIN(TestObserverClass)
+LESSONRY_TEST_MAIN(TestObserverClass)
 #include "tst_observerclass.moc"

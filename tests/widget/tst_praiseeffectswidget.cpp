@@ -5,6 +5,7 @@
 #include "scopedtimescale.h"
 #include "xvfbdisplay.h"
 
+#include "mgr/singleton.h"
 #include "widget/flowerscatter.h"
 #include "widget/praiseeffectswidget.h"
 
@@ -362,7 +363,13 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return runOffscreenOrOnDisplay<TestPraiseEffectsWidget, TestPraiseEffectsOnDisplay>(kOnDisplay, argc, argv);
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = runOffscreenOrOnDisplay<TestPraiseEffectsWidget, TestPraiseEffectsOnDisplay>(kOnDisplay, argc, argv);
+    }
+    // As LESSONRY_TEST_MAIN (testmain.h).
+    releaseSingletons();
+    return result;
 }
 #include "tst_praiseeffectswidget.moc"

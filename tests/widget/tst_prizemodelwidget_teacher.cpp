@@ -7,6 +7,7 @@
 #include "actionlogreader.h"
 #include "awardtilelayout.h"
 #include "lessonservice.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "videotilestestsupport.h"
 
@@ -408,5 +409,5 @@ void TestPrizeModelWidgetTeacher::crownRestsClearOfTheCaptions()
     }
 }
 
-QTEST_MAIN(TestPrizeModelWidgetTeacher)
+LESSONRY_TEST_MAIN(TestPrizeModelWidgetTeacher)
 #include "tst_prizemodelwidget_teacher.moc"

@@ -7,6 +7,7 @@
 // the synthetic camera's captions whole in an award tile's crop.
 #include "awardtilelayout.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 #include "videotilestestsupport.h"
 
 #include "mgr/message/classordergate.h"
@@ -563,5 +564,5 @@ void TestPrizeModelWidgetStu::lightStaysInTheSquareItRepaints()
                                                       .arg(bounds.width()).arg(bounds.height())));
 }
 
-QTEST_MAIN(TestPrizeModelWidgetStu)
+LESSONRY_TEST_MAIN(TestPrizeModelWidgetStu)
 #include "tst_prizemodelwidgetstu.moc"

@@ -1,5 +1,6 @@
 #include "lessonservice.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 #include "threadsignalspy.h"
 
 #include "biz/device/agora/agoradevicedetecting.h"
@@ -293,5 +294,5 @@ void TestSettingWidget::openHandsTheFolderToTheFileManager()
     QCOMPARE(opened, QStringList { QDir::toNativeSeparators(getDownloadResourceDir()) });
 }
 
-QTEST_MAIN(TestSettingWidget)
+LESSONRY_TEST_MAIN(TestSettingWidget)
 #include "tst_settingwidget.moc"

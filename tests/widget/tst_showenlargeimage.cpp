@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "testmain.h"
 #include "widget/showchatimage.h"
 #include "widget/showenlargeimage.h"
 
@@ -154,5 +155,5 @@ void TestShowEnlargeImage::releaseClosesButZoomButtonsOnlyZoom()
     QTRY_VERIFY(!second);
 }
 
-QTEST_MAIN(TestShowEnlargeImage)
+LESSONRY_TEST_MAIN(TestShowEnlargeImage)
 #include "tst_showenlargeimage.moc"

@@ -1,4 +1,5 @@
 #include "studentlogintest.h"
+#include "testmain.h"
 
 #include "mgr/http/baseentity.h"
 #include "widget/netlinksetting.h"
@@ -299,6 +300,6 @@ void tst_StudentLoginWidget::closeButtons()
     QVERIFY(visibleWindows<CourseMainWidget>().isEmpty());
 }
 
-QTEST_MAIN(tst_StudentLoginWidget)
+LESSONRY_TEST_MAIN(tst_StudentLoginWidget)
 #include "tst_studentloginwidget.moc"
 #include "moc_studentlogintest.cpp"

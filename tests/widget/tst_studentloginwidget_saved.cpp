@@ -1,4 +1,5 @@
 #include "studentlogintest.h"
+#include "testmain.h"
 
 #include "biz/login/logininfo.h"
 #include "mgr/studentapplication.h"
@@ -207,6 +208,6 @@ void tst_StudentLoginWidget_Saved::logoutOpensLoginThatStaysPut()
     QCOMPARE(loginRequests().size(), 1);
 }
 
-QTEST_MAIN(tst_StudentLoginWidget_Saved)
+LESSONRY_TEST_MAIN(tst_StudentLoginWidget_Saved)
 #include "tst_studentloginwidget_saved.moc"
 #include "moc_studentlogintest.cpp"

@@ -1,5 +1,6 @@
 #include "studentlogintest.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/logmgr.h"
@@ -281,6 +282,6 @@ void tst_StudentLoginWidget_SignIn::unreachableServer()
     QVERIFY(m_service.start());
 }
 
-QTEST_MAIN(tst_StudentLoginWidget_SignIn)
+LESSONRY_TEST_MAIN(tst_StudentLoginWidget_SignIn)
 #include "tst_studentloginwidget_signin.moc"
 #include "moc_studentlogintest.cpp"

@@ -9,6 +9,7 @@
 #include "messagecatcher.h"
 #include "mixingcalls.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 
 #include "biz/login/studentlogindataentity.h"
 #include "mgr/http/networkdownloadreplyholder.h"
@@ -398,5 +399,5 @@ void TestStudentVideoControlUtil::windowSize()
     QVERIFY(!StudentVideoPlayerWidget::isOldOSVersion());
 }
 
-QTEST_MAIN(TestStudentVideoControlUtil)
+LESSONRY_TEST_MAIN(TestStudentVideoControlUtil)
 #include "tst_studentvideocontrolutil.moc"

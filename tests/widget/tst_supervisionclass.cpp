@@ -1,4 +1,5 @@
 #include "messagecatcher.h"
+#include "testmain.h"
 
 #include "widget/supervisionclass.h"
 
@@ -49,6 +50,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSupervisionClass)
+LESSONRY_TEST_GUILESS_MAIN(TestSupervisionClass)
 
 #include "tst_supervisionclass.moc"

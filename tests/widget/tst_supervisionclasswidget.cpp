@@ -8,6 +8,7 @@
 #include "messagecatcher.h"
 #include "mosquittobroker.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 #include "testutil.h"
 
 #include "biz/im/agora/videosdk.h"
@@ -148,5 +149,5 @@ void TestSupervisionClassWidget::joinedObserverOnlyWatches()
     page->destoryMode();
 }
 
-QTEST_MAIN(TestSupervisionClassWidget)
+LESSONRY_TEST_MAIN(TestSupervisionClassWidget)
 #include "tst_supervisionclasswidget.moc"

@@ -6,6 +6,7 @@
 #include "lessonservice.h"
 #include "messagecatcher.h"
 #include "mixingcalls.h"
+#include "testmain.h"
 
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "platform/player/audiooutput.h"
@@ -285,5 +286,5 @@ void TestTeacherAudioListWidget::closingThePanelStopsIt()
     QCOMPARE(mixingCalls().last(), QStringLiteral("stopAudioMixing"));
 }
 
-QTEST_MAIN(TestTeacherAudioListWidget)
+LESSONRY_TEST_MAIN(TestTeacherAudioListWidget)
 #include "tst_teacheraudiolistwidget_teacher.moc"

@@ -5,6 +5,7 @@
 
 #include "coursewindowtestsupport.h"
 #include "messagecatcher.h"
+#include "testmain.h"
 #include "testutil.h"
 
 #include "mgr/teachercurrentuser.h"
@@ -461,5 +462,5 @@ void tst_TeacherCourseMainWidget::closeQuestion()
     QCOMPARE(visibleWindows<teacherloginwidget>().size(), loginShown ? 1 : 0);
 }
 
-QTEST_MAIN(tst_TeacherCourseMainWidget)
+LESSONRY_TEST_MAIN(tst_TeacherCourseMainWidget)
 #include "tst_teachercoursemainwidget_teacher.moc"

@@ -1,5 +1,6 @@
 #include "loginwindowtestsupport.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/http/baseentity.h"
@@ -281,5 +282,5 @@ void tst_TeacherLoginWidget::forgotPasswordAndFaq()
     QCOMPARE(m_records.count(QStringLiteral("click,click_help,{code:1,url:%1}").arg(faq)), 1);
 }
 
-QTEST_MAIN(tst_TeacherLoginWidget)
+LESSONRY_TEST_MAIN(tst_TeacherLoginWidget)
 #include "tst_teacherloginwidget_teacher.moc"

@@ -7,6 +7,7 @@
 #include "fakeplayerbackend.h"
 #include "lessonservice.h"
 #include "messagecatcher.h"
+#include "testmain.h"
 
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "platform/player/avplayer.h"
@@ -270,5 +271,5 @@ void TestTeacherVideoListWidget::planAddressIsCheckedAndEscaped()
     WebPage::setOpener({});
 }
 
-QTEST_MAIN(TestTeacherVideoListWidget)
+LESSONRY_TEST_MAIN(TestTeacherVideoListWidget)
 #include "tst_teachervideolistwidget_teacher.moc"

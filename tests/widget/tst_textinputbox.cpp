@@ -1,6 +1,7 @@
 // The whiteboard's text box: its growth, its wrapping once its width is
 // capped (also when not even one character fits) and what the board reads
 // back from it.
+#include "testmain.h"
 #include "widget/textinputbox.h"
 
 #include <QApplication>
@@ -201,5 +202,5 @@ void TestTextInputBox::cursorFollowsTheMouse()
     QCOMPARE(b.box->cursor().shape(), Qt::IBeamCursor);
 }
 
-QTEST_MAIN(TestTextInputBox)
+LESSONRY_TEST_MAIN(TestTextInputBox)
 #include "tst_textinputbox.moc"

@@ -12,6 +12,7 @@
 #include "messagecatcher.h"
 #include "mosquittobroker.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 #include "testutil.h"
 
 #include "boardclasssupport.h"
@@ -364,5 +365,5 @@ void TestVideoControlPeers::readinessFromOutsideTheRosterIsDropped()
     QVERIFY(stranger->quit());
 }
 
-QTEST_MAIN(TestVideoControlPeers)
+LESSONRY_TEST_MAIN(TestVideoControlPeers)
 #include "tst_videocontrolpeers_teacher.moc"

@@ -5,6 +5,7 @@
 
 #include "biz/im/agora/videosdk.h"
 #include "platform/rtc/rtctesthooks.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "widget/widgetvideo.h"
 #include "xvfbdisplay.h"
@@ -124,5 +125,5 @@ void TestVideoViewLifetime::displayLostWhileVideoTilesPlay()
     QCOMPARE(helper.exitCode(), 1);
 }
 
-QTEST_MAIN(TestVideoViewLifetime)
+LESSONRY_TEST_MAIN(TestVideoViewLifetime)
 #include "tst_videoviewlifetime.moc"

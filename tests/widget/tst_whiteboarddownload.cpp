@@ -4,6 +4,7 @@
 // that downloads but is no courseware.
 
 #include "actionlogreader.h"
+#include "testmain.h"
 
 #include "utility/actionlog.h"
 #include "lessonservice.h"
@@ -353,5 +354,5 @@ void TestWhiteboardDownload::proxyAddress()
     QCOMPARE(b.getProxyUrl(url), expected);
 }
 
-QTEST_MAIN(TestWhiteboardDownload)
+LESSONRY_TEST_MAIN(TestWhiteboardDownload)
 #include "tst_whiteboarddownload.moc"

@@ -9,6 +9,7 @@
 
 #include "classroompeerprocess.h"
 #include "mosquittobroker.h"
+#include "testmain.h"
 #include "testutil.h"
 
 #include "boardclasssupport.h"
@@ -180,5 +181,5 @@ void TestWhiteboardPeers::studentStrokeAndErasureReachTheTeacher()
     QTRY_COMPARE_WITH_TIMEOUT(board->unitCount(0), 0, 10000);
 }
 
-QTEST_MAIN(TestWhiteboardPeers)
+LESSONRY_TEST_MAIN(TestWhiteboardPeers)
 #include "tst_whiteboardpeers.moc"

@@ -5,6 +5,7 @@
 // sizes pages without rendering, stops a render when asked and reuses
 // page buffers.
 #include "randomstroke.h"
+#include "testmain.h"
 #include "testutil.h"
 
 #include "biz/whiteboard/drawunit.h"
@@ -546,5 +547,5 @@ void TestWhiteboardRender::pdfLayerReusesPageBuffers()
     FreePdfPixels(second.pixels);
 }
 
-QTEST_MAIN(TestWhiteboardRender)
+LESSONRY_TEST_MAIN(TestWhiteboardRender)
 #include "tst_whiteboardrender.moc"

@@ -5,6 +5,7 @@
 
 #include "actionlogreader.h"
 #include "boardtestclass.h"
+#include "testmain.h"
 
 #include "utility/actionlog.h"
 
@@ -310,5 +311,5 @@ void TestWhiteboardRoles::readFileReadsTheWholeFile()
     QCOMPARE(WidgetWhiteBoardStudent::readFile(m_dir.filePath("missing.html")), QString());
 }
 
-QTEST_MAIN(TestWhiteboardRoles)
+LESSONRY_TEST_MAIN(TestWhiteboardRoles)
 #include "tst_whiteboardroles.moc"

@@ -3,6 +3,7 @@
 
 #include "actionlogreader.h"
 #include "messagecatcher.h"
+#include "testmain.h"
 
 #include "utility/actionlog.h"
 #include "widget/widgetbigvideo.h"
@@ -152,5 +153,5 @@ void TestWidgetBigVideo::nonNumericUidIsNotBound()
     QVERIFY(log.has(QtCriticalMsg, QStringLiteral("shiel audio is failed, isMute:1")));
 }
 
-QTEST_MAIN(TestWidgetBigVideo)
+LESSONRY_TEST_MAIN(TestWidgetBigVideo)
 #include "tst_widgetbigvideo.moc"

@@ -6,6 +6,7 @@
 #include "coursedialogsrecorder.h"
 #include "messagecatcher.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 #include "testutil.h"
 
 #include "biz/im/agora/agoraloginmgr.h"
@@ -411,5 +412,5 @@ void TestWidgetClassRoom::shiftCutMinimisesTheClassroom()
     QVERIFY(!page->isMinimized());
 }
 
-QTEST_MAIN(TestWidgetClassRoom)
+LESSONRY_TEST_MAIN(TestWidgetClassRoom)
 #include "tst_widgetclassroom.moc"

@@ -6,6 +6,7 @@
 #include "coursedialogsrecorder.h"
 #include "messagecatcher.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 
 #include "mgr/appcontext.h"
 #include "mgr/globaldatamgr.h"
@@ -357,5 +358,5 @@ void TestWidgetClassRoomTeacher::classTimeStripShowsWhole()
     QVERIFY(bar->rect().contains(QRect(left->mapTo(bar, QPoint(0, 0)), left->size())));
 }
 
-QTEST_MAIN(TestWidgetClassRoomTeacher)
+LESSONRY_TEST_MAIN(TestWidgetClassRoomTeacher)
 #include "tst_widgetclassroom_teacher.moc"

@@ -1,6 +1,7 @@
 // The pen colour palette: its twelve buttons, the choice and its signals,
 // the action record, the selected look, and hiding on leave.
 #include "actionlogreader.h"
+#include "testmain.h"
 #include "utility/actionlog.h"
 #include "utility/globalconstants.h"
 #include "widget/colorbutton.h"
@@ -220,5 +221,5 @@ void TestWidgetColorPallet::selectedLookShowsOnScreen()
     }
 }
 
-QTEST_MAIN(TestWidgetColorPallet)
+LESSONRY_TEST_MAIN(TestWidgetColorPallet)
 #include "tst_widgetcolorpallet.moc"

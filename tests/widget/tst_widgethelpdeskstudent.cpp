@@ -5,6 +5,7 @@
 #include "actionlogreader.h"
 #include "helpdeskcolours.h"
 #include "mosquittobroker.h"
+#include "testmain.h"
 #include "toasttext.h"
 #include "topicwatcher.h"
 
@@ -235,5 +236,5 @@ void TestWidgetHelpdeskStudent::contentIsWhiteOnTheClassPage()
     checkReportIsWhiteOnTheClassPage<WidgetHelpdeskStudent>(page);
 }
 
-QTEST_MAIN(TestWidgetHelpdeskStudent)
+LESSONRY_TEST_MAIN(TestWidgetHelpdeskStudent)
 #include "tst_widgethelpdeskstudent.moc"

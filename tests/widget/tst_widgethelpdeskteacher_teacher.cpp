@@ -7,6 +7,7 @@
 #include "helpdeskcolours.h"
 #include "lessonservice.h"
 #include "mosquittobroker.h"
+#include "testmain.h"
 #include "toasttext.h"
 #include "topicwatcher.h"
 
@@ -350,5 +351,5 @@ void TestWidgetHelpdeskTeacher::contentIsWhiteOnTheClassPage()
     checkReportIsWhiteOnTheClassPage<WidgetHelpdeskTeacher>(page);
 }
 
-QTEST_MAIN(TestWidgetHelpdeskTeacher)
+LESSONRY_TEST_MAIN(TestWidgetHelpdeskTeacher)
 #include "tst_widgethelpdeskteacher_teacher.moc"

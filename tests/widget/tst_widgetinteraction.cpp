@@ -3,6 +3,7 @@
 // classroom set, the colour button's image and the teacher's function
 // buttons.
 
+#include "testmain.h"
 #include "utility/globalconstants.h"
 #include "widget/classwidget.h"
 #include "widget/student/widgetinteractionstudent.h"
@@ -243,5 +244,5 @@ void TestWidgetInteraction::withoutAClassPageNothingIsWired()
     QVERIFY(button(bar, "btnPen")->isChecked());
 }
 
-QTEST_MAIN(TestWidgetInteraction)
+LESSONRY_TEST_MAIN(TestWidgetInteraction)
 #include "tst_widgetinteraction.moc"

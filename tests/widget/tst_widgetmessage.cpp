@@ -24,6 +24,7 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "utility/userinfo.h"
 #include "utility/widget/filedialogs.h"
@@ -625,5 +626,5 @@ void TestWidgetMessage::verifyStacked(ChatMessageList *messages)
     }
 }
 
-QTEST_MAIN(TestWidgetMessage)
+LESSONRY_TEST_MAIN(TestWidgetMessage)
 #include "tst_widgetmessage.moc"

@@ -24,6 +24,7 @@
 #include "mgr/http/networkreplyholder.h"
 #include "mgr/singleton.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "utility/downloadutil.h"
 #include "widget/showenlargeimage.h"
@@ -475,5 +476,5 @@ void TestWidgetMessageItem::loadingFramesAreShared()
     QTRY_VERIFY(WidgetMessageItemRight::loadingFrame() != before);
 }
 
-QTEST_MAIN(TestWidgetMessageItem)
+LESSONRY_TEST_MAIN(TestWidgetMessageItem)
 #include "tst_widgetmessageitem.moc"

@@ -2,6 +2,7 @@
 // with its three fields, one save at a time, and the toasts of a refusal
 // by error code.
 #include "lessonservice.h"
+#include "testmain.h"
 
 #include "mgr/http/httpmgr.h"
 #include "mgr/singleton.h"
@@ -255,5 +256,5 @@ void TestWidgetReview::closeDiscardsTheReview()
     QCOMPARE(saveCount(), 0);
 }
 
-QTEST_MAIN(TestWidgetReview)
+LESSONRY_TEST_MAIN(TestWidgetReview)
 #include "tst_widgetreview.moc"

@@ -1,5 +1,6 @@
 #include "biz/im/agora/videorender.h"
 #include "biz/im/agora/videotileimage.h"
+#include "testmain.h"
 #include "widget/widgetvideo.h"
 
 #include <QPainter>
@@ -493,5 +494,5 @@ void TestWidgetVideo::resizedBetweenFrameAndPaint()
     QVERIFY(onEngineThread([&] { render->release(); }));
 }
 
-QTEST_MAIN(TestWidgetVideo)
+LESSONRY_TEST_MAIN(TestWidgetVideo)
 #include "tst_widgetvideo.moc"

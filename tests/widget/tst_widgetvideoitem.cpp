@@ -1,6 +1,7 @@
 // The video tiles in the student program: names without uids, the own
 // tile, and tool bars that only show the speaking level.
 
+#include "testmain.h"
 #include "videotilestestsupport.h"
 
 #include "utility/translatelanguage.h"
@@ -77,5 +78,5 @@ void TestWidgetVideoItem::nameIsBoldRed()
     QCOMPARE(name->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 }
 
-QTEST_MAIN(TestWidgetVideoItem)
+LESSONRY_TEST_MAIN(TestWidgetVideoItem)
 #include "tst_widgetvideoitem.moc"

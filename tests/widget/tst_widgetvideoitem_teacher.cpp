@@ -2,6 +2,7 @@
 // order, their labels, the hover tool bar, the notices and the look-ups.
 
 #include "messagecatcher.h"
+#include "testmain.h"
 #include "videotilestestsupport.h"
 
 #include "widget/widgetvideo.h"
@@ -178,5 +179,5 @@ void TestWidgetVideoItemTeacher::nonNumericUidIsNotBound()
     QVERIFY(log.has(QtCriticalMsg, QStringLiteral("uid is not a number, not bound: \"abc\"")));
 }
 
-QTEST_MAIN(TestWidgetVideoItemTeacher)
+LESSONRY_TEST_MAIN(TestWidgetVideoItemTeacher)
 #include "tst_widgetvideoitem_teacher.moc"

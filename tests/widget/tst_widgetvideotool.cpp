@@ -2,6 +2,7 @@
 // speaking level, and the level indicator itself.
 
 #include "messagecatcher.h"
+#include "testmain.h"
 
 #include "widget/widgetvideotoolstudentrole.h"
 #include "widget/widgetvideotoolteacherrole.h"
@@ -106,5 +107,5 @@ void TestWidgetVideoTool::studentProgramShowsOnlyTheLevel()
     QVERIFY(teacher.findChild<QWidget *>(QStringLiteral("widget_bg"))->isHidden());
 }
 
-QTEST_MAIN(TestWidgetVideoTool)
+LESSONRY_TEST_MAIN(TestWidgetVideoTool)
 #include "tst_widgetvideotool.moc"

@@ -2,6 +2,7 @@
 // what each button says and records, and the teacher's own microphone.
 
 #include "actionlogreader.h"
+#include "testmain.h"
 
 #include "biz/im/agora/videosdk.h"
 #include "platform/rtc/rtctesthooks.h"
@@ -197,5 +198,5 @@ void TestWidgetVideoToolTeacher::teacherMicrophoneMutesTheEngine()
     QVERIFY(m_log.named(QStringLiteral("click_teacher_mute_audio")).last().info.contains(QStringLiteral("{uid:900, flag:0}")));
 }
 
-QTEST_MAIN(TestWidgetVideoToolTeacher)
+LESSONRY_TEST_MAIN(TestWidgetVideoToolTeacher)
 #include "tst_widgetvideotool_teacher.moc"

@@ -4,6 +4,7 @@
 
 #include "actionlogreader.h"
 #include "boardtestclass.h"
+#include "testmain.h"
 #include "testutil.h"
 
 #include "utility/actionlog.h"
@@ -918,5 +919,5 @@ void TestWidgetWhiteBoard::neighbourPageRenderedAhead()
     QVERIFY(!board->hasPrerenderedPage(0));
 }
 
-QTEST_MAIN(TestWidgetWhiteBoard)
+LESSONRY_TEST_MAIN(TestWidgetWhiteBoard)
 #include "tst_widgetwhiteboard.moc"

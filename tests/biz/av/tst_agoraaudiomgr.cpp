@@ -1,6 +1,7 @@
 #include "biz/av/agora/agoraaudiomgr.h"
 #include "biz/im/agora/videosdk.h"
 #include "platform/rtc/rtctesthooks.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -127,5 +128,5 @@ void TestAgoraAudioMgr::pauseAndResume()
     QCOMPARE(optionText("che.audio.pause_file_as_playout"), QByteArray("false"));
 }
 
-QTEST_MAIN(TestAgoraAudioMgr)
+LESSONRY_TEST_MAIN(TestAgoraAudioMgr)
 #include "tst_agoraaudiomgr.moc"

@@ -6,6 +6,7 @@
 #include "biz/course/classinfoentity.h"
 #include "biz/course/teacherclassentity.h"
 #include "mgr/http/httpentity.h"
+#include "testmain.h"
 
 #include <QObject>
 #include <QTest>
@@ -358,5 +359,5 @@ void tst_CourseEntities::notJsonLeavesTheTargetAlone()
     QCOMPARE(kept.data.first().date_time, 3);
 }
 
-QTEST_GUILESS_MAIN(tst_CourseEntities)
+LESSONRY_TEST_GUILESS_MAIN(tst_CourseEntities)
 #include "tst_courseentities.moc"

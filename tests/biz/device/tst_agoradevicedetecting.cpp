@@ -2,6 +2,7 @@
 #include "messagecatcher.h"
 #include "scopedtimescale.h"
 #include "scripteddeviceprovider.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "threadsignalspy.h"
 
@@ -349,5 +350,5 @@ void TestAgoraDeviceDetecting::exitWhileTheJobsRunIsClean()
     QCOMPARE(helper.exitCode(), 0);
 }
 
-QTEST_MAIN(TestAgoraDeviceDetecting)
+LESSONRY_TEST_MAIN(TestAgoraDeviceDetecting)
 #include "tst_agoradevicedetecting.moc"

@@ -11,6 +11,7 @@
 #include "lessonservice.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/singleton.h"
+#include "testmain.h"
 #include "testutil.h"
 
 #include <QSignalSpy>
@@ -157,5 +158,5 @@ void TestApiBuildSwitches::cannedCallsAnswerWithoutNetwork()
     delete holder;
 }
 
-QTEST_GUILESS_MAIN(TestApiBuildSwitches)
+LESSONRY_TEST_GUILESS_MAIN(TestApiBuildSwitches)
 #include "tst_apibuildswitches.moc"

@@ -1,4 +1,5 @@
 #include "biz/httpapi/baseapis.h"
+#include "testmain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -105,5 +106,5 @@ void TestBaseApis::missingHostIsEmptyNotGuessed()
     QCOMPARE(BaseApis::getUrl(QStringLiteral("/QXV1/Public/test")), QStringLiteral("/QXV1/Public/test"));
 }
 
-QTEST_GUILESS_MAIN(TestBaseApis)
+LESSONRY_TEST_GUILESS_MAIN(TestBaseApis)
 #include "tst_baseapis.moc"

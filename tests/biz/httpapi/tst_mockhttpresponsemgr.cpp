@@ -1,5 +1,6 @@
 #include "biz/httpapi/mockentitynetworkreplyholder.h"
 #include "biz/httpapi/mockhttpresponsemgr.h"
+#include "testmain.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>
@@ -180,5 +181,5 @@ void TestMockHttpResponseMgr::holderWaitsForItsDelay()
     QCOMPARE(succeeded.at(0).at(0).toString(), QStringLiteral("{\"errorCode\":200}"));
 }
 
-QTEST_GUILESS_MAIN(TestMockHttpResponseMgr)
+LESSONRY_TEST_GUILESS_MAIN(TestMockHttpResponseMgr)
 #include "tst_mockhttpresponsemgr.moc"

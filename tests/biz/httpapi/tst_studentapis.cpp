@@ -1,4 +1,5 @@
 #include "apitestsupport.h"
+#include "testmain.h"
 
 #include "biz/httpapi/baseapis.h"
 #include "biz/httpapi/mockhttpresponsemgr.h"
@@ -378,5 +379,5 @@ void TestStudentApis::cannedCallsUseNetworkWhenSwitchedOff()
     QVERIFY(Singleton<MockHttpResponseMgr>::instance()->getResponse(QStringLiteral("teacher.schedule")).body.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestStudentApis)
+LESSONRY_TEST_GUILESS_MAIN(TestStudentApis)
 #include "tst_studentapis.moc"

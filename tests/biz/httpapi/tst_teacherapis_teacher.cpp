@@ -1,4 +1,5 @@
 #include "apitestsupport.h"
+#include "testmain.h"
 
 #include "biz/httpapi/studentapis.h"
 #include "biz/httpapi/teacherapis.h"
@@ -163,5 +164,5 @@ void TestTeacherApis::channelKeyRenewalNamesTeacher()
     QCOMPARE(upload.value("user_id").toString(), QStringLiteral("9001"));
 }
 
-QTEST_GUILESS_MAIN(TestTeacherApis)
+LESSONRY_TEST_GUILESS_MAIN(TestTeacherApis)
 #include "tst_teacherapis_teacher.moc"

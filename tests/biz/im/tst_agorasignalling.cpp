@@ -12,6 +12,7 @@
 #include "mosquittobroker.h"
 #include "platform/signalling/signaltesthooks.h"
 #include "signallingclient.h"
+#include "testmain.h"
 #include "utility/actionlog.h"
 
 #include <QFile>
@@ -639,5 +640,5 @@ void TestAgoraSignalling::resendRefusals()
     QCOMPARE(logLines().count("not in channel"), 2);
 }
 
-QTEST_MAIN(TestAgoraSignalling)
+LESSONRY_TEST_MAIN(TestAgoraSignalling)
 #include "tst_agorasignalling.moc"

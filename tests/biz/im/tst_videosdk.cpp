@@ -2,6 +2,7 @@
 #include "mosquittobroker.h"
 #include "rtcpeerprocess.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 
 #include "biz/av/agora/agoraaudiomgr.h"
 #include "biz/im/agora/agoraimsdk.h"
@@ -795,5 +796,5 @@ void TestVideoSDK::destructionStopsTheEngineFirst()
     QCOMPARE(teacher.take(QStringLiteral("sendmany-result")), QStringLiteral("sendmany-result 0"));
 }
 
-QTEST_MAIN(TestVideoSDK)
+LESSONRY_TEST_MAIN(TestVideoSDK)
 #include "tst_videosdk.moc"

@@ -1,5 +1,6 @@
 #include "biz/login/studentlogindataentity.h"
 #include "biz/login/teacherlogindataentity.h"
+#include "testmain.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,5 +72,5 @@ void tst_LoginDataEntity::absentKeysKeepFields()
     QCOMPARE(teacher.id, QString());
 }
 
-QTEST_GUILESS_MAIN(tst_LoginDataEntity)
+LESSONRY_TEST_GUILESS_MAIN(tst_LoginDataEntity)
 #include "tst_logindataentity.moc"

@@ -1,4 +1,5 @@
 #include "biz/login/logininfo.h"
+#include "testmain.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -110,5 +111,5 @@ void tst_LoginInfo::notJsonKeepsEverything()
     QCOMPARE(info.shouldAutoLogin, 0);
 }
 
-QTEST_GUILESS_MAIN(tst_LoginInfo)
+LESSONRY_TEST_GUILESS_MAIN(tst_LoginInfo)
 #include "tst_logininfo.moc"

@@ -6,6 +6,7 @@
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
 #include "mgr/teachercurrentuser.h"
+#include "testmain.h"
 #include "utility/actionlog.h"
 #include "utility/globalconstants.h"
 #include "utility/possibleidutil.h"
@@ -161,6 +162,6 @@ void TestLoginSession::announcesTheLogin()
     QCOMPARE(announced.count(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestLoginSession)
+LESSONRY_TEST_GUILESS_MAIN(TestLoginSession)
 
 #include "tst_loginsession.moc"

@@ -3,6 +3,7 @@
 #include "biz/login/loginsession.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "testmain.h"
 
 #include <QTest>
 
@@ -32,6 +33,6 @@ void TestLoginSessionTeacher::startsSessionForTheTeacher()
     QCOMPARE(Singleton<StudentCurrentUser>::instance()->getId(), QString());
 }
 
-QTEST_GUILESS_MAIN(TestLoginSessionTeacher)
+LESSONRY_TEST_GUILESS_MAIN(TestLoginSessionTeacher)
 
 #include "tst_loginsession_teacher.moc"

@@ -1,6 +1,7 @@
 // Strokes and text boxes stored in page fractions and painted on a grabbed
 // widget at different page sizes.
 #include "biz/whiteboard/drawunit.h"
+#include "testmain.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -444,5 +445,5 @@ void TestDrawUnit::textFontFallsBackToAnInstalledFamily()
     QVERIFY(TextUnit::makeFont(QStringLiteral("DejaVu Sans"), 0, 50, 0).pointSize() > 0);
 }
 
-QTEST_MAIN(TestDrawUnit)
+LESSONRY_TEST_MAIN(TestDrawUnit)
 #include "tst_drawunit.moc"

@@ -1,5 +1,6 @@
 // The courseware document over the PDF layer, with real files.
 #include "biz/whiteboard/materialdoc.h"
+#include "testmain.h"
 
 #include <QFile>
 #include <QImage>
@@ -215,5 +216,5 @@ void TestMaterialDoc::pageSizeOfMissingPageIsZero()
     QCOMPARE(height, 0.0f);
 }
 
-QTEST_GUILESS_MAIN(TestMaterialDoc)
+LESSONRY_TEST_GUILESS_MAIN(TestMaterialDoc)
 #include "tst_materialdoc.moc"

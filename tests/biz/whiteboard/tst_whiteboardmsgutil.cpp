@@ -4,6 +4,7 @@
 
 #include "biz/whiteboard/drawunit.h"
 #include "biz/whiteboard/whiteboardmsgutil.h"
+#include "testmain.h"
 #include "utility/jsonutil.h"
 
 #include <QJsonArray>
@@ -350,5 +351,5 @@ void TestWhiteboardMsgUtil::receivedStrokeBounds()
         QCOMPARE(unit->getPoints().size(), points);
 }
 
-QTEST_MAIN(TestWhiteboardMsgUtil)
+LESSONRY_TEST_MAIN(TestWhiteboardMsgUtil)
 #include "tst_whiteboardmsgutil.moc"

@@ -12,6 +12,7 @@
 #include "mgr/http/networkreplyholder.h"
 #include "mgr/singleton.h"
 #include "testenvironment.h"
+#include "testmain.h"
 #include "utility/actionlog.h"
 #include "utility/hashutility.h"
 
@@ -282,5 +283,5 @@ void TestApiReply::listPayload()
     QCOMPARE(accounts.at(1).nickname, QString());
 }
 
-QTEST_GUILESS_MAIN(TestApiReply)
+LESSONRY_TEST_GUILESS_MAIN(TestApiReply)
 #include "tst_apireply.moc"

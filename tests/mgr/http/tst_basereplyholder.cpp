@@ -9,6 +9,7 @@
 #include "mgr/http/httpmgr.h"
 #include "mgr/singleton.h"
 #include "testenvironment.h"
+#include "testmain.h"
 #include "utility/actionlog.h"
 
 // The life every holder shares: refusals and failures report start,
@@ -122,5 +123,5 @@ void TestBaseReplyHolder::abortInFailureSlot()
     QTRY_VERIFY(holder.isNull());
 }
 
-QTEST_GUILESS_MAIN(TestBaseReplyHolder)
+LESSONRY_TEST_GUILESS_MAIN(TestBaseReplyHolder)
 #include "tst_basereplyholder.moc"

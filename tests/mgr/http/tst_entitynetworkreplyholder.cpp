@@ -1,4 +1,5 @@
 #include "actionlogreader.h"
+#include "testmain.h"
 #include <QFile>
 #include <QJsonObject>
 #include <QPointer>
@@ -312,5 +313,5 @@ void TestEntityNetworkReplyHolder::holderDeletedInItsOwnSlot()
     QCOMPARE(recorder.events.last(), event);
 }
 
-QTEST_GUILESS_MAIN(TestEntityNetworkReplyHolder)
+LESSONRY_TEST_GUILESS_MAIN(TestEntityNetworkReplyHolder)
 #include "tst_entitynetworkreplyholder.moc"

@@ -15,6 +15,7 @@
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/http/networkreplyholder.h"
 #include "mgr/singleton.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "utility/hashutility.h"
 
@@ -459,5 +460,5 @@ void TestHttpMgr::downloadFetchesOnlyWebAddresses()
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestHttpMgr)
+LESSONRY_TEST_GUILESS_MAIN(TestHttpMgr)
 #include "tst_httpmgr.moc"

@@ -817,8 +817,14 @@ int main(int argc, char *argv[])
 {
     if (argc > 3 && qstrcmp(argv[1], "--download-until-killed") == 0)
         return downloadUntilKilled(argc, argv);
-    QCoreApplication app(argc, argv);
-    TestNetworkDownloadReplyHolder test;
-    return QTest::qExec(&test, argc, argv);
+    int result = 0;
+    {
+        QCoreApplication app(argc, argv);
+        TestNetworkDownloadReplyHolder test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    // As LESSONRY_TEST_MAIN (testmain.h).
+    releaseSingletons();
+    return result;
 }
 #include "tst_networkdownloadreplyholder.moc"

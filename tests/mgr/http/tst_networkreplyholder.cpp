@@ -1,4 +1,5 @@
 #include "actionlogreader.h"
+#include "testmain.h"
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -353,5 +354,5 @@ void TestNetworkReplyHolder::errorTexts()
     QCOMPARE(networkErrorMessage(code), message);
 }
 
-QTEST_GUILESS_MAIN(TestNetworkReplyHolder)
+LESSONRY_TEST_GUILESS_MAIN(TestNetworkReplyHolder)
 #include "tst_networkreplyholder.moc"

@@ -8,6 +8,7 @@
 #include "actionlogreader.h"
 #include "messagecatcher.h"
 #include "scopedtimescale.h"
+#include "testmain.h"
 #include "testutil.h"
 
 #include "mgr/message/classordergate.h"
@@ -385,5 +386,5 @@ void TestClassOrderGate::limiterForgetsWholeAllowancesFirst()
     QVERIFY(!limiter.admit(QStringLiteral("c"), 3100));
 }
 
-QTEST_MAIN(TestClassOrderGate)
+LESSONRY_TEST_MAIN(TestClassOrderGate)
 #include "tst_classordergate.moc"

@@ -9,6 +9,7 @@
 
 #include "classroompeerprocess.h"
 #include "mosquittobroker.h"
+#include "testmain.h"
 #include "topicwatcher.h"
 
 #include "mgr/message/sendandreceivemsg.h"
@@ -498,5 +499,5 @@ void TestClassroomMessaging::brokerGoneAndBack()
     QVERIFY(student.finish());
 }
 
-QTEST_GUILESS_MAIN(TestClassroomMessaging)
+LESSONRY_TEST_GUILESS_MAIN(TestClassroomMessaging)
 #include "tst_classroommessaging.moc"

@@ -4,6 +4,7 @@
 
 #include "messagecatcher.h"
 #include "mgr/message/sendandreceivemsg.h"
+#include "testmain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -433,5 +434,5 @@ void TestMessageProtocol::deviceAnswerReadsNestedLists()
     QVERIFY(entity.data.cameras.isEmpty()); // present but not an array
 }
 
-QTEST_GUILESS_MAIN(TestMessageProtocol)
+LESSONRY_TEST_GUILESS_MAIN(TestMessageProtocol)
 #include "tst_messageprotocol.moc"

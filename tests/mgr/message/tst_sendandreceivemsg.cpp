@@ -8,6 +8,7 @@
 #include "mgr/singleton.h"
 #include "utility/actionlog.h"
 #include "mgr/studentcurrentuser.h"
+#include "testmain.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -581,5 +582,5 @@ void TestSendAndReceiveMsg::envelopeIsReadOnce()
     QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("parse json error:")), 0);
 }
 
-QTEST_GUILESS_MAIN(TestSendAndReceiveMsg)
+LESSONRY_TEST_GUILESS_MAIN(TestSendAndReceiveMsg)
 #include "tst_sendandreceivemsg.moc"

@@ -2,6 +2,7 @@
 // log text, and the bounds a received one must keep.
 #include "mgr/message/classroompayloads.h"
 #include "mgr/message/videocontrolprotocol.h"
+#include "testmain.h"
 #include "utility/downloadutil.h"
 
 #include <QJsonDocument>
@@ -167,5 +168,5 @@ void TestVideoControlProtocol::addressesAsTheDownloadsReadThem()
     QCOMPARE(VideoControlProtocol::isAcceptable(voice), accepted);
 }
 
-QTEST_MAIN(TestVideoControlProtocol)
+LESSONRY_TEST_MAIN(TestVideoControlProtocol)
 #include "tst_videocontrolprotocol.moc"

@@ -206,9 +206,8 @@ void TestRtcRecovery::receivedFeedReturnsAfterTheSoundServerRestarts()
 void TestRtcRecovery::joinWithoutTheMediaServerFailsThenRecovers()
 {
     JanusServer late;
-    // Started and stopped: its port is known and nobody listens there.
-    QVERIFY(late.start());
-    late.stop();
+    // Its port is known and nobody listens there yet.
+    QVERIFY(late.choosePort());
     RtcPeerProcess teacher(m_broker.port(), kTeacher);
     RtcPeerProcess student(m_broker.port(), kStudent);
     prepare(teacher, kTeacherTone, &m_teacherSound, late.url());

@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/widget/afterfirstpaint.h"
 
 #include <QApplication>
@@ -81,6 +82,6 @@ void TestAfterFirstPaint::runsAtOnceWhenHiddenOrDestroyedFirst()
     QCOMPARE(runs, 1);
 }
 
-QTEST_MAIN(TestAfterFirstPaint)
+LESSONRY_TEST_MAIN(TestAfterFirstPaint)
 
 #include "tst_afterfirstpaint.moc"

@@ -4,6 +4,7 @@
 
 #include "messagecatcher.h"
 #include "mixingcalls.h"
+#include "testmain.h"
 
 #include "platform/player/avplayer.h"
 #include "utility/widget/audiomediawithagoramixingcontrolutil.h"
@@ -116,5 +117,5 @@ void TestAudioMediaControlUtil::clicksDriveEngineAndButton()
     QCOMPARE(calls.at(3), QStringLiteral("stopAudioMixing"));
 }
 
-QTEST_MAIN(TestAudioMediaControlUtil)
+LESSONRY_TEST_MAIN(TestAudioMediaControlUtil)
 #include "tst_audiomediacontrolutil.moc"

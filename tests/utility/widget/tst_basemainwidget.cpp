@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/widget/basemainwidget.h"
 #include "utility/widget/frameless.h"
 
@@ -356,5 +357,5 @@ void TestBaseMainWidget::deletingEveryTopLevelWidget()
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
-QTEST_MAIN(TestBaseMainWidget)
+LESSONRY_TEST_MAIN(TestBaseMainWidget)
 #include "tst_basemainwidget.moc"

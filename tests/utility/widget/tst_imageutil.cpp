@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/widget/imageutil.h"
 
 #include <QFile>
@@ -260,5 +261,5 @@ void TestImageUtil::setBackgroundImageFailures()
     QCOMPARE(QDir(m_dir->path()).entryList(QStringList() << QStringLiteral("*_*")), QStringList());
 }
 
-QTEST_MAIN(TestImageUtil)
+LESSONRY_TEST_MAIN(TestImageUtil)
 #include "tst_imageutil.moc"

@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/widget/iwidget.h"
 #include "utility/widget/widgetdragmove.h"
 
@@ -177,5 +178,5 @@ void TestIWidget::dragMoveIgnoresOtherButtons()
     QCOMPARE(box->pos(), QPoint(100, 100));
 }
 
-QTEST_MAIN(TestIWidget)
+LESSONRY_TEST_MAIN(TestIWidget)
 #include "tst_iwidget.moc"

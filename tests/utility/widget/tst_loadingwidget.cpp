@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/widget/loadingwidget.h"
 
 #include <QLabel>
@@ -260,5 +261,5 @@ void TestLoadingWidget::chineseTexts()
     QCOMPARE(f.panel->findChild<QPushButton *>(QStringLiteral("pushButtonReload"))->text(), QStringLiteral("点击重试"));
 }
 
-QTEST_MAIN(TestLoadingWidget)
+LESSONRY_TEST_MAIN(TestLoadingWidget)
 #include "tst_loadingwidget.moc"

@@ -6,6 +6,7 @@
 #include "lessonservice.h"
 #include "messagecatcher.h"
 #include "mixingcalls.h"
+#include "testmain.h"
 #include "utility/widget/audiomediawithagoramixingcontrolutil.h"
 #include "utility/widget/mediawithagoramixingcontrolutil.h"
 
@@ -295,5 +296,5 @@ void TestMediaControlUtil::durationFromMediaStorage()
         takesDurationFromStorage<MediaWithAgoraMixingControlUtil>();
 }
 
-QTEST_MAIN(TestMediaControlUtil)
+LESSONRY_TEST_MAIN(TestMediaControlUtil)
 #include "tst_mediacontrolutil.moc"

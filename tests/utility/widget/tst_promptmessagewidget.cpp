@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/widget/promptmessagewidget.h"
 
 #include "scopedtimescale.h"
@@ -168,5 +169,5 @@ void TestPromptMessageWidget::lookOfTheStrip()
     QCOMPARE(toast->findChild<QLabel *>(QStringLiteral("label"))->font().pixelSize(), 12);
 }
 
-QTEST_MAIN(TestPromptMessageWidget)
+LESSONRY_TEST_MAIN(TestPromptMessageWidget)
 #include "tst_promptmessagewidget.moc"

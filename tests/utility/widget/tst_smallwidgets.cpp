@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/widget/clickablelabel.h"
 #include "utility/widget/closesignalwidget.h"
 #include "utility/widget/ellipsislabel.h"
@@ -183,5 +184,5 @@ void TestSmallWidgets::closeSignalWidget()
     QCOMPARE(spy.count(), 1);
 }
 
-QTEST_MAIN(TestSmallWidgets)
+LESSONRY_TEST_MAIN(TestSmallWidgets)
 #include "tst_smallwidgets.moc"

@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/widget/stylesheetutil.h"
 
 #include <QLabel>
@@ -198,5 +199,5 @@ void TestStyleSheetUtil::setters()
                             "QLabel:hover\n{\nborder-image:url(:/image/class/logo.png);\n}\n"));
 }
 
-QTEST_MAIN(TestStyleSheetUtil)
+LESSONRY_TEST_MAIN(TestStyleSheetUtil)
 #include "tst_stylesheetutil.moc"

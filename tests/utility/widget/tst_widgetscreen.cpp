@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "testutil.h"
+#include "mgr/singleton.h"
 #include "utility/appdirs.h"
 #include "utility/widget/filedialogs.h"
 #include "utility/widget/widgetcut.h"
@@ -442,8 +443,14 @@ void TestWidgetScreenOnDisplay::pressAtOriginCountsAsNone()
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return runOffscreenOrOnDisplay<TestWidgetScreen, TestWidgetScreenOnDisplay>(kOnDisplay, argc, argv);
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = runOffscreenOrOnDisplay<TestWidgetScreen, TestWidgetScreenOnDisplay>(kOnDisplay, argc, argv);
+    }
+    // As LESSONRY_TEST_MAIN (testmain.h).
+    releaseSingletons();
+    return result;
 }
 
 #include "tst_widgetscreen.moc"

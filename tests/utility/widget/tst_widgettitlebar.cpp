@@ -1,4 +1,5 @@
 #include "actionlogreader.h"
+#include "testmain.h"
 #include "utility/widget/widgettitlebar.h"
 
 #include "testutil.h"
@@ -226,5 +227,5 @@ void TestWidgetTitleBar::helpClickOpensPageAndLogsClick()
     QCOMPARE(fields.mid(5).join(QLatin1Char(',')), QStringLiteral("{code:%1,url:%2}").arg(code).arg(url));
 }
 
-QTEST_MAIN(TestWidgetTitleBar)
+LESSONRY_TEST_MAIN(TestWidgetTitleBar)
 #include "tst_widgettitlebar.moc"

@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "utility/widget/widgettitlebar.h"
 
 #include "utility/webpage.h"
@@ -35,5 +36,5 @@ void TestWidgetTitleBarTeacher::helpSpriteAndPage()
     QCOMPARE(opened.first().host(), QStringLiteral("127.0.0.1"));
 }
 
-QTEST_MAIN(TestWidgetTitleBarTeacher)
+LESSONRY_TEST_MAIN(TestWidgetTitleBarTeacher)
 #include "tst_widgettitlebar_teacher.moc"

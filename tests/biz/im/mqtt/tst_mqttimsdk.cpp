@@ -6,6 +6,7 @@
 #include "messagecatcher.h"
 #include "mosquittobroker.h"
 #include "mqttconnectprobe.h"
+#include "testmain.h"
 #include "testutil.h"
 #include "topicwatcher.h"
 
@@ -866,5 +867,5 @@ void TestMqttImSdk::logoutNeverSendsTheWill()
     QCOMPARE(bulks, publishes * rounds);
 }
 
-QTEST_GUILESS_MAIN(TestMqttImSdk)
+LESSONRY_TEST_GUILESS_MAIN(TestMqttImSdk)
 #include "tst_mqttimsdk.moc"

@@ -2,6 +2,7 @@
 // user name and the envelope's "src".
 
 #include "mqttconnectprobe.h"
+#include "testmain.h"
 
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/message/sendandreceivemsg.h"
@@ -38,5 +39,5 @@ void TestMqttImSdkTeacher::connectAsTeacher()
     QCOMPARE(SendAndReceiveMsg::getMsgSrc(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestMqttImSdkTeacher)
+LESSONRY_TEST_GUILESS_MAIN(TestMqttImSdkTeacher)
 #include "tst_mqttimsdk_teacher.moc"
