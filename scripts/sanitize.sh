@@ -34,7 +34,10 @@ for kind in "${kinds[@]}"; do
     (
         exec 9>"$dir/.build-lock"
         flock 9
-        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLESSONRY_SANITIZE="$kind" >/dev/null
+        # The checked builds stay with g++, whose reports the suppressions
+        # of tests/sanitizers/ were written from.
+        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="${CXX:-g++}" \
+            -DLESSONRY_SANITIZE="$kind" >/dev/null
         ninja -C "$dir" -j"${JOBS:-3}"
     )
     echo "sanitize: $kind build done in $(($(date +%s) - built)) s"

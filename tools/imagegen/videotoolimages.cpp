@@ -19,7 +19,6 @@ namespace {
 using Glyph = std::function<void(QPainter &, const QPointF &centre, qreal scale, const QColor &ink)>;
 
 const QColor kRound(47, 50, 68, 200);
-const QColor kRoundHover(47, 50, 68, 235);
 const QColor kRoundPressed(30, 32, 44, 255);
 const QColor kOff(0xf0, 0x64, 0x50, 235);
 const QColor kGlyph(0xf5, 0xf5, 0xf5);

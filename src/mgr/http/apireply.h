@@ -54,6 +54,7 @@ public:
         QObject::connect(m_holder, &EntityNetworkReplyHolder::signal_onSuccess, m_receiver,
                          [holder, receiver, handler](const QString &body) {
                              if constexpr (std::is_void_v<T>) {
+                                 Q_UNUSED(holder)
                                  call(handler, receiver, body);
                              } else {
                                  HttpEntity<T> answer;

@@ -133,7 +133,6 @@ private:
 
     QTemporaryDir m_dir;
     ActionLogReader m_actions;
-    int m_backEndSender = 0;
 };
 
 void TestClassOrderGate::initTestCase()

@@ -463,7 +463,7 @@ void TestRtcMedia::picturesInStepWithSound()
     QStringList told;
     for (int i = 0; i < offsets.size(); ++i)
         told << QStringLiteral("%1 (shown %2 after taken)").arg(offsets.at(i), 0, 'f', 1).arg(delays.at(i), 0, 'f', 1);
-    const auto median = [settling](QVector<double> values) {
+    const auto median = [](QVector<double> values) {
         values.remove(0, settling);
         std::sort(values.begin(), values.end());
         return values.at(values.size() / 2);
