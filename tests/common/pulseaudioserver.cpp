@@ -152,10 +152,18 @@ bool PulseAudioServer::pactl(const QStringList &arguments, QByteArray *output) c
     process.setProcessEnvironment(clientEnvironment());
     process.start(QStringLiteral("pactl"), arguments);
     if (!process.waitForFinished(kPactlTimeoutMs)) {
-        qWarning("pactl %s did not end: %s", qPrintable(arguments.join(QLatin1Char(' '))),
-                 qPrintable(process.errorString()));
+        // Say what both ends were doing: a hang here was seen once on a
+        // loaded machine and never reproduced.
         process.kill();
         process.waitForFinished();
+        const bool serverRuns = isRunning();
+        if (m_process)
+            m_log += m_process->readAll();
+        qWarning("pactl %s did not end (server %s): %s\npactl said: %s\nserver log:\n%s",
+                 qPrintable(arguments.join(QLatin1Char(' '))), serverRuns ? "running" : "not running",
+                 qPrintable(process.errorString()),
+                 (process.readAllStandardOutput() + process.readAllStandardError()).constData(),
+                 m_log.right(4096).constData());
         return false;
     }
     if (output)

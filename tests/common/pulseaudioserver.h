@@ -86,7 +86,7 @@ private:
     QTemporaryDir m_dir;
     QScopedPointer<QProcess> m_process;
     QScopedPointer<QProcess> m_listener;
-    QByteArray m_log;
+    mutable QByteArray m_log;
     QByteArray m_heard;
 };
 
