@@ -217,6 +217,10 @@ NetWorkDownloadReplyHolder *HttpMgr::download(QObject *parent, const QString &ur
         return NetWorkDownloadReplyHolder::createRefused(parent, url, dirPath,
                                                          REQUEST_REFUSED_ERROR_CODE);
     }
+    // At once: the network thread reads without a bound until the limit
+    // reaches it. Held up here for 20 ms (a loaded machine), a loopback
+    // download had its whole 64 MB body in memory before the first read.
+    reply->setReadBufferSize(NetWorkDownloadReplyHolder::kReadBufferBytes);
     return new NetWorkDownloadReplyHolder(parent, url, dirPath, reply);
 }
 

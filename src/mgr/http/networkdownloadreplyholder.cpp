@@ -35,8 +35,6 @@ constexpr qint64 kPieceBytes = 512 * 1024;
 // Reading from the reply waits while the writer holds every piece: at most
 // this much is queued.
 constexpr int kMaxPieces = 16;
-// What the reply itself holds unread meanwhile.
-constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 // Only a plain suffix may reach the file name: the URL is server-supplied.
 bool isPlainSuffix(const QString &suffix)
@@ -170,6 +168,8 @@ NetWorkDownloadReplyHolder::NetWorkDownloadReplyHolder(QObject *parent, const QS
                 &NetWorkDownloadReplyHolder::slot_replyMetaDataChanged);
         connect(m_reply, &QNetworkReply::sslErrors, this,
                 &NetWorkDownloadReplyHolder::slot_sslErrors);
+        // HttpMgr sets it as soon as the request is made; a reply made
+        // elsewhere gets it here.
         m_reply->setReadBufferSize(kReadBufferBytes);
         for (QTimer *timer : { &m_readTimer, &m_totalTimer }) {
             timer->setSingleShot(true);

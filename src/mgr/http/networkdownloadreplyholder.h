@@ -57,6 +57,8 @@ public:
     static constexpr qint64 kDefaultMaxBytes = qint64(2) * 1024 * 1024 * 1024;
     // No byte for this long fails the download (-QNetworkReply::TimeoutError).
     static constexpr int kReadTimeoutMs = 30000;
+    // What the reply itself holds unread while the writer is behind.
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
     // The longest a download may take in all, unless its caller set another.
     static constexpr int kDefaultMaxDurationMs = 30 * 60 * 1000;
 
