@@ -157,8 +157,7 @@ bool PulseAudioServer::pactl(const QStringList &arguments, QByteArray *output) c
         process.kill();
         process.waitForFinished();
         const bool serverRuns = isRunning();
-        if (m_process)
-            m_log += m_process->readAll();
+        readLog();
         qWarning("pactl %s did not end (server %s): %s\npactl said: %s\nserver log:\n%s",
                  qPrintable(arguments.join(QLatin1Char(' '))), serverRuns ? "running" : "not running",
                  qPrintable(process.errorString()),
@@ -209,7 +208,7 @@ QByteArray PulseAudioServer::log()
     return m_log;
 }
 
-void PulseAudioServer::readLog()
+void PulseAudioServer::readLog() const
 {
     if (m_process)
         m_log += m_process->readAll();

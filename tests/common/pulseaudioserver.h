@@ -81,11 +81,13 @@ public:
     void forget();
 
 private:
-    void readLog();
+    void readLog() const;
 
     QTemporaryDir m_dir;
     QScopedPointer<QProcess> m_process;
     QScopedPointer<QProcess> m_listener;
+    // Taken from the server's output whenever it is looked at, also by
+    // pactl() when it reports a hang.
     mutable QByteArray m_log;
     QByteArray m_heard;
 };

@@ -455,6 +455,11 @@ void TestWidgetMessage::floodIsBuiltInShortTurns()
     panel.setChannelAndUser(QStringLiteral("10001"), &m_roster);
     panel.resize(280, 600);
     panel.show();
+    // Shown and painted first: the window's first paint (its style sheet,
+    // its fonts) is no turn of the flood. On a loaded machine a window's
+    // expose alone was seen taking 40 to 50 ms of the thread.
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    TestUtil::drainEvents();
     const int sent = 2500;
     TextMessage text;
     for (int i = 0; i < sent; ++i) {
