@@ -58,15 +58,15 @@ public:
         int framesPerSecond = 15;
         int videoKbps = 500;
     };
-    static const int kRetryMs = 2000;
-    static const int kFirstRetryMs = 250;
+    static constexpr int kRetryMs = 2000;
+    static constexpr int kFirstRetryMs = 250;
     // A received feed without packets this long is interrupted.
-    static const int kStallMs = 3000;
+    static constexpr int kStallMs = 3000;
     // A new received feed's first packet comes within this.
-    static const int kFirstPacketMs = 10000;
+    static constexpr int kFirstPacketMs = 10000;
     // A feed that carried this long starts its back-off over.
-    static const int kSteadyMs = 10000;
-    static const int kWatchMs = 250;
+    static constexpr int kSteadyMs = 10000;
+    static constexpr int kWatchMs = 250;
 
     RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutlet> outlet, QObject *parent = nullptr);
     ~RtcMediaSession() override;
