@@ -153,15 +153,16 @@ bool PulseAudioServer::pactl(const QStringList &arguments, QByteArray *output) c
     process.start(QStringLiteral("pactl"), arguments);
     if (!process.waitForFinished(kPactlTimeoutMs)) {
         // Say what both ends were doing: a hang here was seen once on a
-        // loaded machine and never reproduced.
+        // loaded machine and never reproduced. Why the wait ended is read
+        // before the kill, which would make it a crash.
+        const QString why = process.errorString();
         process.kill();
         process.waitForFinished();
         const bool serverRuns = isRunning();
         readLog();
         qWarning("pactl %s did not end (server %s): %s\npactl said: %s\nserver log:\n%s",
                  qPrintable(arguments.join(QLatin1Char(' '))), serverRuns ? "running" : "not running",
-                 qPrintable(process.errorString()),
-                 (process.readAllStandardOutput() + process.readAllStandardError()).constData(),
+                 qPrintable(why), (process.readAllStandardOutput() + process.readAllStandardError()).constData(),
                  m_log.right(4096).constData());
         return false;
     }
