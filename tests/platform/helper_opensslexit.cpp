@@ -3,9 +3,12 @@
 // the main thread runs the exit handlers.
 //   helper_opensslexit keep   OpenSSL started as the client starts it
 //   helper_opensslexit late   OpenSSL started by someone else first
+//   helper_opensslexit engine the RTC engine made first, then OpenSSL
+//                             started as GStreamer's DTLS starts it
 // Prints the outcome of OpenSslExit::keepThroughExit(); exits 0.
 
 #include "platform/opensslexit.h"
+#include "platform/rtc/rtcengine.h"
 
 #include <atomic>
 #include <cstdio>
@@ -34,7 +37,12 @@ const char *outcomeName(OpenSslExit::Outcome outcome)
 int main(int argc, char *argv[])
 {
     const bool late = argc > 1 && std::strcmp(argv[1], "late") == 0;
-    if (late) {
+    const bool engine = argc > 1 && std::strcmp(argv[1], "engine") == 0;
+    // Made and left as a program that uses only the engine would: the
+    // threads below stand for its media's.
+    if (engine && !createAgoraRtcEngine())
+        return 4;
+    if (late || engine) {
         void *library = dlopen("libcrypto.so.3", RTLD_NOW);
         using InitCrypto = int (*)(uint64_t, const void *);
         const auto init = library ? reinterpret_cast<InitCrypto>(dlsym(library, "OPENSSL_init_crypto")) : nullptr;

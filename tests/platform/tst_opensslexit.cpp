@@ -25,6 +25,7 @@ private slots:
     void firstRequestStartsOpenSslWithoutExitHandler();
     void exitWhileThreadsEndWithOpenSsl();
     void startedElsewhereFirstIsReported();
+    void rtcEngineStartsOpenSslWithoutExitHandler();
 
 private:
     static bool cryptoLoaded();
@@ -75,6 +76,15 @@ void TestOpenSslExit::exitWhileThreadsEndWithOpenSsl()
 void TestOpenSslExit::startedElsewhereFirstIsReported()
 {
     QCOMPARE(runHelper(QStringLiteral("late")), QByteArray("already-loaded"));
+}
+
+void TestOpenSslExit::rtcEngineStartsOpenSslWithoutExitHandler()
+{
+    // A program that uses the engine alone (no HTTP client before it):
+    // the engine keeps OpenSSL through the exit before its DTLS starts
+    // OpenSSL in the usual way, so the exits with threads ending hold.
+    for (int run = 0; run < 10; ++run)
+        QCOMPARE(runHelper(QStringLiteral("engine")), QByteArray("kept"));
 }
 
 LESSONRY_TEST_MAIN(TestOpenSslExit)

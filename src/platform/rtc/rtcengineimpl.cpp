@@ -11,6 +11,8 @@
 #include "rtcvideohub.h"
 #include "rtcvideosource.h"
 
+#include "platform/opensslexit.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -1074,6 +1076,9 @@ void RtcEngineImpl::setEchoCancelling(bool on)
 
 IRtcEngine *createAgoraRtcEngine()
 {
+    // Before the media's DTLS first starts OpenSSL: the pooled streaming
+    // threads that ran it may end while the process exits.
+    OpenSslExit::keepThroughExit();
     return new RtcEngineImpl;
 }
 
