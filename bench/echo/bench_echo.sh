@@ -1,8 +1,9 @@
 #!/bin/bash
-# The CPU a machine microphone's processing takes as the RTC engine sends
-# it: before, one canceller (webrtcdsp with gain control and noise
-# suppression) for the first received feed only; now, a canceller of echo
-# alone for each further feed ahead of it, up to six. Each variant is the
+# The CPU a machine microphone's processing took as the RTC engine sent
+# it: one canceller (webrtcdsp with gain control and noise suppression)
+# for the first received feed only, against a canceller of echo alone for
+# each further feed ahead of it, up to six. (The engine now runs one
+# canceller over the mix of every feed: the one-canceller variants.) Each variant is the
 # same GStreamer pipeline the engine runs, without the network: a live
 # 48 kHz microphone in 10 ms pieces through the cancellers into a fake
 # sink, and the received feeds' sound (tones, 10 ms pieces) through their

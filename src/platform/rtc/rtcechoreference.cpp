@@ -1,118 +1,244 @@
 #include "rtcechoreference.h"
 
 #include "rtcenginelog.h"
-#include "rtcfeedpolicy.h"
 
 #include <QMutexLocker>
 
+#include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
 
-std::atomic<int> g_firstProbes { 0 };
+// On a speaker's sink pad: where its samples land on the clock.
+GstPadProbeReturn heard(GstPad *pad, GstPadProbeInfo *info, gpointer data)
+{
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    auto *sink = GST_PAD_PARENT(pad);
+    if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer) || !GST_IS_BASE_SINK(sink))
+        return GST_PAD_PROBE_OK;
+    GstEvent *event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    if (!event)
+        return GST_PAD_PROBE_OK;
+    const GstSegment *segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    const guint64 running = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+    gst_event_unref(event);
+    if (!GST_CLOCK_TIME_IS_VALID(running))
+        return GST_PAD_PROBE_OK;
+    // As the sink renders it: its running time on the pipeline's clock,
+    // held back by the latency the pipeline gave it.
+    const guint64 at = running + gst_element_get_base_time(GST_ELEMENT(sink))
+        + gst_base_sink_get_latency(GST_BASE_SINK(sink));
+    GstMapInfo map;
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        static_cast<RtcEchoReference *>(data)->add(at, reinterpret_cast<const qint16 *>(map.data), int(map.size / 2));
+        gst_buffer_unmap(buffer, &map);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// On the canceller's sink pad: the mix up to now reaches the probe before
+// the canceller reads it for this piece of the microphone.
+GstPadProbeReturn microphoneArrives(GstPad *, GstPadProbeInfo *, gpointer data)
+{
+    auto *reference = static_cast<RtcEchoReference *>(data);
+    reference->playOut(reference->now());
+    return GST_PAD_PROBE_OK;
+}
 
 } // namespace
 
-const int RtcEchoReference::kMostProbes = RtcFeedPolicy::kMaxFeeds;
-
 RtcEchoReference::RtcEchoReference(RtcEngineLog *log)
     : m_log(log)
+    , m_mix(kRate * kAheadMs / 1000)
 {
     if (!gst_init_check(nullptr, nullptr, nullptr))
         return;
-    const int first = g_firstProbes > 0 ? g_firstProbes.load() : kFirstProbes;
-    QMutexLocker lock(&m_mutex);
-    for (int i = 0; i < first; ++i) {
-        if (!makeProbe())
-            break;
+    static std::atomic<int> next { 0 };
+    const QByteArray name = "lessonry-echo-" + QByteArray::number(++next);
+    // Known to the canceller by name from here on.
+    GstElement *probe = gst_element_factory_make("webrtcechoprobe", name.constData());
+    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+    if (!probe || !sink) {
+        for (GstElement *element : { probe, sink }) {
+            if (element)
+                gst_object_unref(gst_object_ref_sink(element));
+        }
+        if (m_log)
+            m_log->write(QStringLiteral("media: GStreamer has no echo probe; our microphone's echo is not cancelled"));
+        return;
     }
+    // The probe keeps what it is handed for the canceller; nothing after
+    // it waits for the clock.
+    g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+    m_pipeline = GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr)));
+    gst_bin_add_many(GST_BIN(m_pipeline), probe, sink, nullptr);
+    gst_element_link(probe, sink);
+    GstBus *bus = gst_element_get_bus(m_pipeline);
+    gst_bus_set_flushing(bus, TRUE); // no one reads it
+    gst_object_unref(bus);
+    GstPad *in = gst_element_get_static_pad(probe, "sink");
+    m_source = GST_PAD(gst_object_ref_sink(gst_pad_new("mix", GST_PAD_SRC)));
+    const bool linked = gst_pad_link(m_source, in) == GST_PAD_LINK_OK;
+    gst_object_unref(in);
+    if (!linked || gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        if (m_log)
+            m_log->write(QStringLiteral("media: the echo probe did not start; our microphone's echo is not cancelled"));
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        gst_object_unref(m_source);
+        m_source = nullptr;
+        return;
+    }
+    gst_pad_set_active(m_source, TRUE);
+    gst_pad_push_event(m_source, gst_event_new_stream_start(name.constData()));
+    GstCaps *caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT, kRate,
+                                        "channels", G_TYPE_INT, 1, "layout", G_TYPE_STRING, "interleaved", nullptr);
+    gst_pad_push_event(m_source, gst_event_new_caps(caps));
+    gst_caps_unref(caps);
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    gst_pad_push_event(m_source, gst_event_new_segment(&segment));
+    // The canceller reads a probe only once it knows its latency, which
+    // a pipeline without a source of its own never tells it.
+    GstPad *out = gst_element_get_static_pad(probe, "src");
+    gst_pad_send_event(out, gst_event_new_latency(0));
+    gst_object_unref(out);
+    m_clock = gst_system_clock_obtain();
+    m_name = name;
 }
 
 RtcEchoReference::~RtcEchoReference()
 {
-    for (const Probe &probe : qAsConst(m_probes))
-        gst_object_unref(probe.element);
-}
-
-void RtcEchoReference::setFirstProbesForTests(int count)
-{
-    g_firstProbes = qBound(0, count, kMostProbes);
-}
-
-GstElement *RtcEchoReference::makeProbe()
-{
-    static std::atomic<int> next { 0 };
-    const QByteArray name = "lessonry-echo-" + QByteArray::number(++next);
-    // Known to the cancellers from here on, in a pipeline or not.
-    GstElement *element = gst_element_factory_make("webrtcechoprobe", name.constData());
-    if (!element)
-        return nullptr;
-    gst_object_ref_sink(element);
-    m_names.append(name);
-    m_probes.append({ element, nullptr });
-    return element;
-}
-
-QVector<QByteArray> RtcEchoReference::names() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_names;
-}
-
-void RtcEchoReference::setProbeAdded(const std::function<void(const QByteArray &)> &added)
-{
-    QMutexLocker lock(&m_mutex);
-    m_added = added;
-}
-
-GstElement *RtcEchoReference::adopt(const void *owner)
-{
-    QMutexLocker lock(&m_mutex);
-    for (Probe &probe : m_probes) {
-        if (probe.owner == owner)
-            return nullptr;
+    if (m_pipeline) {
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        gst_object_unref(m_pipeline);
     }
-    for (Probe &probe : m_probes) {
-        if (!probe.owner) {
-            probe.owner = owner;
-            return probe.element;
-        }
+    if (m_source) {
+        gst_pad_set_active(m_source, FALSE);
+        gst_object_unref(m_source);
     }
-    // None made up front, no echo probe in GStreamer: nothing to grow.
-    if (m_probes.isEmpty())
-        return nullptr;
-    if (m_probes.size() >= kMostProbes) {
-        if (!m_boundTold && m_log)
-            m_log->write(QStringLiteral("media: %1 received feeds play at once, the most whose echo is cancelled; "
-                                        "the echo of any more is not").arg(m_probes.size()));
-        m_boundTold = true;
-        return nullptr;
-    }
-    GstElement *element = makeProbe();
-    if (!element)
-        return nullptr;
-    m_probes.last().owner = owner;
-    if (m_log)
-        m_log->write(QStringLiteral("media: an echo probe was made for one more received feed played at once (%1 in all)")
-                         .arg(m_probes.size()));
-    if (m_added)
-        m_added(m_names.constLast());
-    return element;
+    if (m_clock)
+        gst_object_unref(m_clock);
 }
 
-void RtcEchoReference::release(const void *owner)
+QByteArray RtcEchoReference::cancellerDescription(bool cancelling) const
 {
+    if (m_name.isEmpty())
+        return QByteArray();
+    return "webrtcdsp name=dsp probe=" + m_name + " echo-cancel=" + (cancelling ? "true" : "false")
+        + " echo-suppression-level=high gain-control=true noise-suppression=true delay-agnostic=true ! ";
+}
+
+bool RtcEchoReference::attachCanceller(GstElement *pipeline)
+{
+    GstElement *canceller = m_name.isEmpty() ? nullptr : gst_bin_get_by_name(GST_BIN(pipeline), "dsp");
+    if (!canceller)
+        return false;
+    GstPad *pad = gst_element_get_static_pad(canceller, "sink");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &microphoneArrives, this, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(canceller);
+    return true;
+}
+
+void RtcEchoReference::tap(GstElement *speaker)
+{
+    if (m_name.isEmpty())
+        return;
+    GstPad *pad = gst_element_get_static_pad(speaker, "sink");
+    if (!pad)
+        return;
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &heard, this, nullptr);
+    gst_object_unref(pad);
+}
+
+qint64 RtcEchoReference::position(quint64 time)
+{
+    return qint64(gst_util_uint64_scale_round(time, kRate, GST_SECOND));
+}
+
+quint64 RtcEchoReference::now() const
+{
+    return m_clock ? gst_clock_get_time(m_clock) : 0;
+}
+
+void RtcEchoReference::add(quint64 at, const qint16 *samples, int count)
+{
+    // What reaches the speaker after its moment is not played then: the
+    // speaker drops it.
+    const qint64 from = position(at);
+    const int late = int(qBound<qint64>(0, position(now()) - from, count));
     QMutexLocker lock(&m_mutex);
-    for (Probe &probe : m_probes) {
-        if (probe.owner != owner)
-            continue;
-        probe.owner = nullptr;
-        gst_element_set_state(probe.element, GST_STATE_NULL);
-        if (GstObject *parent = gst_object_get_parent(GST_OBJECT(probe.element))) {
-            gst_bin_remove(GST_BIN(parent), probe.element);
-            gst_object_unref(parent);
-        }
+    m_mix.add(from + late, samples + late, count - late);
+}
+
+void RtcEchoReference::playOut(quint64 now)
+{
+    if (!m_source)
+        return;
+    const qint64 until = position(now);
+    QMutexLocker lock(&m_mutex);
+    if (!m_mix.started()) {
+        m_mix.take(until);
+        m_first = until;
+        return;
     }
+    const std::vector<qint16> samples = m_mix.take(until);
+    if (samples.empty())
+        return;
+    const qint64 from = until - qint64(samples.size());
+    GstBuffer *buffer = gst_buffer_new_memdup(samples.data(), samples.size() * sizeof(qint16));
+    GST_BUFFER_PTS(buffer) = gst_util_uint64_scale_round(guint64(from - m_first), GST_SECOND, kRate);
+    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale_round(samples.size(), GST_SECOND, kRate);
+    // Under the lock: the pieces reach the probe in order.
+    gst_pad_push(m_source, buffer);
+}
+
+RtcEchoMix::RtcEchoMix(int samples)
+    : m_ring(size_t(std::max(1, samples)), 0)
+{
+}
+
+void RtcEchoMix::add(qint64 position, const qint16 *samples, int count)
+{
+    // Before the first take there is nothing to line it up with.
+    if (m_next < 0)
+        return;
+    const qint64 size = qint64(m_ring.size());
+    // Late (its speaker has played on), or further ahead than the ring.
+    const qint64 start = std::max(position, m_next);
+    const qint64 end = std::min(position + count, m_next + size);
+    for (qint64 p = start; p < end; ++p)
+        m_ring[size_t(p % size)] += samples[p - position];
+}
+
+std::vector<qint16> RtcEchoMix::take(qint64 until)
+{
+    if (m_next < 0) {
+        m_next = until;
+        return {};
+    }
+    if (until <= m_next)
+        return {};
+    const qint64 size = qint64(m_ring.size());
+    if (until - m_next > size) {
+        // Taken too late for all of it (the microphone stopped): what is
+        // older than the ring is dropped, and the canceller keeps no more
+        // of the past than that anyway.
+        const qint64 from = until - size;
+        for (qint64 p = m_next; p < std::min(from, m_next + size); ++p)
+            m_ring[size_t(p % size)] = 0;
+        m_next = from;
+    }
+    std::vector<qint16> out(size_t(until - m_next));
+    for (size_t i = 0; i < out.size(); ++i) {
+        qint32 &slot = m_ring[size_t((m_next + qint64(i)) % size)];
+        out[i] = qint16(qBound(-32768, slot, 32767));
+        slot = 0;
+    }
+    m_next = until;
+    return out;
 }

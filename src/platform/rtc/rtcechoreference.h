@@ -3,29 +3,57 @@
 
 #include <QByteArray>
 #include <QMutex>
-#include <QVector>
 
-#include <functional>
+#include <vector>
 
 typedef struct _GstElement GstElement;
+typedef struct _GstPad GstPad;
+typedef struct _GstClock GstClock;
 class RtcEngineLog;
 
-// What our speaker plays, for the echo canceller of our microphone: echo
-// probes (webrtcechoprobe) of a media session, one for the sound of each
-// received feed, which the cancellers of our feed (one webrtcdsp per
-// probe, in a row) find by name. A canceller takes one probe only, and the
-// feeds play apart, so each feed's echo has a canceller of its own. A few
-// probes are made up front (a class of seven has six others); a feed that
-// finds them all taken gets a new one, and our feed a canceller for it,
-// up to as many as feeds are ever received at once. Thread-safe (feeds
-// adopt probes on streaming threads).
+// The sound of every received feed summed by where each sample lands on
+// the clock (positions counted in samples), handed on as the clock runs:
+// what comes after its place was handed on, or further ahead than the
+// mix holds, is left out. Not thread-safe.
+class RtcEchoMix
+{
+public:
+    // Holds samples ahead of what was handed on.
+    explicit RtcEchoMix(int samples);
+
+    void add(qint64 position, const qint16 *samples, int count);
+    // The mix from where the last take ended up to until, silence where
+    // nothing played; the first take starts the mix and hands on nothing.
+    // When more is due than the mix holds, only its last stretch of that
+    // length is handed on.
+    std::vector<qint16> take(qint64 until);
+    bool started() const { return m_next >= 0; }
+
+private:
+    std::vector<qint32> m_ring; // by position, modulo its size
+    qint64 m_next = -1;
+};
+
+// What our speaker plays, for the echo canceller of our microphone: one
+// echo probe (webrtcechoprobe) that hears the mix of every received feed,
+// each sample placed at the moment on the system's clock its speaker plays
+// it, and one canceller (webrtcdsp, also controlling gain and suppressing
+// noise) that takes it. The canceller reads the probe as a stream, so the
+// mix is handed to the probe as the clock runs, just before each piece of
+// the microphone reaches the canceller (playOut): a feed that stalls,
+// comes in a burst or plays late leaves silence or is dropped, as at its
+// speaker, instead of shifting what follows against its echo; and the one
+// canceller hears every feed, not the others' echoes as talk in the room.
+// Feeds and our feed hold the reference; it is thread-safe (feeds add
+// sound on their streaming threads, the microphone plays out on its own).
 class RtcEchoReference
 {
 public:
-    // Probes made up front, and so cancellers our feed starts with.
-    static const int kFirstProbes = 6;
-    // The most probes of a session: as many as feeds it ever receives.
-    static const int kMostProbes;
+    // The mix's format: the received feeds' and the microphone's.
+    static const int kRate = 48000;
+    // How far ahead of the microphone a feed's sound may come: more than
+    // a speaker's buffer and a jitter buffer's latency.
+    static const int kAheadMs = 1000;
 
     explicit RtcEchoReference(RtcEngineLog *log = nullptr);
     ~RtcEchoReference();
@@ -33,38 +61,42 @@ public:
     RtcEchoReference(const RtcEchoReference &) = delete;
     RtcEchoReference &operator=(const RtcEchoReference &) = delete;
 
-    // For tests: the probes made up front by the references made from now
-    // on (0: kFirstProbes).
-    static void setFirstProbesForTests(int count);
+    // The probe's name, unique in the process; empty when GStreamer has no
+    // echo probe.
+    QByteArray name() const { return m_name; }
+    // The canceller in a pipeline description, followed by "! ", reading
+    // the probe; without cancelling its gain control and noise suppression
+    // alone. Nothing without a probe.
+    QByteArray cancellerDescription(bool cancelling) const;
+    // The canceller of cancellerDescription(true), made in pipeline
+    // already: the mix is played out to the probe ahead of each piece of
+    // sound reaching it. False without one.
+    bool attachCanceller(GstElement *pipeline);
+    // The sound that speaker (a sink on the system's clock, taking 16-bit
+    // mono at kRate) plays is mixed in from now on, as long as it lives.
+    void tap(GstElement *speaker);
 
-    // The probes' names, unique in the process, for the cancellers; the
-    // first is adopted first. Empty when GStreamer has no echo probe.
-    QVector<QByteArray> names() const;
-    // Called with the name of each probe made after the first ones, on
-    // the thread that made it, while a lock is held: it must not block
-    // and must not call back into this reference.
-    void setProbeAdded(const std::function<void(const QByteArray &)> &added);
-    // A free probe, for owner to put before its speaker; a new one when
-    // every probe is in a feed's sound already; null past kMostProbes.
-    GstElement *adopt(const void *owner);
-    // owner's pipeline has stopped: its probe leaves it and is free again.
-    void release(const void *owner);
+    // count samples played from at (the system's clock) on; what is due
+    // before now is left out.
+    void add(quint64 at, const qint16 *samples, int count);
+    // Hands the probe the mix up to now (the system's clock), silence
+    // where nothing played; the first call starts the mix. What is older
+    // than kAheadMs by then is dropped.
+    void playOut(quint64 now);
+    // The system's clock.
+    quint64 now() const;
 
 private:
-    struct Probe
-    {
-        GstElement *element = nullptr;
-        const void *owner = nullptr;
-    };
-    // Under m_mutex.
-    GstElement *makeProbe();
+    static qint64 position(quint64 time);
 
     RtcEngineLog *m_log;
-    mutable QMutex m_mutex;
-    QVector<QByteArray> m_names;
-    QVector<Probe> m_probes;
-    std::function<void(const QByteArray &)> m_added;
-    bool m_boundTold = false;
+    QByteArray m_name;
+    GstElement *m_pipeline = nullptr; // the probe's
+    GstPad *m_source = nullptr;       // ours, feeding the probe
+    GstClock *m_clock = nullptr;
+    QMutex m_mutex;
+    RtcEchoMix m_mix;
+    qint64 m_first = 0; // where the mix started
 };
 
 #endif // RTCECHOREFERENCE_H

@@ -24,14 +24,6 @@ RtcMediaSession::RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutl
     , m_watchTimer(new QTimer(this))
 {
     m_clock.start();
-    // A received feed made a probe on its streaming thread: our feed gets
-    // its canceller on ours (one made since has it already).
-    m_echo->setProbeAdded([this](const QByteArray &probe) {
-        QMetaObject::invokeMethod(this, [this, probe] {
-            if (m_publisher)
-                m_publisher->addEchoProbe(probe);
-        }, Qt::QueuedConnection);
-    });
     m_retryTimer->setSingleShot(true);
     m_retryTimer->setInterval(kRetryMs);
     connect(m_retryTimer, &QTimer::timeout, this, &RtcMediaSession::connectServer);
@@ -64,8 +56,6 @@ RtcMediaSession::RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutl
 
 RtcMediaSession::~RtcMediaSession()
 {
-    // Feeds dropped but not yet deleted may still adopt a probe.
-    m_echo->setProbeAdded({});
     stop();
     stopPlayout();
 }
@@ -127,7 +117,7 @@ void RtcMediaSession::makePublisher()
     RtcWebrtcPeer::SendOptions options;
     options.microphone = m_settings.microphone;
     options.toneHz = m_settings.toneHz;
-    options.echoProbes = m_echo->names();
+    options.echo = m_echo;
     options.echoCancelling = m_settings.echoCancelling;
     options.videoSize = m_settings.videoSize;
     options.framesPerSecond = m_settings.framesPerSecond;

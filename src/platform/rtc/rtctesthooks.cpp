@@ -2,7 +2,6 @@
 
 #include "rtcdevice.h"
 #include "rtcdevicelist.h"
-#include "rtcechoreference.h"
 #include "rtcengineimpl.h"
 #include "rtcsyncmarks.h"
 #include "rtcwebrtcpeer.h"
@@ -233,11 +232,6 @@ int mediaMessagesKept()
 void setKeyFrameDistance(int frames)
 {
     RtcWebrtcPeer::setKeyFrameDistanceForTests(frames);
-}
-
-void setFirstEchoProbes(int count)
-{
-    RtcEchoReference::setFirstProbesForTests(count);
 }
 
 void setSyncMarks(bool on)

@@ -112,11 +112,6 @@ LESSONRY_RTC_EXPORT int mediaMessagesKept();
 // for a key frame.
 LESSONRY_RTC_EXPORT void setKeyFrameDistance(int frames);
 
-// How many echo probes (and so echo cancellers in our feed) each media
-// session made in this process from now on starts with (0, the default:
-// six). More are made as more received feeds play at once.
-LESSONRY_RTC_EXPORT void setFirstEchoProbes(int count);
-
 // Marks in our feeds, to see whether a receiver shows pictures in step with
 // their sound (RtcSyncMarks): on from the next feed made (before a join).
 // With them on, our pictures are dark and our sound is silence until a mark

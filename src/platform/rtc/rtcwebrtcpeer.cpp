@@ -5,7 +5,6 @@
 #include "rtcdecodegate.h"
 #include "rtcdevice.h"
 #include "rtcdevicelist.h"
-#include "rtcechocancellers.h"
 #include "rtcechoreference.h"
 #include "rtcenginelog.h"
 #include "rtcmicrophoneinput.h"
@@ -143,8 +142,6 @@ RtcWebrtcPeer::~RtcWebrtcPeer()
         // No callback of this peer runs after it.
         RtcGstPipeline::stop(m_pipeline);
     }
-    if (m_echo)
-        m_echo->release(this);
     delete m_input;
     for (GstElement *element : { m_webrtc, m_video, m_microphone, m_playback, m_pipeline }) {
         if (element)
@@ -175,9 +172,9 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     const QByteArray videoSsrc = QByteArray::number(QRandomGenerator::global()->bounded(1u, 0x7fffffffu));
     // Echo cancelling, gain control and noise suppression for a machine
     // microphone; the synthetic tone is a test signal and goes as it is.
-    const bool processed = !options.echoProbes.isEmpty() && options.microphone != RtcDeviceList::kSyntheticMicrophoneId;
-    const QByteArray processing = processed ? RtcEchoCancellers::description(options.echoProbes, options.echoCancelling)
-                                            : QByteArray();
+    const bool processed = options.echo && !options.echo->name().isEmpty()
+        && options.microphone != RtcDeviceList::kSyntheticMicrophoneId;
+    const QByteArray processing = processed ? options.echo->cancellerDescription(options.echoCancelling) : QByteArray();
     // No mixer waits on the sound: a file played into the class is added
     // to the samples as they pass (RtcPlayoutMixer), only while one plays.
     const QByteArray description =
@@ -219,8 +216,10 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
         log->write(QStringLiteral("media: no microphone is listed, silence is sent"));
     peer->m_video = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "video");
     peer->m_microphone = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "microphone");
-    if (processed && options.echoCancelling)
-        peer->m_cancellers.reset(new RtcEchoCancellers(peer->m_pipeline, options.echoProbes, log));
+    if (processed && options.echoCancelling) {
+        peer->m_echo = options.echo;
+        peer->m_echo->attachCanceller(peer->m_pipeline);
+    }
     peer->m_mixer.reset(new RtcPlayoutMixer(kPlayoutRate));
     if (RtcSyncMarks::enabled())
         RtcSyncMarks::attach(peer->m_pipeline, kPlayoutRate);
@@ -306,6 +305,11 @@ RtcWebrtcPeer *RtcWebrtcPeer::createSubscriber(const QByteArray &speaker, const 
         return nullptr;
     }
     g_signal_connect(peer->m_webrtc, "pad-added", G_CALLBACK(&RtcWebrtcPeer::onPadAdded), peer);
+    // The system's clock, as for our feed: the echo reference places what
+    // the speaker plays on it.
+    GstClock *clock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(GST_PIPELINE(peer->m_pipeline), clock);
+    gst_object_unref(clock);
     if (gst_element_set_state(peer->m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         *error = QStringLiteral("a received feed's pipeline did not start");
         delete peer;
@@ -633,19 +637,14 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
     }
     gst_bin_add(GST_BIN(m_pipeline), branch);
     if (speaker) {
-        // What the speaker plays passes the echo probe of our microphone.
-        GstElement *probe = m_echo ? m_echo->adopt(this) : nullptr;
         gst_bin_add(GST_BIN(m_pipeline), speaker);
         if (!m_silentSpeaker)
             m_speakerElement = speaker;
         gst_object_unref(speaker);
-        if (probe) {
-            gst_bin_add(GST_BIN(m_pipeline), probe);
-            gst_element_link_many(branch, probe, speaker, nullptr);
-            gst_element_sync_state_with_parent(probe);
-        } else {
-            gst_element_link(branch, speaker);
-        }
+        gst_element_link(branch, speaker);
+        // What the speaker plays is what the canceller of our microphone hears.
+        if (m_echo && !m_silentSpeaker)
+            m_echo->tap(speaker);
         gst_element_sync_state_with_parent(speaker);
     }
     gst_element_sync_state_with_parent(branch);
@@ -770,15 +769,6 @@ void RtcWebrtcPeer::microphoneFailure(const QString &why)
         return;
     m_microphoneFailing = true;
     emit microphoneFailed(why);
-}
-
-void RtcWebrtcPeer::addEchoProbe(const QByteArray &probe)
-{
-    if (!m_cancellers || m_cancellers->cancels(probe))
-        return;
-    QString why;
-    if (!m_cancellers->add(probe, &why))
-        m_log->write(QStringLiteral("media: the echo of one more received feed is not cancelled: %1").arg(why));
 }
 
 void RtcWebrtcPeer::setMicrophoneMuted(bool muted)

@@ -17,7 +17,6 @@ typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 class QTimer;
 class RtcDecodeGate;
-class RtcEchoCancellers;
 class RtcEchoReference;
 class RtcEngineLog;
 class RtcMicrophoneInput;
@@ -40,10 +39,9 @@ public:
     {
         QByteArray microphone; // a listed device's id; empty: silence
         int toneHz = 440;      // of the synthetic microphone
-        // The echo probes of what we play (RtcEchoReference::names), one
-        // per received feed; none: the machine microphone's sound is sent
-        // unprocessed.
-        QVector<QByteArray> echoProbes;
+        // Where the canceller hears what we play; none (or one without a
+        // probe): the machine microphone's sound is sent unprocessed.
+        std::shared_ptr<RtcEchoReference> echo;
         // Off for tests only: the same processing without the canceller.
         bool echoCancelling = true;
         QSize videoSize { 640, 480 };
@@ -79,10 +77,6 @@ public:
     // Our feed only: 16-bit mono samples at kPlayoutRate, mixed into what is sent.
     void pushPlayout(const QByteArray &samples);
     void setMicrophoneMuted(bool muted);
-    // Our feed only: the echo of what that probe (one of
-    // RtcEchoReference's, made after the feed) hears is cancelled too from
-    // now on; nothing where the feed cancels no echo.
-    void addEchoProbe(const QByteArray &probe);
     // Our feed only: sends the microphone of that id from now on (tried
     // again when it is the one that failed); false, with why, when it
     // cannot be opened: silence is sent, and microphoneFailed follows.
@@ -148,7 +142,6 @@ private:
     GstElement *m_video = nullptr;   // appsrc of our pictures
     GstElement *m_microphone = nullptr; // volume
     RtcMicrophoneInput *m_input = nullptr;
-    std::unique_ptr<RtcEchoCancellers> m_cancellers; // our feed's, while it cancels echo
     std::unique_ptr<RtcPlayoutMixer> m_mixer;
     QTimer *m_stallTimer = nullptr;
     int m_toneHz = 440;

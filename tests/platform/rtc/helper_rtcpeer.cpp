@@ -50,8 +50,7 @@
 // synthetic microphone with that tone] [--speaker <PulseAudio sink>]
 // [--microphone <PulseAudio source>: the only microphone, listed before
 // the tone if there is one] [--echo-off: no echo canceller; gain control
-// and noise suppression stay] [--echo-probes <n>: our feed starts with n
-// echo cancellers, more come as more received feeds play] [--sync-marks: our feed carries marks (see
+// and noise suppression stay] [--sync-marks: our feed carries marks (see
 // mark)] [--key-frames <n>: at most n frames between our key frames]
 // [--log <the engine's log file>] [--cameras: the machine's cameras are
 // kBallCamera (GStreamer's test source: a ball on kBallBackground) and
@@ -302,8 +301,6 @@ int main(int argc, char *argv[])
     QList<RtcTestHooks::TestDevice> microphones;
     if (!microphone.isEmpty())
         microphones.append(RtcTestHooks::TestDevice { microphone, microphone });
-    if (arguments.contains(QStringLiteral("--echo-probes")))
-        RtcTestHooks::setFirstEchoProbes(option(arguments, QStringLiteral("--echo-probes")).toInt());
     if (arguments.contains(QStringLiteral("--sync-marks"))) {
         RtcTestHooks::setSyncMarks(true);
         g_reportMarks.storeRelaxed(1);

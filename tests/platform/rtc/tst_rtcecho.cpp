@@ -49,10 +49,7 @@ private:
     // With it: the loudest window of the first run of kPassWindows in a
     // row that all lie kCancelledDb below without's level. Empty when the
     // lesson did not play or the run never came (every window printed).
-    // firstProbes: the near client's echo probes made up front (0: as
-    // the product makes them).
-    QVector<double> measureEcho(const std::vector<Talker *> &talkers, int firstProbes,
-                                const QVector<double> &without = {});
+    QVector<double> measureEcho(const std::vector<Talker *> &talkers, const QVector<double> &without = {});
     // The first run of kPassWindows windows all at most bound, from now on.
     static bool waitForCancelled(PulseAudioServer &sound, int toneHz, double bound, double *level);
     // A voice in the near client's room (a tone it does not play) is
@@ -70,8 +67,7 @@ private:
     QTemporaryDir m_dir;
     QStringList m_logs; // the near client's first
     int m_lessons = 0;
-    // Without the canceller, by the number of talkers: the same whatever
-    // the near client's probes, so measured once.
+    // Without the canceller, by the number of talkers: measured once.
     QHash<int, QVector<double>> m_without;
 };
 
@@ -214,8 +210,7 @@ bool TestRtcEcho::nearLogSays(const QByteArray &text, int timeoutMs)
     }
 }
 
-QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, int firstProbes,
-                                         const QVector<double> &without)
+QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, const QVector<double> &without)
 {
     const bool cancelling = !without.isEmpty();
     m_logs.clear();
@@ -231,8 +226,6 @@ QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, i
     near.addArguments({ QStringLiteral("--microphone"), QLatin1String(kEchoSource) });
     if (!cancelling)
         near.addArguments({ QStringLiteral("--echo-off") });
-    if (firstProbes > 0)
-        near.addArguments({ QStringLiteral("--echo-probes"), QString::number(firstProbes) });
     prepare(near, m_nearSound);
     std::vector<std::unique_ptr<RtcPeerProcess>> far;
     for (Talker *talker : talkers) {
@@ -244,8 +237,8 @@ QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, i
         qWarning("the near client did not join");
         return {};
     }
-    // Sent before any talker is received: a canceller it gains for a
-    // talker joins its running feed.
+    // Sent before any talker is received: each talker's sound joins what
+    // its running canceller hears.
     if (!nearLogSays("media: our feed is sent", 30000)) {
         qWarning("the near client's feed is not sent");
         return {};
@@ -345,31 +338,23 @@ QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, i
 void TestRtcEcho::farTonesComeBackWeakerWithTheCanceller_data()
 {
     QTest::addColumn<int>("talkers");
-    QTest::addColumn<int>("firstProbes");
-    QTest::newRow("one talker") << 1 << 0;
-    QTest::newRow("two talkers at once") << 2 << 0;
-    // Two talkers with the near client starting with one canceller (the
-    // second added to its running feed) came out at 40 to 42 dB down, but
-    // two cancellers in a row lose an echo again now and then, and this
-    // lesson did so too often to run with the suite.
+    QTest::newRow("one talker") << 1;
+    QTest::newRow("two talkers at once") << 2;
 }
 
 void TestRtcEcho::farTonesComeBackWeakerWithTheCanceller()
 {
     QFETCH(int, talkers);
-    QFETCH(int, firstProbes);
     std::vector<Talker *> talking { &m_teacher, &m_student };
     talking.resize(size_t(talkers));
     if (!m_without.contains(talkers)) {
-        const QVector<double> without = measureEcho(talking, firstProbes);
+        const QVector<double> without = measureEcho(talking);
         QVERIFY2(without.size() == talkers, logs().constData());
         m_without.insert(talkers, without);
     }
     const QVector<double> without = m_without.value(talkers);
-    const QVector<double> with = measureEcho(talking, firstProbes, without);
+    const QVector<double> with = measureEcho(talking, without);
     QVERIFY2(with.size() == talkers, logs().constData());
-    if (firstProbes > 0 && firstProbes < talkers)
-        QVERIFY2(nearLogSays("media: an echo canceller was added to our feed", 0), logs().constData());
     for (int i = 0; i < talkers; ++i) {
         // Without the canceller the echo is plainly there.
         QVERIFY2(without.at(i) > kEchoDb, qPrintable(QString::number(without.at(i))));

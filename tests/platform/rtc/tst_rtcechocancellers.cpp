@@ -1,217 +1,101 @@
-#include "platform/rtc/rtcechocancellers.h"
 #include "platform/rtc/rtcechoreference.h"
-#include "platform/rtc/rtcenginelog.h"
 
-#include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <gst/gst.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <vector>
 
-// A media session's echo probes beyond those made up front, and the
-// cancellers our feed gains for them while its sound flows: a feed that
-// finds every probe taken gets a new one (up to a bound, told once), a
-// probe let go is taken again, and a canceller joins the row of a playing
-// pipeline between two buffers, the sound going on whole.
+// The mix of what every received feed plays, as the echo canceller of our
+// microphone hears it: each feed's samples land where their speaker plays
+// them, summed with the others', and the mix is handed on as the clock
+// runs, so a feed that is late, stalls or comes in a burst never shifts
+// what follows.
 class TestRtcEchoCancellers : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void probesGrowUpToTheBound();
-    void cancellerJoinsTheFlowingSound();
-
-private:
-    QByteArray logged() const;
-
-    QTemporaryDir m_dir;
-    RtcEngineLog m_log;
+    void mixFollowsTheClock_data();
+    void mixFollowsTheClock();
 };
 
 namespace {
 
-// What leaves the row, buffer by buffer.
-struct Heard
-{
-    QMutex mutex;
-    std::vector<GstClockTime> starts;
-    std::vector<GstClockTime> ends;
-    std::vector<int> peaks;
+// A mix small enough to overrun in a case.
+const int kHeld = 100;
 
-    int count()
-    {
-        QMutexLocker lock(&mutex);
-        return int(starts.size());
-    }
-};
-
-GstPadProbeReturn hear(GstPad *, GstPadProbeInfo *info, gpointer data)
+// "t<until>" takes; "a<position>:<count>:<value>" adds count samples of
+// value; steps apart by spaces.
+void run(RtcEchoMix &mix, const QString &steps, std::vector<qint16> *last)
 {
-    auto *heard = static_cast<Heard *>(data);
-    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    int peak = 0;
-    GstMapInfo map;
-    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        const auto *samples = reinterpret_cast<const qint16 *>(map.data);
-        for (gsize i = 0; i < map.size / 2; ++i)
-            peak = std::max(peak, std::abs(int(samples[i])));
-        gst_buffer_unmap(buffer, &map);
+    for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList numbers = step.mid(1).split(QLatin1Char(':'));
+        if (step.startsWith(QLatin1Char('t'))) {
+            *last = mix.take(numbers.at(0).toLongLong());
+        } else {
+            const std::vector<qint16> samples(size_t(numbers.at(1).toInt()), qint16(numbers.at(2).toInt()));
+            mix.add(numbers.at(0).toLongLong(), samples.data(), int(samples.size()));
+        }
     }
-    QMutexLocker lock(&heard->mutex);
-    heard->starts.push_back(GST_BUFFER_PTS(buffer));
-    heard->ends.push_back(GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer));
-    heard->peaks.push_back(peak);
-    return GST_PAD_PROBE_OK;
 }
 
-// The element whose sink pad the src pad of from feeds.
-QByteArray nextOf(GstElement *pipeline, const char *from)
+// "<value>*<count>" runs, apart by spaces.
+std::vector<qint16> runs(const QString &text)
 {
-    GstElement *element = gst_bin_get_by_name(GST_BIN(pipeline), from);
-    if (!element)
-        return QByteArray();
-    GstPad *out = gst_element_get_static_pad(element, "src");
-    GstPad *peer = gst_pad_get_peer(out);
-    QByteArray name;
-    if (peer) {
-        GstElement *next = gst_pad_get_parent_element(peer);
-        name = GST_OBJECT_NAME(next);
-        gst_object_unref(next);
-        gst_object_unref(peer);
+    std::vector<qint16> samples;
+    for (const QString &run : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = run.split(QLatin1Char('*'));
+        samples.insert(samples.end(), size_t(parts.at(1).toInt()), qint16(parts.at(0).toInt()));
     }
-    gst_object_unref(out);
-    gst_object_unref(element);
-    return name;
+    return samples;
+}
+
+QByteArray shown(const std::vector<qint16> &samples)
+{
+    QByteArray text;
+    for (size_t i = 0; i < samples.size();) {
+        size_t j = i;
+        while (j < samples.size() && samples[j] == samples[i])
+            ++j;
+        text += QByteArray::number(samples[i]) + '*' + QByteArray::number(qulonglong(j - i)) + ' ';
+        i = j;
+    }
+    return text.trimmed();
 }
 
 } // namespace
 
-void TestRtcEchoCancellers::initTestCase()
+void TestRtcEchoCancellers::mixFollowsTheClock_data()
 {
-    gst_init(nullptr, nullptr);
-    QVERIFY(m_dir.isValid());
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("lastTake");
+    QTest::newRow("two feeds at once are summed where they overlap")
+        << "t1000 a1000:20:100 a1010:20:50 t1040" << "100*10 150*10 50*10 0*10";
+    QTest::newRow("a feed that stalls leaves silence, the rest stays in its place")
+        << "t1000 a1000:10:5 a1030:10:5 t1040" << "5*10 0*20 5*10";
+    QTest::newRow("a burst of sound is handed on as the clock reaches it")
+        << "t1000 a1000:40:7 t1010 t1020" << "7*10";
+    QTest::newRow("sound that comes after its place was handed on is left out")
+        << "t1000 t1020 a1010:20:7 t1040" << "7*10 0*10";
+    QTest::newRow("sound further ahead than the mix holds is left out")
+        << "t1000 a1090:20:3 t1095 t1110" << "3*5 0*10";
+    QTest::newRow("louder than full scale is clipped")
+        << "t1000 a1000:10:30000 a1000:10:30000 a1010:10:-30000 a1010:10:-30000 t1020" << "32767*10 -32768*10";
+    QTest::newRow("a take too late for all of it hands on the last stretch the mix holds")
+        << "t1000 a1000:10:9 a1090:10:4 t1150" << "0*40 4*10 0*50";
+    QTest::newRow("sound before the first take is left out, and the first take hands on nothing")
+        << "a1000:10:9 t1005" << "";
+    QTest::newRow("a take that does not move on hands on nothing")
+        << "t1000 a1000:10:9 t1000" << "";
 }
 
-void TestRtcEchoCancellers::init()
+void TestRtcEchoCancellers::mixFollowsTheClock()
 {
-    QVERIFY(m_log.setPath(m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QStringLiteral(".log"))));
-    RtcEchoReference::setFirstProbesForTests(1);
-}
-
-void TestRtcEchoCancellers::cleanup()
-{
-    RtcEchoReference::setFirstProbesForTests(0);
-}
-
-QByteArray TestRtcEchoCancellers::logged() const
-{
-    QFile file(m_log.path());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void TestRtcEchoCancellers::probesGrowUpToTheBound()
-{
-    RtcEchoReference reference(&m_log);
-    QCOMPARE(reference.names().size(), 1);
-    QVector<QByteArray> added;
-    reference.setProbeAdded([&added](const QByteArray &name) { added.append(name); });
-    const int most = RtcEchoReference::kMostProbes;
-    std::vector<int> owners(size_t(most) + 2);
-    QVector<GstElement *> probes;
-    for (int i = 0; i < most; ++i) {
-        GstElement *probe = reference.adopt(&owners.at(size_t(i)));
-        QVERIFY2(probe, qPrintable(QString::number(i)));
-        QVERIFY(!probes.contains(probe));
-        probes.append(probe);
-    }
-    // Every probe past the first was made for a feed and told by name.
-    QCOMPARE(reference.names().size(), most);
-    QCOMPARE(added, reference.names().mid(1));
-    QVERIFY(!reference.adopt(&owners.at(0)));
-
-    // At the bound nothing grows, and that is told once.
-    QVERIFY(!reference.adopt(&owners.at(size_t(most))));
-    QVERIFY(!reference.adopt(&owners.at(size_t(most) + 1)));
-    QCOMPARE(reference.names().size(), most);
-    QCOMPARE(logged().count("the most whose echo is cancelled"), 1);
-
-    // A probe let go is the next one taken; none is made for it.
-    reference.release(&owners.at(3));
-    QCOMPARE(reference.adopt(&owners.at(size_t(most))), probes.at(3));
-    QCOMPARE(added.size(), most - 1);
-}
-
-void TestRtcEchoCancellers::cancellerJoinsTheFlowingSound()
-{
-    RtcEchoReference reference(&m_log);
-    const QVector<QByteArray> first = reference.names();
-    QCOMPARE(first.size(), 1);
-    // A steady tone, as the microphone's sound arrives, into the row.
-    const QByteArray description = "audiotestsrc is-live=true freq=440 volume=0.5 samplesperbuffer=480 "
-                                   "! audio/x-raw,format=S16LE,rate=48000,channels=1 ! identity name=ahead ! "
-        + RtcEchoCancellers::description(first, true) + "fakesink name=out sync=false";
-    GError *error = nullptr;
-    GstElement *pipeline = gst_parse_launch(description.constData(), &error);
-    QVERIFY2(pipeline && !error, error ? error->message : "");
-    gst_object_ref_sink(pipeline);
-    RtcEchoCancellers row(pipeline, first, &m_log);
-    QVERIFY(row.isValid());
-    Heard heard;
-    GstElement *out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-    GstPad *outPad = gst_element_get_static_pad(out, "sink");
-    gst_pad_add_probe(outPad, GST_PAD_PROBE_TYPE_BUFFER, &hear, &heard, nullptr);
-    gst_object_unref(outPad);
-    gst_object_unref(out);
-    QVERIFY(gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
-    QTRY_VERIFY_WITH_TIMEOUT(heard.count() >= 50, 20000);
-
-    // Two feeds play at once: the second's probe is new, and so is its
-    // canceller, at the head of the row.
-    const int firstFeed = 1;
-    const int secondFeed = 2;
-    QVERIFY(reference.adopt(&firstFeed));
-    QVERIFY(reference.adopt(&secondFeed));
-    const QVector<QByteArray> probes = reference.names();
-    QCOMPARE(probes.size(), 2);
-    QString why;
-    QVERIFY2(row.add(probes.at(1), &why), qPrintable(why));
-    QCOMPARE(row.count(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(logged().contains("an echo canceller was added to our feed"), 20000);
-    QCOMPARE(nextOf(pipeline, "ahead"), QByteArray("echo1"));
-    QCOMPARE(nextOf(pipeline, "echo1"), QByteArray("dsp"));
-    // Once more is nothing more.
-    QVERIFY(row.add(probes.at(1), &why));
-    QCOMPARE(row.count(), 2);
-
-    // A probe that is not there: the row and the sound stay as they were.
-    QVERIFY(!row.add("lessonry-echo-none", &why));
-    QVERIFY2(why.contains(QLatin1String("did not start")), qPrintable(why));
-    QCOMPARE(row.count(), 2);
-    QCOMPARE(nextOf(pipeline, "ahead"), QByteArray("echo1"));
-
-    const int before = heard.count();
-    QTRY_VERIFY_WITH_TIMEOUT(heard.count() >= before + 50, 20000);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-
-    // Every sample went on, none lost or doubled, and none of it silenced.
-    QMutexLocker lock(&heard.mutex);
-    for (size_t i = 1; i < heard.starts.size(); ++i) {
-        const qint64 step = qint64(heard.starts.at(i)) - qint64(heard.ends.at(i - 1));
-        QVERIFY2(std::abs(step) <= qint64(GST_USECOND * 50),
-                 qPrintable(QStringLiteral("buffer %1: %2 ns after the one before ended").arg(i).arg(step)));
-    }
-    const int quietest = *std::min_element(heard.peaks.cbegin(), heard.peaks.cend());
-    QVERIFY2(quietest > 300, qPrintable(QString::number(quietest)));
+    QFETCH(QString, steps);
+    QFETCH(QString, lastTake);
+    RtcEchoMix mix(kHeld);
+    std::vector<qint16> last;
+    run(mix, steps, &last);
+    QCOMPARE(shown(last), shown(runs(lastTake)));
 }
 
 QTEST_GUILESS_MAIN(TestRtcEchoCancellers)
