@@ -2,11 +2,37 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// A text with none of these is a single paragraph that a document lays
+// out as a QTextLayout of its own does: the document starts a paragraph at
+// each line break and places tabs by its own stops.
+bool isOneParagraph(const QString &text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        switch (c.unicode()) {
+        case u'\n':
+        case u'\r':
+        case u'\t':
+        case QChar::ParagraphSeparator:
+        case 0xfdd0: // a frame's beginning and end in a document
+        case 0xfdd1:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
+} // namespace
 
 ChatBubbleLabel::ChatBubbleLabel(QWidget *parent)
     : QLabel(parent)
@@ -18,7 +44,14 @@ ChatBubbleLabel::~ChatBubbleLabel() = default;
 int ChatBubbleLabel::setWrappedText(const QString &text, int width)
 {
     m_textSize = QSize();
+    m_layout.reset();
     m_document.reset();
+    if (textInteractionFlags() != Qt::NoTextInteraction) {
+        m_interaction = textInteractionFlags();
+        const Qt::FocusPolicy focus = focusPolicy();
+        setTextInteractionFlags(Qt::NoTextInteraction);
+        setFocusPolicy(focus);
+    }
     setText(text);
     // The label's own measure, from one layout of the text: the same
     // document settings, less the margins, the indent and the frame.
@@ -34,23 +67,62 @@ int ChatBubbleLabel::setWrappedText(const QString &text, int width)
         if (alignment() & (Qt::AlignTop | Qt::AlignBottom))
             vertical += indentation;
     }
-    m_document = std::make_unique<QTextDocument>();
-    m_document->setUndoRedoEnabled(false);
-    m_document->setDefaultFont(font());
-    m_document->setDocumentMargin(0);
-    QTextOption option = m_document->defaultTextOption();
-    option.setAlignment(alignment());
-    option.setWrapMode(QTextOption::WordWrap);
-    m_document->setDefaultTextOption(option);
-    m_document->setTextWidth(std::max(width - horizontal, 0));
-    m_document->setPlainText(text);
-    const int textHeight = int(std::ceil(m_document->documentLayout()->documentSize().height())) + vertical;
+    const int textWidth = std::max(width - horizontal, 0);
+    if (isOneParagraph(text)) {
+        m_layout = std::make_unique<QTextLayout>(text, font());
+        m_layout->setCacheEnabled(true);
+    } else {
+        m_document = std::make_unique<QTextDocument>();
+        m_document->setUndoRedoEnabled(false);
+        m_document->setDefaultFont(font());
+        m_document->setDocumentMargin(0);
+        QTextOption option = m_document->defaultTextOption();
+        option.setAlignment(alignment());
+        option.setWrapMode(QTextOption::WordWrap);
+        m_document->setDefaultTextOption(option);
+        m_document->setTextWidth(textWidth);
+        m_document->setPlainText(text);
+    }
+    const int textHeight = int(std::ceil(layOut(textWidth))) + vertical;
     const int height = std::max(textHeight, fontMetrics().height());
     m_textSize = QSize(width, height);
     setMinimumSize(m_textSize);
     resize(m_textSize);
     updateGeometry();
     return height;
+}
+
+qreal ChatBubbleLabel::layOut(int width)
+{
+    m_layoutWidth = width;
+    if (m_document) {
+        if (m_document->textWidth() != width)
+            m_document->setTextWidth(width);
+        m_layoutHeight = m_document->documentLayout()->documentSize().height();
+        return m_layoutHeight;
+    }
+    // As the label's document lays out a paragraph: in the direction of
+    // its first strong character, aligned to match; each line a rounded
+    // line height (its leading counted even when negative) under the one
+    // before, the paragraph ending with the last line's full height.
+    const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setAlignment(QStyle::visualAlignment(direction, alignment()));
+    option.setWrapMode(QTextOption::WordWrap);
+    m_layout->setTextOption(option);
+    m_layout->beginLayout();
+    qreal top = 0;
+    m_layoutHeight = 0;
+    for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, top));
+        m_layoutHeight = top + line.height();
+        top += std::ceil(line.ascent() + line.descent() + line.leading());
+    }
+    m_layout->endLayout();
+    return m_layoutHeight;
 }
 
 QSize ChatBubbleLabel::sizeHint() const
@@ -95,9 +167,16 @@ QRect ChatBubbleLabel::textArea() const
 
 void ChatBubbleLabel::handOverToLabel()
 {
-    if (!m_document)
+    if (!laidOut())
         return;
+    m_layout.reset();
     m_document.reset();
+    if (m_interaction != Qt::NoTextInteraction) {
+        const Qt::FocusPolicy focus = focusPolicy();
+        setTextInteractionFlags(m_interaction);
+        setFocusPolicy(focus);
+        m_interaction = Qt::NoTextInteraction;
+    }
     // Laid out by the label now, so the press that may follow lands on
     // the text where it is shown.
     QLabel::heightForWidth(width());
@@ -122,7 +201,7 @@ bool ChatBubbleLabel::event(QEvent *event)
 
 void ChatBubbleLabel::paintEvent(QPaintEvent *event)
 {
-    if (!m_document) {
+    if (!laidOut()) {
         QLabel::paintEvent(event);
         return;
     }
@@ -131,9 +210,9 @@ void ChatBubbleLabel::paintEvent(QPaintEvent *event)
     // the area.
     QFrame::paintEvent(event);
     const QRect area = textArea();
-    if (m_document->textWidth() != area.width())
-        m_document->setTextWidth(area.width());
-    const qreal textHeight = m_document->documentLayout()->documentSize().height();
+    if (m_layoutWidth != area.width())
+        layOut(area.width());
+    const qreal textHeight = m_layoutHeight;
     qreal top = area.top();
     if (alignment() & Qt::AlignVCenter)
         top += std::max((area.height() - textHeight) / 2, qreal(0));
@@ -150,5 +229,11 @@ void ChatBubbleLabel::paintEvent(QPaintEvent *event)
     context.palette = option.palette;
     if (foregroundRole() != QPalette::Text && isEnabled())
         context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
-    m_document->documentLayout()->draw(&painter, context);
+    if (m_document) {
+        m_document->documentLayout()->draw(&painter, context);
+        return;
+    }
+    // In the pen the document paints a paragraph with.
+    painter.setPen(context.palette.color(QPalette::Text));
+    m_layout->draw(&painter, QPointF(0, 0));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QTextDocument;
+class QTextLayout;
 
 // A chat bubble's text or picture. A word-wrapped label lays its whole text
 // out again for every size hint its bubble's layout asks for (and once
@@ -41,12 +42,25 @@ private:
     // Where the label puts its text: inside the margins, the indent and the
     // frame.
     QRect textArea() const;
+    // Lays the text out width pixels wide as the label's document does;
+    // returns the height it takes.
+    qreal layOut(int width);
+    bool laidOut() const { return m_layout || m_document; }
     void handOverToLabel();
 
     // Invalid until a text is set: a picture is sized as any label.
     QSize m_textSize;
-    // The text laid out as the label would; none once the label has it.
+    // The text laid out as the label would, none once the label has it: a
+    // text of one paragraph in a layout of its own, any other in a
+    // document.
+    std::unique_ptr<QTextLayout> m_layout;
     std::unique_ptr<QTextDocument> m_document;
+    int m_layoutWidth = -1;
+    qreal m_layoutHeight = 0;
+    // What the text lets the user do once the label has it: selecting
+    // needs a text control of the label's own, another document of the
+    // whole text, so the label gets it only then.
+    Qt::TextInteractionFlags m_interaction = Qt::NoTextInteraction;
 };
 
 #endif // CHATBUBBLELABEL_H

@@ -153,6 +153,13 @@ void TestWidgetMessageItem::textWidth_data()
     QTest::newRow("Chinese") << QString(QStringLiteral("\u4eca\u5929\u7684\u8bfe\u5f88\u6709\u8da3")).repeated(20) << 184;
     QTest::newRow("the most a bubble shows")
         << QString(QStringLiteral("lesson words wrap ")).repeated(200) << 184;
+    // Right to left: laid out and aligned in the text's own direction.
+    QTest::newRow("Hebrew") << QString(QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ")).repeated(12)
+                            << 184;
+    QTest::newRow("emoji and a line separator")
+        << QStringLiteral("abc \U0001F600\U0001F600 def\u2028second line") << -1;
+    QTest::newRow("blanks at the end") << QStringLiteral("trailing    ") << -1;
+    QTest::newRow("tabs and a CR LF") << QStringLiteral("a\tb\t\tc\r\nnext line") << -1;
 }
 
 // The width is the measured text x 1.5 + 5 inside 30..184 (-1: not
