@@ -6,12 +6,54 @@
 #include "utility/widget/imageutil.h"
 #include "widget/showchatimage.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTime>
+#include <qdrawutil.h>
 
 #include <algorithm>
+
+namespace {
+
+const int kHeadRadius = 15;
+
+// The rounded outline the style sheet clips a head picture to
+// ("border-radius" without a border), corner by corner as it builds it.
+QPainterPath headOutline(const QRect &area)
+{
+    const QRectF rect(area);
+    const qreal radius = kHeadRadius;
+    QPainterPath path;
+    path.moveTo(rect.x() + radius, rect.y());
+    path.lineTo(rect.right() - radius, rect.y());
+    path.arcTo(rect.right() - 2 * radius, rect.y(), 2 * radius, 2 * radius, 90, -90);
+    path.lineTo(rect.right(), rect.bottom() - radius);
+    path.arcTo(rect.right() - 2 * radius, rect.bottom() - 2 * radius, 2 * radius, 2 * radius, 0, -90);
+    path.lineTo(rect.x() + radius, rect.bottom());
+    path.arcTo(rect.left(), rect.bottom() - 2 * radius, 2 * radius, 2 * radius, 270, -90);
+    path.lineTo(rect.left(), rect.top() + radius);
+    path.arcTo(rect.left(), rect.top(), 2 * radius, 2 * radius, 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+// The default head picture as the style sheet's border image draws it:
+// stretched smoothly over the label inside its rounded outline.
+void paintDefaultHead(QLabel *label)
+{
+    static const QPixmap picture(QStringLiteral(":/image/class/\u9ed8\u8ba4\u5934\u50cf.png"));
+    QPainter painter(label);
+    painter.setClipPath(headOutline(label->rect()));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    qDrawBorderPixmap(&painter, label->rect(), QMargins(), picture, picture.rect(), QMargins(),
+                      QTileRules(Qt::StretchTile, Qt::StretchTile));
+}
+
+} // namespace
 
 WidgetMessageItemBase::WidgetMessageItemBase(QWidget *parent)
     : QWidget(parent)
@@ -26,10 +68,12 @@ WidgetMessageItemBase::WidgetMessageItemBase(QWidget *parent)
 const QString &WidgetMessageItemBase::bubbleStyleSheet()
 {
     // A text's label is marked (setTextMessage) before it is polished: a
-    // picture's label shows the picture alone.
+    // picture's label shows the picture alone. The default head picture is
+    // painted by the bubble (setHeadLabel): as a border image here it would
+    // be looked up as a file again for every bubble, time zone included.
     static const QString sheet = QStringLiteral(
         "WidgetMessageItemLeft, WidgetMessageItemRight { background-color: rgb(242, 245, 248); }\n"
-        "QLabel#labelHead { border-image: url(:/image/class/\u9ed8\u8ba4\u5934\u50cf.png); border-radius: 15px; }\n"
+        "QLabel#labelHead { border-radius: 15px; }\n"
         "WidgetMessageItemLeft QLabel#labelName, WidgetMessageItemLeft QLabel#labelTime"
         " { color: #484848; font-size: 12px; }\n"
         "WidgetMessageItemRight QLabel#labelName, WidgetMessageItemRight QLabel#labelTime"
@@ -53,6 +97,12 @@ QString WidgetMessageItemBase::shownText(const QString &text, int maxChars)
     if (cut > 0 && text.at(cut - 1).isHighSurrogate())
         --cut;
     return text.left(cut) + QChar(0x2026);
+}
+
+void WidgetMessageItemBase::setHeadLabel(QLabel *label)
+{
+    m_headLabel = label;
+    label->installEventFilter(this);
 }
 
 void WidgetMessageItemBase::setHead(QString url, QLabel *label)
@@ -126,7 +176,17 @@ void WidgetMessageItemBase::setChatImage(QString source, QLabel *label)
 
 void WidgetMessageItemBase::setTime(QLabel *label)
 {
-    label->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    // A flood shows many bubbles a minute, and each reading of the local
+    // time looks the time zone up again (a file system call): it is read
+    // when the minute changes. Offsets from UTC change on whole minutes.
+    static qint64 shownMinute = -1;
+    static QString shown;
+    const qint64 minute = QDateTime::currentMSecsSinceEpoch() / 60000;
+    if (minute != shownMinute) {
+        shownMinute = minute;
+        shown = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+    }
+    label->setText(shown);
 }
 
 void WidgetMessageItemBase::setName(QString name, QLabel *label)
@@ -162,6 +222,10 @@ void WidgetMessageItemBase::slot_onSuccess_getChatPicFilePath(QString filePath)
 
 bool WidgetMessageItemBase::eventFilter(QObject *watched, QEvent *event)
 {
+    // Under the label's own painting; a downloaded picture is set as the
+    // label's own style sheet and drawn by it instead.
+    if (watched == m_headLabel && event->type() == QEvent::Paint && m_headLabel->styleSheet().isEmpty())
+        paintDefaultHead(m_headLabel);
     if (watched == m_pictureLabel && event->type() == QEvent::MouseButtonDblClick) {
         qInfo("showBigImage:%s", qUtf8Printable(m_pictureSource));
         if (!m_pictureSource.isEmpty()) {

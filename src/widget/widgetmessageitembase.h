@@ -51,6 +51,9 @@ public slots:
     void slot_onFailure_getChatPicFilePath(int errorCode);
 
 protected:
+    // The label that shows the sender's head picture: the default one until
+    // a downloaded picture is set on it.
+    void setHeadLabel(QLabel *label);
     void setHead(QString url, QLabel *label);
     void setTextMessage(QString text, ChatBubbleLabel *label, int nameHeight);
     // A web address is downloaded and shown when it arrives; anything else
@@ -65,6 +68,7 @@ private:
     QString m_pictureSource;
     NetworkImageReplyHolder *m_imageReply = nullptr;
     QPointer<QLabel> m_pictureLabel;
+    QLabel *m_headLabel = nullptr;
 };
 
 #endif // WIDGETMESSAGEITEMBASE_H

@@ -8,6 +8,7 @@ WidgetMessageItemLeft::WidgetMessageItemLeft(QWidget *parent)
     , ui(new Ui::WidgetMessageItemLeft)
 {
     ui->setupUi(this);
+    setHeadLabel(ui->labelHead);
 }
 
 WidgetMessageItemLeft::~WidgetMessageItemLeft()

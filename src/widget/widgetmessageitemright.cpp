@@ -17,6 +17,7 @@ WidgetMessageItemRight::WidgetMessageItemRight(QWidget *parent)
     , ui(new Ui::WidgetMessageItemRight)
 {
     ui->setupUi(this);
+    setHeadLabel(ui->labelHead);
     ui->labelSendState->installEventFilter(this);
     AgoraMsgMgr *messages = AgoraMsgMgr::instance();
     connect(messages, &AgoraMsgMgr::signal_onMessageSendError, this, &WidgetMessageItemRight::slot_onMessageSendError);

@@ -87,6 +87,7 @@ private slots:
     void textLooksTheSameOnceThePointerComesOver();
     void textIsPlainAndBounded_data();
     void textIsPlainAndBounded();
+    void defaultHeadLooksAsItsBorderImage();
     void receivedPictureShowsDefaultThenPicture();
     void refusedAddressesKeepDefault_data();
     void refusedAddressesKeepDefault();
@@ -261,6 +262,27 @@ void TestWidgetMessageItem::textIsPlainAndBounded()
     QCOMPARE(right.content(), text);
     TestUtil::drainEvents();
     QCOMPARE(m_service.requests().size(), 0);
+}
+
+// Without a head picture of the sender's the bubble shows the default one,
+// exactly as a style sheet's rounded border image draws it.
+void TestWidgetMessageItem::defaultHeadLooksAsItsBorderImage()
+{
+    WidgetMessageItemLeft left;
+    left.bindData(QStringLiteral("hi"), IM_Text, QString(), QStringLiteral("Ann"));
+    WidgetMessageItemRight right;
+    right.bindData(QStringLiteral("hi"), IM_Text, QString(), QStringLiteral("{id}"));
+    for (QWidget *bubble : { static_cast<QWidget *>(&left), static_cast<QWidget *>(&right) }) {
+        bubble->show();
+        QLabel *head = label(bubble, "labelHead");
+        QCOMPARE(head->size(), QSize(32, 32));
+        QLabel drawn(bubble);
+        drawn.setStyleSheet(
+            QStringLiteral("border-image: url(:/image/class/\u9ed8\u8ba4\u5934\u50cf.png); border-radius: 15px;"));
+        drawn.setGeometry(head->geometry());
+        drawn.show();
+        QVERIFY(head->grab().toImage() == drawn.grab().toImage());
+    }
 }
 
 // The default picture until the download ends, then the downloaded one;
