@@ -9,7 +9,8 @@
 //  - the receiver times a 10 ms timer on its GUI thread and reports how
 //    late it fired: the longest lateness and the 99th percentile over the
 //    round (a turn ends once the panel holds its newest 2000 bubbles with
-//    the 20 pictures shown).
+//    the 20 pictures shown), and the most CPU time its GUI thread spent
+//    between two ticks ("work", the figure the flood tests bound).
 // Goal: longest within 50 ms, p99 under 16 ms.
 //
 //     bench_chatflood [rounds] [both|texts|pictures] [texts] [characters]
@@ -48,6 +49,9 @@ struct Stall
     qint64 longestMs = -1;
     qint64 p99Ms = -1;
     int ticks = 0;
+    // The most CPU time the receiver's GUI thread spent between two ticks
+    // (what the flood tests bound; lateness also counts waits for a core).
+    qint64 mostWorkMs = -1;
 };
 
 void waitMs(int ms)
@@ -79,6 +83,7 @@ Stall readStall(ClassroomPeerProcess &receiver)
         stall.longestMs = words.at(0).toLongLong();
         stall.p99Ms = words.at(1).toLongLong();
         stall.ticks = words.at(2).toInt();
+        stall.mostWorkMs = words.value(3, QStringLiteral("-1")).toLongLong();
     }
     return stall;
 }
@@ -164,27 +169,30 @@ int main(int argc, char *argv[])
     std::printf("\n== receiver's GUI thread, 10 ms timer's lateness (ms): %d pictures of 25 Mpx and %d texts of %d "
                 "characters against nothing, in turns\n",
                 only == QLatin1String("texts") ? 0 : kPictures, texts, characters);
-    std::printf("%-6s %-10s %9s %7s %7s %7s\n", "round", "turn", "length", "longest", "p99", "ticks");
-    std::vector<double> loadLongest, loadP99, quietLongest, quietP99, ratios;
+    std::printf("%-6s %-10s %9s %7s %7s %7s %7s\n", "round", "turn", "length", "longest", "p99", "ticks", "work");
+    std::vector<double> loadLongest, loadP99, quietLongest, quietP99, ratios, loadWork, quietWork;
     for (int round = 0; round < rounds; ++round) {
         qint64 durationMs = 0;
         const Stall load = loadTurn(sender, receiver, only == QLatin1String("texts") ? QStringList() : pictures, texts,
                                     characters, &durationMs);
         const Stall quiet = quietTurn(receiver, durationMs);
-        std::printf("%-6d %-10s %7lld ms %7lld %7lld %7d\n", round + 1, "load", durationMs, load.longestMs, load.p99Ms,
-                    load.ticks);
-        std::printf("%-6d %-10s %7lld ms %7lld %7lld %7d\n", round + 1, "nothing", durationMs, quiet.longestMs,
-                    quiet.p99Ms, quiet.ticks);
+        std::printf("%-6d %-10s %7lld ms %7lld %7lld %7d %7lld\n", round + 1, "load", durationMs, load.longestMs,
+                    load.p99Ms, load.ticks, load.mostWorkMs);
+        std::printf("%-6d %-10s %7lld ms %7lld %7lld %7d %7lld\n", round + 1, "nothing", durationMs, quiet.longestMs,
+                    quiet.p99Ms, quiet.ticks, quiet.mostWorkMs);
         std::fflush(stdout);
         loadLongest.push_back(load.longestMs);
         loadP99.push_back(load.p99Ms);
         quietLongest.push_back(quiet.longestMs);
         quietP99.push_back(quiet.p99Ms);
         ratios.push_back(double(load.longestMs) / double(qMax<qint64>(1, quiet.longestMs)));
+        loadWork.push_back(load.mostWorkMs);
+        quietWork.push_back(quiet.mostWorkMs);
     }
     std::printf("\nmedian of %d rounds: longest %.0f ms (nothing: %.0f ms), p99 %.0f ms (nothing: %.0f ms), "
                 "longest load / nothing %.2f\n",
                 rounds, median(loadLongest), median(quietLongest), median(loadP99), median(quietP99), median(ratios));
+    std::printf("most GUI-thread work in one turn: %.0f ms (nothing: %.0f ms)\n", median(loadWork), median(quietWork));
     std::printf("goal: longest within 50 ms: %s; p99 under 16 ms: %s\n", median(loadLongest) <= 50 ? "met" : "not met",
                 median(loadP99) < 16 ? "met" : "not met");
     const bool ended = sender.finish() && receiver.finish();
