@@ -42,15 +42,27 @@ QPainterPath headOutline(const QRect &area)
 }
 
 // The default head picture as the style sheet's border image draws it:
-// stretched smoothly over the label inside its rounded outline.
+// stretched smoothly over the label inside its rounded outline. Drawn so
+// once for the labels' size: clipping to the outline costs a paint more
+// than the picture.
 void paintDefaultHead(QLabel *label)
 {
-    static const QPixmap picture(QStringLiteral(":/image/class/\u9ed8\u8ba4\u5934\u50cf.png"));
-    QPainter painter(label);
-    painter.setClipPath(headOutline(label->rect()));
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    qDrawBorderPixmap(&painter, label->rect(), QMargins(), picture, picture.rect(), QMargins(),
-                      QTileRules(Qt::StretchTile, Qt::StretchTile));
+    static QPixmap drawn;
+    const qreal ratio = label->devicePixelRatioF();
+    if (drawn.isNull() || drawn.devicePixelRatio() != ratio || drawn.size() != label->size() * ratio) {
+        static const QPixmap picture(QStringLiteral(":/image/class/\u9ed8\u8ba4\u5934\u50cf.png"));
+        QPixmap head(label->size() * ratio);
+        head.setDevicePixelRatio(ratio);
+        head.fill(Qt::transparent);
+        QPainter painter(&head);
+        painter.setClipPath(headOutline(label->rect()));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        qDrawBorderPixmap(&painter, label->rect(), QMargins(), picture, picture.rect(), QMargins(),
+                          QTileRules(Qt::StretchTile, Qt::StretchTile));
+        painter.end();
+        drawn = head;
+    }
+    QPainter(label).drawPixmap(0, 0, drawn);
 }
 
 } // namespace
