@@ -123,12 +123,12 @@ void TestChatFloodPeers::initTestCase()
     QVERIFY(m_broker.useInServersIni(m_service.serversIniPath()));
     const QStringList common { QStringLiteral("--class"), kClassId, QStringLiteral("--chat"), QStringLiteral("--brief") };
     QVERIFY(m_student.startProgram(peerProgram("student"), QStringList { QStringLiteral("--uid"), kStudent } + common));
-    // A turn of the receiver that does more than the goal writes its stack
+    // A turn of a receiver that does more than the goal writes its stack
     // to the test's log: what made it, when it happens on a loaded machine.
     qputenv("LESSONRY_STALL_STACKS_MS", QByteArray::number(GuiThreadStall::workBoundMs(kMaxWorkMs)));
     QVERIFY(m_teacher.startProgram(peerProgram("teacher"), QStringList { QStringLiteral("--uid"), kTeacher } + common));
-    qunsetenv("LESSONRY_STALL_STACKS_MS");
     QVERIFY(m_victim.startProgram(peerProgram("student"), QStringList { QStringLiteral("--uid"), kVictim } + common));
+    qunsetenv("LESSONRY_STALL_STACKS_MS");
     QVERIFY(ClassroomPeerProcess::waitForEachOther(m_student, kStudent, m_teacher, kTeacher));
     QVERIFY(ClassroomPeerProcess::waitForEachOther(m_victim, kVictim, m_teacher, kTeacher));
     QVERIFY(ClassroomPeerProcess::waitForEachOther(m_victim, kVictim, m_student, kStudent));
