@@ -16,7 +16,12 @@
 //  - CPU per client over a window, beside the floor: two bare gst-launch
 //    pipelines sending the same media to each other over plain RTP/UDP
 //    (same encoders and settings, no Janus, no encryption, no pictures
-//    drawn), the two pairs taking turns;
+//    drawn), the two taking turns; then, both clients joined again with
+//    their tone processed as a machine microphone's sound (echo canceller,
+//    gain control, noise suppression), beside that floor and the client
+//    floor: the same pair doing what a client must and the plain pair does
+//    not (the engine's canceller on the sent sound with its echo probe on
+//    the played one, SRTP with a fixed key), the three taking turns;
 //  - bits per second per camera, as the engine's stats report what it sent.
 //
 //   bench_rtcmedia [rounds, default 20] [CPU window s, default 10]
@@ -81,22 +86,53 @@ bool waitForSilence(PulseAudioServer &sound)
     return false;
 }
 
-QStringList floorPipeline(quint16 audioOut, quint16 videoOut, quint16 audioIn, quint16 videoIn, const QString &speaker)
+// What a floor pair does beyond sending plain RTP.
+enum class FloorWork { Plain, Client };
+
+// A 30-byte SRTP master key, the same on both sides of the floor.
+const char kFloorKey[] = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d";
+
+QStringList floorPipeline(quint16 audioOut, quint16 videoOut, quint16 audioIn, quint16 videoIn, const QString &speaker,
+                          FloorWork work)
 {
+    const bool client = work == FloorWork::Client;
+    // The engine's canceller (RtcEchoReference) and what it is told of the
+    // played sound; encryption as webrtcbin's default SRTP profile.
+    const QString canceller = client ? QStringLiteral("webrtcdsp probe=echo echo-cancel=true echo-suppression-level=high "
+                                                      "gain-control=true noise-suppression=true delay-agnostic=true ! ")
+                                     : QString();
+    const QString probe = client ? QStringLiteral("audio/x-raw,format=S16LE,rate=48000,channels=1 ! webrtcechoprobe name=echo ! ")
+                                 : QString();
+    const QString encrypt = client ? QStringLiteral("srtpenc key=%1 ! ").arg(QLatin1String(kFloorKey)) : QString();
+    const QString decrypt = client ? QStringLiteral("srtpdec ! ") : QString();
+    const auto received = [client](const char *media, const char *encoding, int rate, int payload, int ssrc) {
+        return client ? QStringLiteral("application/x-srtp,media=%1,encoding-name=%2,clock-rate=%3,payload=%4,ssrc=(uint)%5,"
+                                       "srtp-key=(buffer)%6,srtp-cipher=(string)aes-128-icm,srtp-auth=(string)hmac-sha1-80,"
+                                       "srtcp-cipher=(string)aes-128-icm,srtcp-auth=(string)hmac-sha1-80")
+                            .arg(QLatin1String(media), QLatin1String(encoding)).arg(rate).arg(payload).arg(ssrc)
+                            .arg(QLatin1String(kFloorKey))
+                      : QStringLiteral("application/x-rtp,media=%1,encoding-name=%2,clock-rate=%3,payload=%4")
+                            .arg(QLatin1String(media), QLatin1String(encoding)).arg(rate).arg(payload);
+    };
+    // Fixed sources, so the decrypting side knows each stream's key.
+    const int audioSsrc = 1111;
+    const int videoSsrc = 2222;
     const QString send = QStringLiteral(
-        "audiotestsrc is-live=true wave=sine freq=%1 volume=0.5 ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 "
-        "! opusenc bitrate=48000 frame-size=10 ! rtpopuspay pt=111 ! udpsink host=127.0.0.1 port=%2 "
+        "audiotestsrc is-live=true wave=sine freq=%1 volume=0.5 ! audioconvert ! audioresample "
+        "! audio/x-raw,rate=48000,channels=1 ! %4opusenc bitrate=48000 frame-size=10 ! rtpopuspay pt=111 ssrc=%5 ! %7udpsink host=127.0.0.1 port=%2 "
         "videotestsrc is-live=true pattern=ball ! video/x-raw,width=640,height=480,framerate=15/1 ! videoconvert "
-        "! vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr target-bitrate=500000 ! rtpvp8pay pt=96 "
-        "! udpsink host=127.0.0.1 port=%3 ").arg(kTone).arg(audioOut).arg(videoOut);
+        "! vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr target-bitrate=500000 ! rtpvp8pay pt=96 ssrc=%6 "
+        "! %7udpsink host=127.0.0.1 port=%3 ")
+        .arg(kTone).arg(audioOut).arg(videoOut).arg(canceller).arg(audioSsrc).arg(videoSsrc).arg(encrypt);
     const QString receive = QStringLiteral(
-        "udpsrc port=%1 caps=application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=111 "
-        "! rtpjitterbuffer latency=20 ! rtpopusdepay ! opusdec ! audioconvert ! audioresample ! %3 "
-        "udpsrc port=%2 caps=application/x-rtp,media=video,encoding-name=VP8,clock-rate=90000,payload=96 "
-        "! rtpjitterbuffer latency=20 ! rtpvp8depay ! vp8dec ! videoconvert ! video/x-raw,format=BGRx ! fakesink sync=false async=false")
+        "udpsrc port=%1 caps=%3 ! %6rtpjitterbuffer latency=20 ! rtpopusdepay ! opusdec ! audioconvert ! audioresample ! %7%5 "
+        "udpsrc port=%2 caps=%4 ! %6rtpjitterbuffer latency=20 ! rtpvp8depay ! vp8dec ! videoconvert ! video/x-raw,format=BGRx "
+        "! fakesink sync=false async=false")
         .arg(audioIn).arg(videoIn)
-        .arg(speaker.isEmpty() ? QStringLiteral("fakesink sync=true async=false")
-                               : QStringLiteral("pulsesink device=%1 buffer-time=80000 latency-time=10000 async=false").arg(speaker));
+        .arg(received("audio", "OPUS", 48000, 111, audioSsrc), received("video", "VP8", 90000, 96, videoSsrc),
+             speaker.isEmpty() ? QStringLiteral("fakesink sync=true async=false")
+                               : QStringLiteral("pulsesink device=%1 buffer-time=80000 latency-time=10000 async=false").arg(speaker),
+             decrypt, probe);
     return (QStringLiteral("-q ") + send + receive).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
@@ -228,12 +264,11 @@ int main(int argc, char *argv[])
     }
     std::printf("gaps in the teacher's tone at the student's sink over %d ms: %d of %d pieces of 10 ms\n", listenMs, gaps, pieces);
 
-    // CPU: ours and the floor, taking turns.
+    // CPU: ours and the two floors, taking turns.
     student.command(QStringLiteral("mute 0"));
-    std::vector<double> ours;
-    std::vector<double> floors;
-    for (int round = 0; round < 3; ++round) {
-        ours.push_back(cpuOver(teacher.process().processId(), student.process().processId(), window) / 2);
+    // One floor pair over a window, the second playing on the student's
+    // sink; -1 when it could not run.
+    const auto floorCpu = [&sound, window](FloorWork work) {
         QProcess a;
         QProcess b;
         const quint16 ports[4] = { TestUtil::freeTcpPort(), TestUtil::freeTcpPort(), TestUtil::freeTcpPort(), TestUtil::freeTcpPort() };
@@ -242,25 +277,91 @@ int main(int argc, char *argv[])
         // The receiving sinks do not wait for the other side's first
         // packets to start (async=false): the senders run from the start.
         b.setProcessEnvironment(sound.clientEnvironment());
-        a.start(QStringLiteral("gst-launch-1.0"), floorPipeline(ports[0], ports[1], ports[2], ports[3], QString()));
-        b.start(QStringLiteral("gst-launch-1.0"), floorPipeline(ports[2], ports[3], ports[0], ports[1], PulseAudioServer::nullSinkName()));
+        a.start(QStringLiteral("gst-launch-1.0"), floorPipeline(ports[0], ports[1], ports[2], ports[3], QString(), work));
+        b.start(QStringLiteral("gst-launch-1.0"),
+                floorPipeline(ports[2], ports[3], ports[0], ports[1], PulseAudioServer::nullSinkName(), work));
         if (!a.waitForStarted() || !b.waitForStarted())
-            return 1;
+            return -1.0;
         // Settled like ours: past the start.
         QDeadlineTimer settle(2000);
         while (!settle.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        floors.push_back(cpuOver(a.processId(), b.processId(), window) / 2);
-        if (a.state() != QProcess::Running || b.state() != QProcess::Running)
+        const double cpu = cpuOver(a.processId(), b.processId(), window) / 2;
+        const bool ran = a.state() == QProcess::Running && b.state() == QProcess::Running;
+        if (!ran)
             std::fprintf(stderr, "the gst-launch pair ended early: %d %d\n", a.exitCode(), b.exitCode());
         TestUtil::stopProcess(a);
         TestUtil::stopProcess(b);
+        return ran ? cpu : -1.0;
+    };
+    const int cpuRounds = 3;
+    const auto ourCpu = [&teacher, &student, window] {
+        return cpuOver(teacher.process().processId(), student.process().processId(), window) / 2;
+    };
+    const auto ratioOf = [](double ours, double floor) { return floor > 0 ? ours / floor : 0.0; };
+    // The clients as they joined: the synthetic tone goes unprocessed.
+    std::vector<double> ours;
+    std::vector<double> floors;
+    for (int round = 0; round < cpuRounds; ++round) {
+        ours.push_back(ourCpu());
+        floors.push_back(floorCpu(FloorWork::Plain));
     }
-    std::printf("CPU per client (%% of one core, %d s windows, 3 rounds each, taking turns):\n", window);
-    for (size_t i = 0; i < ours.size(); ++i)
+    std::printf("CPU per client (%% of one core, %d s windows, %d rounds each, taking turns):\n", window, cpuRounds);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        // A floor that did not run through its window has no ratio.
+        if (floors[i] > 0)
+            ratios.push_back(ours[i] / floors[i]);
         std::printf("  round %zu: ours %.1f %%, bare gst-launch pair %.1f %%, ratio %.2f\n", i + 1, ours[i], floors[i],
-                    floors[i] > 0 ? ours[i] / floors[i] : 0.0);
-    std::printf("  median ratio %.2f (goal <= 1.3)\n", median(std::vector<double> { ours[0] / floors[0], ours[1] / floors[1], ours[2] / floors[2] }));
+                    ratioOf(ours[i], floors[i]));
+    }
+    std::printf("  median ratio %.2f (goal <= 1.3)\n", median(ratios));
+
+    // A lesson's client runs the echo canceller, gain control and noise
+    // suppression on its microphone and tells the canceller what it plays;
+    // the synthetic tone is sent as it is. Both clients join again
+    // processing it, and take turns with the bare pair and the client floor.
+    for (RtcPeerProcess *peer : { &teacher, &student }) {
+        peer->command(QStringLiteral("process-tone 1"));
+        peer->command(QStringLiteral("leave"));
+        if (peer->take(QStringLiteral("left"), 20000).isEmpty()) {
+            std::fprintf(stderr, "a client did not leave\n");
+            return 1;
+        }
+    }
+    if (teacher.joinWithStream(QStringLiteral("bench")) <= 0 || student.joinWithStream(QStringLiteral("bench")) <= 0
+        || teacher.take(QStringLiteral("first-frame 20001"), 20000).isEmpty()) {
+        std::fprintf(stderr, "the clients did not join again processing their sound\n");
+        return 1;
+    }
+    for (RtcPeerProcess *peer : { &teacher, &student })
+        peer->command(QStringLiteral("mute 0"));
+    QDeadlineTimer rejoined(2000);
+    while (!rejoined.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::vector<double> processed;
+    std::vector<double> plainFloors;
+    std::vector<double> clientFloors;
+    for (int round = 0; round < cpuRounds; ++round) {
+        processed.push_back(ourCpu());
+        plainFloors.push_back(floorCpu(FloorWork::Plain));
+        clientFloors.push_back(floorCpu(FloorWork::Client));
+    }
+    std::printf("CPU per client processing its sound as a lesson's client does (the client floor: the bare pair with "
+                "the engine's echo canceller, its probe on the played sound, and SRTP), taking turns:\n");
+    std::vector<double> plainRatios;
+    std::vector<double> clientRatios;
+    for (size_t i = 0; i < processed.size(); ++i) {
+        if (plainFloors[i] > 0)
+            plainRatios.push_back(processed[i] / plainFloors[i]);
+        if (clientFloors[i] > 0)
+            clientRatios.push_back(processed[i] / clientFloors[i]);
+        std::printf("  round %zu: ours %.1f %%, bare gst-launch pair %.1f %% (ratio %.2f), client floor %.1f %% (ratio %.2f)\n",
+                    i + 1, processed[i], plainFloors[i], ratioOf(processed[i], plainFloors[i]), clientFloors[i],
+                    ratioOf(processed[i], clientFloors[i]));
+    }
+    std::printf("  median ratio to the bare pair %.2f, to the client floor %.2f (goal <= 1.3)\n", median(plainRatios),
+                median(clientRatios));
 
     std::vector<double> video;
     std::vector<double> audio;

@@ -234,6 +234,11 @@ void setKeyFrameDistance(int frames)
     RtcWebrtcPeer::setKeyFrameDistanceForTests(frames);
 }
 
+void setToneProcessed(bool on)
+{
+    RtcWebrtcPeer::setToneProcessedForTests(on);
+}
+
 void setSyncMarks(bool on)
 {
     RtcSyncMarks::setEnabled(on);

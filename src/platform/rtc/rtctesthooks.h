@@ -111,6 +111,11 @@ LESSONRY_RTC_EXPORT int mediaMessagesKept();
 // long one shows whether a receiver's first picture came from its own ask
 // for a key frame.
 LESSONRY_RTC_EXPORT void setKeyFrameDistance(int frames);
+// The synthetic microphone's tone echo cancelled, gain controlled and noise
+// suppressed as a machine microphone's sound is, in the feeds of this
+// process made from now on (off unless set: the tone goes as it is), so a
+// benchmark's client does a lesson's work on its sound.
+LESSONRY_RTC_EXPORT void setToneProcessed(bool on);
 
 // Marks in our feeds, to see whether a receiver shows pictures in step with
 // their sound (RtcSyncMarks): on from the next feed made (before a join).

@@ -45,6 +45,8 @@ const guint kJitterLatencyMs = 40;
 
 // For tests: the most frames between our key frames (0: two seconds' worth).
 std::atomic<int> g_keyFrameDistance { 0 };
+// For tests: the synthetic tone processed as a machine microphone's sound.
+std::atomic<bool> g_toneProcessed { false };
 
 void ensureGstreamer()
 {
@@ -154,6 +156,11 @@ void RtcWebrtcPeer::setKeyFrameDistanceForTests(int frames)
     g_keyFrameDistance = qMax(0, frames);
 }
 
+void RtcWebrtcPeer::setToneProcessedForTests(bool on)
+{
+    g_toneProcessed = on;
+}
+
 RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEngineLog *log, QString *error)
 {
     ensureGstreamer();
@@ -171,9 +178,10 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     const QByteArray audioSsrc = QByteArray::number(QRandomGenerator::global()->bounded(1u, 0x7fffffffu));
     const QByteArray videoSsrc = QByteArray::number(QRandomGenerator::global()->bounded(1u, 0x7fffffffu));
     // Echo cancelling, gain control and noise suppression for a machine
-    // microphone; the synthetic tone is a test signal and goes as it is.
+    // microphone; the synthetic tone is a test signal and goes as it is
+    // unless a test asks otherwise.
     const bool processed = options.echo && !options.echo->name().isEmpty()
-        && options.microphone != RtcDeviceList::kSyntheticMicrophoneId;
+        && (options.microphone != RtcDeviceList::kSyntheticMicrophoneId || g_toneProcessed);
     const QByteArray processing = processed ? options.echo->cancellerDescription(options.echoCancelling) : QByteArray();
     // No mixer waits on the sound: a file played into the class is added
     // to the samples as they pass (RtcPlayoutMixer), only while one plays.

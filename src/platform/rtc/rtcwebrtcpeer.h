@@ -64,6 +64,9 @@ public:
     // For tests: the most frames between our key frames, in the feeds made
     // from now on (0: two seconds' worth).
     static void setKeyFrameDistanceForTests(int frames);
+    // For tests: the synthetic tone processed as a machine microphone's
+    // sound, in the feeds made from now on.
+    static void setToneProcessedForTests(bool on);
 
     // Our feed: makes the offer (localDescription follows).
     void makeOffer();

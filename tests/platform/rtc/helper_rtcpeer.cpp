@@ -17,6 +17,8 @@
 //   frames <uid>                 -> frames <uid> <count> <width> <height>
 //   decoded <uid>                -> decoded <uid> <count>: uid's pictures decoded here (RtcTestHooks::framesDecoded)
 //   mute <0|1>                   -> mute-result <rc>: our microphone
+//   process-tone <0|1>           -> process-tone-result 0: the tone echo cancelled, gain controlled and
+//                                   noise suppressed as a machine microphone's sound, from the next join
 //   mutepeer <uid> <0|1>         -> mutepeer-result <rc>: silences uid here
 //   playout <file> [loopback]    -> playout-result <rc>: played into the class
 //   playout-pause <0|1>          -> playout-pause-result <rc>
@@ -440,6 +442,9 @@ int main(int argc, char *argv[])
                 colourWindow.reset(new ColourWindow(QColor(line.section(QLatin1Char(' '), 1, 1))));
                 colourWindow->setGeometry(QGuiApplication::primaryScreen()->geometry());
                 colourWindow->show();
+            } else if (command == QLatin1String("process-tone")) {
+                RtcTestHooks::setToneProcessed(line.section(QLatin1Char(' '), 1, 1) == QLatin1String("1"));
+                say(QStringLiteral("process-tone-result 0"));
             } else if (command == QLatin1String("bind")) {
                 const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();
                 std::unique_ptr<agora::rtc::uid_t> &view = views[remote];
