@@ -15,6 +15,10 @@ namespace {
 // On a speaker's sink pad: where its samples land on the clock.
 GstPadProbeReturn heard(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
+    auto *reference = static_cast<RtcEchoReference *>(data);
+    // No canceller reads the mix yet (a synthetic microphone has none).
+    if (!reference->read())
+        return GST_PAD_PROBE_OK;
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     auto *sink = GST_PAD_PARENT(pad);
     if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer) || !GST_IS_BASE_SINK(sink))
@@ -34,7 +38,7 @@ GstPadProbeReturn heard(GstPad *pad, GstPadProbeInfo *info, gpointer data)
         + gst_base_sink_get_latency(GST_BASE_SINK(sink));
     GstMapInfo map;
     if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        static_cast<RtcEchoReference *>(data)->add(at, reinterpret_cast<const qint16 *>(map.data), int(map.size / 2));
+        reference->add(at, reinterpret_cast<const qint16 *>(map.data), int(map.size / 2));
         gst_buffer_unmap(buffer, &map);
     }
     return GST_PAD_PROBE_OK;
@@ -137,6 +141,7 @@ bool RtcEchoReference::attachCanceller(GstElement *pipeline)
     GstElement *canceller = m_name.isEmpty() ? nullptr : gst_bin_get_by_name(GST_BIN(pipeline), "dsp");
     if (!canceller)
         return false;
+    m_read = true;
     GstPad *pad = gst_element_get_static_pad(canceller, "sink");
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &microphoneArrives, this, nullptr);
     gst_object_unref(pad);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QMutex>
 
+#include <atomic>
 #include <vector>
 
 typedef struct _GstElement GstElement;
@@ -85,6 +86,9 @@ public:
     void playOut(quint64 now);
     // The system's clock.
     quint64 now() const;
+    // Whether a canceller reads the mix: until one does, what is played
+    // is not mixed (the mix starts with the canceller's first read).
+    bool read() const { return m_read; }
 
 private:
     static qint64 position(quint64 time);
@@ -97,6 +101,7 @@ private:
     QMutex m_mutex;
     RtcEchoMix m_mix;
     qint64 m_first = 0; // where the mix started
+    std::atomic<bool> m_read { false };
 };
 
 #endif // RTCECHOREFERENCE_H

@@ -78,7 +78,7 @@ void stop(GstElement *pipeline)
     gst_object_unref(bus);
 }
 
-QImage imageFromSample(GstSample *sample, int maxSide)
+QImage imageFromSample(GstSample *sample, int maxSide, Pixels pixels)
 {
     GstCaps *caps = gst_sample_get_caps(sample);
     GstBuffer *buffer = gst_sample_get_buffer(sample);
@@ -92,11 +92,28 @@ QImage imageFromSample(GstSample *sample, int maxSide)
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
         return QImage();
     const int stride = width * 4;
-    QImage image;
-    // BGRx in memory is 32-bit RGB on a little-endian machine; copied, as
-    // the buffer goes back to its element.
-    if (map.size >= gsize(stride) * gsize(height))
-        image = QImage(map.data, width, height, stride, QImage::Format_RGB32).copy();
+    if (map.size < gsize(stride) * gsize(height)) {
+        gst_buffer_unmap(buffer, &map);
+        return QImage();
+    }
+    // BGRx in memory is 32-bit RGB on a little-endian machine.
+    if (pixels == Pixels::Shared) {
+        struct Held
+        {
+            GstBuffer *buffer;
+            GstMapInfo map;
+        };
+        auto *held = new Held { gst_buffer_ref(buffer), map };
+        const auto release = [](void *data) {
+            auto *held = static_cast<Held *>(data);
+            gst_buffer_unmap(held->buffer, &held->map);
+            gst_buffer_unref(held->buffer);
+            delete held;
+        };
+        return QImage(static_cast<const uchar *>(held->map.data), width, height, stride, QImage::Format_RGB32, release, held);
+    }
+    // The buffer goes back to its element.
+    const QImage image = QImage(map.data, width, height, stride, QImage::Format_RGB32).copy();
     gst_buffer_unmap(buffer, &map);
     return image;
 }

@@ -28,9 +28,15 @@ void watch(GstElement *pipeline, RtcEngineLog *log, const BusListener &listener)
 // reference.
 void stop(GstElement *pipeline);
 
-// A copy of a BGRx sample as 32-bit RGB, or a null image when the sample
-// has no usable size (none, or a side over maxSide) or too few bytes.
-QImage imageFromSample(GstSample *sample, int maxSide);
+// How a picture taken from a sample holds its pixels: copied, or reading
+// the sample's buffer, held until the last copy of the image goes. Only a
+// pool that grows may lend its buffers (a decoder's pictures); a source
+// with a few buffers of its own (a camera's) would run out.
+enum class Pixels { Copied, Shared };
+
+// A BGRx sample as 32-bit RGB, or a null image when the sample has no
+// usable size (none, or a side over maxSide) or too few bytes.
+QImage imageFromSample(GstSample *sample, int maxSide, Pixels pixels = Pixels::Copied);
 
 // A copy of the bytes of the next sample of an appsink; empty for none.
 QByteArray pullBytes(GstElement *appsink);

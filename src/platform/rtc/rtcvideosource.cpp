@@ -35,7 +35,11 @@ Profile profile(int number, bool *known)
     return profile(kDefaultProfile);
 }
 
-QImage syntheticFrame(quint64 n, const QString &userId, const QString &cameraName)
+namespace {
+
+// The synthetic picture but for its ball: the bars, the bands and the
+// captions, which change once a second at most.
+QImage syntheticBackground(const QString &userId, const QString &cameraName, const QString &time, bool captions)
 {
     QImage image(kFrameWidth, kFrameHeight, QImage::Format_ARGB32);
     QPainter p(&image);
@@ -52,20 +56,14 @@ QImage syntheticFrame(quint64 n, const QString &userId, const QString &cameraNam
         p.fillRect(i * barWidth, bandBottom, barWidth, kFrameHeight - bandBottom, bars[i]);
     p.fillRect(0, 0, kFrameWidth, strip, QColor(224, 226, 232));
     p.fillRect(0, strip, kFrameWidth, bandBottom - strip, QColor(32, 34, 48));
-    // A ball that crosses the picture once every four seconds shows that
-    // the picture moves.
-    const int period = kFramesPerSecond * 4;
-    const int x = int((n % quint64(period)) * quint64(kFrameWidth - 60) / quint64(period));
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(240, 100, 80));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QRect(x, bandBottom + 20, 60, 60));
     // Text needs the fonts of a GUI application. It stays clear of the
     // edges that a tile's centre crop cuts off: the award tiles, narrower
     // than the picture is high, keep only its middle two thirds, so the
     // captions are lines centred there. "UID" in capitals stays readable
     // when the picture is shown a third of its size.
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    if (captions) {
+        // With the hints the ball is drawn with, as when both were drawn at once.
+        p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::white);
         const int kept = kFrameWidth * 2 / 3;
         const int margin = kFrameHeight / 40;
@@ -80,9 +78,43 @@ QImage syntheticFrame(quint64 n, const QString &userId, const QString &cameraNam
             line.translate(0, line.height());
         };
         caption(QStringLiteral("UID %1").arg(userId), 36, true);
-        caption(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), 36, true);
+        caption(time, 36, true);
         caption(cameraName, 24, false);
     }
+    return image;
+}
+
+} // namespace
+
+QImage syntheticFrame(quint64 n, const QString &userId, const QString &cameraName)
+{
+    const bool captions = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    const QString time = captions ? QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) : QString();
+    // Laying out the captions took most of a frame's drawing; each thread
+    // (a video hub's) keeps the last background it drew.
+    struct Background
+    {
+        QString userId;
+        QString cameraName;
+        QString time;
+        bool captions = false;
+        QImage image;
+    };
+    thread_local Background last;
+    if (last.image.isNull() || last.userId != userId || last.cameraName != cameraName || last.time != time
+        || last.captions != captions)
+        last = { userId, cameraName, time, captions, syntheticBackground(userId, cameraName, time, captions) };
+    QImage image = last.image;
+    QPainter p(&image); // a copy of its own from here on
+    // A ball that crosses the picture once every four seconds shows that
+    // the picture moves; it stays on the bars, below the captions' band.
+    const int bandBottom = kFrameHeight * 5 / 8;
+    const int period = kFramesPerSecond * 4;
+    const int x = int((n % quint64(period)) * quint64(kFrameWidth - 60) / quint64(period));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(240, 100, 80));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRect(x, bandBottom + 20, 60, 60));
     p.end();
     if (frameStampsWanted())
         drawFrameStamp(&image, quint32(n), stampClockMs());

@@ -716,7 +716,9 @@ int RtcWebrtcPeer::onNewSample(GstElement *sink, void *self)
 
 void RtcWebrtcPeer::frameDecoded(void *samplePointer)
 {
-    const QImage image = RtcGstPipeline::imageFromSample(static_cast<GstSample *>(samplePointer), 4096);
+    // The decoder's converter lends its pictures: no copy of each one.
+    const QImage image = RtcGstPipeline::imageFromSample(static_cast<GstSample *>(samplePointer), 4096,
+                                                         RtcGstPipeline::Pixels::Shared);
     if (image.isNull())
         return;
     if (m_frames)
