@@ -38,6 +38,7 @@ class TestDeviceDetectingWidget : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
 
     void formSizes();
@@ -65,6 +66,14 @@ void TestDeviceDetectingWidget::initTestCase()
     VideoSDK::instance()->initVideoEngine();
     m_engine = VideoSDK::instance()->getRtcEngine();
     QVERIFY(m_engine);
+}
+
+void TestDeviceDetectingWidget::cleanupTestCase()
+{
+    // The device service's jobs end here, while the test's log is open: a
+    // list read that a plug started still logging as the log closed after
+    // the last case crashed the program, or hung its exit, now and then.
+    releaseSingletons();
 }
 
 void TestDeviceDetectingWidget::init()

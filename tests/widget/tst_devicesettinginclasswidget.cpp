@@ -36,6 +36,7 @@ class TestDeviceSettingInClassWidget : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
 
     void listsShowTheDevicesInUse();
@@ -65,6 +66,14 @@ void TestDeviceSettingInClassWidget::initTestCase()
     user.id = QStringLiteral("20001");
     Singleton<StudentCurrentUser>::instance()->setUserInfo(user);
     m_service = Singleton<AgoraDeviceDetecting>::instance();
+}
+
+void TestDeviceSettingInClassWidget::cleanupTestCase()
+{
+    // The device service's jobs end here, while the test's log is open: a
+    // list read that a plug started still logging as the log closed after
+    // the last case crashed the program, or hung its exit, now and then.
+    releaseSingletons();
 }
 
 void TestDeviceSettingInClassWidget::init()

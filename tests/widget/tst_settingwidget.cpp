@@ -81,6 +81,10 @@ void TestSettingWidget::initTestCase()
 void TestSettingWidget::cleanupTestCase()
 {
     LoginActions::setNoticeHandler(nullptr);
+    // The device service's jobs end here, while the test's log is open: a
+    // list read that a plug started still logging as the log closed after
+    // the last case crashed the program, or hung its exit, now and then.
+    releaseSingletons();
 }
 
 void TestSettingWidget::init()

@@ -42,6 +42,7 @@ class TestAgoraDeviceDetecting : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
 
     void enumerationListsEveryKindInOrder();
@@ -74,6 +75,14 @@ void TestAgoraDeviceDetecting::initTestCase()
     m_engine = VideoSDK::instance()->getRtcEngine();
     QVERIFY(m_engine);
     m_service = Singleton<AgoraDeviceDetecting>::instance();
+}
+
+void TestAgoraDeviceDetecting::cleanupTestCase()
+{
+    // The device service's jobs end here, while the test's log is open: a
+    // list read that a plug started still logging as the log closed after
+    // the last case crashed the program, or hung its exit, now and then.
+    releaseSingletons();
 }
 
 void TestAgoraDeviceDetecting::init()
