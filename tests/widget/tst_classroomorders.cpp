@@ -8,6 +8,7 @@
 // nothing.
 
 #include "classroompeerprocess.h"
+#include "ownedthreads.h"
 #include "scripteddeviceprovider.h"
 #include "classroomtestsupport.h"
 #include "coursedialogsrecorder.h"
@@ -128,6 +129,9 @@ void TestClassroomOrders::cleanup()
 {
     for (promptMessageWidget *toast : m_room->findChildren<promptMessageWidget *>())
         delete toast;
+    // Device jobs a case started end before the next case (see OwnedThreads).
+    if (Singleton<AgoraDeviceDetecting>::isCreated())
+        QVERIFY(OwnedThreads::waitUntilIdle(Singleton<AgoraDeviceDetecting>::instance()));
 }
 
 int TestClassroomOrders::modeMessagesSent() const

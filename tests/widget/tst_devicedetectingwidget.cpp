@@ -1,4 +1,5 @@
 #include "actionlogreader.h"
+#include "ownedthreads.h"
 #include "scopedtimescale.h"
 #include "scripteddeviceprovider.h"
 #include "testmain.h"
@@ -38,8 +39,8 @@ class TestDeviceDetectingWidget : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
+    void cleanup();
 
     void formSizes();
     void everyStepConfirmedSavesEachKindAndReportsAllSet();
@@ -68,14 +69,6 @@ void TestDeviceDetectingWidget::initTestCase()
     QVERIFY(m_engine);
 }
 
-void TestDeviceDetectingWidget::cleanupTestCase()
-{
-    // The device service's jobs end here, while the test's log is open: a
-    // list read that a plug started still logging as the log closed after
-    // the last case crashed the program, or hung its exit, now and then.
-    releaseSingletons();
-}
-
 void TestDeviceDetectingWidget::init()
 {
     RtcTestHooks::setDevices(agora::rtc::AUDIO_PLAYOUT_DEVICE, { { "spk-1", "Speakers" }, { "spk-2", "Headset" } });
@@ -84,6 +77,13 @@ void TestDeviceDetectingWidget::init()
     RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "cam-1", "Front Camera" } });
     QFile::remove(getDeviceConfigFilePath());
     enumerate();
+}
+
+void TestDeviceDetectingWidget::cleanup()
+{
+    // Device jobs a case started end before the next case (see OwnedThreads).
+    if (Singleton<AgoraDeviceDetecting>::isCreated())
+        QVERIFY(OwnedThreads::waitUntilIdle(Singleton<AgoraDeviceDetecting>::instance()));
 }
 
 void TestDeviceDetectingWidget::enumerate()

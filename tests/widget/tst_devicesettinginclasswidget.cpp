@@ -1,3 +1,4 @@
+#include "ownedthreads.h"
 #include "scopedtimescale.h"
 #include "testmain.h"
 #include "threadsignalspy.h"
@@ -36,8 +37,8 @@ class TestDeviceSettingInClassWidget : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
+    void cleanup();
 
     void listsShowTheDevicesInUse();
     void listsKeepADeviceSetJustBefore();
@@ -68,14 +69,6 @@ void TestDeviceSettingInClassWidget::initTestCase()
     m_service = Singleton<AgoraDeviceDetecting>::instance();
 }
 
-void TestDeviceSettingInClassWidget::cleanupTestCase()
-{
-    // The device service's jobs end here, while the test's log is open: a
-    // list read that a plug started still logging as the log closed after
-    // the last case crashed the program, or hung its exit, now and then.
-    releaseSingletons();
-}
-
 void TestDeviceSettingInClassWidget::init()
 {
     RtcTestHooks::setDevices(agora::rtc::AUDIO_PLAYOUT_DEVICE, { { "spk-1", "Speakers" }, { "spk-2", "Headset" } });
@@ -89,6 +82,13 @@ void TestDeviceSettingInClassWidget::init()
     m_service->startEnumDevices();
     QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 5000); // emitted on the enumeration thread
     QTRY_COMPARE(m_service->getAgoraVideoDeviceName(), QStringLiteral("Front Camera"));
+}
+
+void TestDeviceSettingInClassWidget::cleanup()
+{
+    // Device jobs a case started end before the next case (see OwnedThreads).
+    if (Singleton<AgoraDeviceDetecting>::isCreated())
+        QVERIFY(OwnedThreads::waitUntilIdle(Singleton<AgoraDeviceDetecting>::instance()));
 }
 
 SwitchDevice TestDeviceSettingInClassWidget::switchOf(const QString &uid, int type, const QString &name)

@@ -1,4 +1,5 @@
 #include "lessonservice.h"
+#include "ownedthreads.h"
 #include "scopedtimescale.h"
 #include "testmain.h"
 #include "threadsignalspy.h"
@@ -43,6 +44,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
 
     void manualCheckSaysLatestVersion();
     void checkOfAnotherWindowShowsNothingHere();
@@ -81,15 +83,18 @@ void TestSettingWidget::initTestCase()
 void TestSettingWidget::cleanupTestCase()
 {
     LoginActions::setNoticeHandler(nullptr);
-    // The device service's jobs end here, while the test's log is open: a
-    // list read that a plug started still logging as the log closed after
-    // the last case crashed the program, or hung its exit, now and then.
-    releaseSingletons();
 }
 
 void TestSettingWidget::init()
 {
     m_notices.clear();
+}
+
+void TestSettingWidget::cleanup()
+{
+    // Device jobs a case started end before the next case (see OwnedThreads).
+    if (Singleton<AgoraDeviceDetecting>::isCreated())
+        QVERIFY(OwnedThreads::waitUntilIdle(Singleton<AgoraDeviceDetecting>::instance()));
 }
 
 void TestSettingWidget::manualCheckSaysLatestVersion()

@@ -1,5 +1,6 @@
 #include "actionlogreader.h"
 #include "messagecatcher.h"
+#include "ownedthreads.h"
 #include "scopedtimescale.h"
 #include "scripteddeviceprovider.h"
 #include "testmain.h"
@@ -42,8 +43,8 @@ class TestAgoraDeviceDetecting : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
+    void cleanup();
 
     void enumerationListsEveryKindInOrder();
     void noCameraGivesAnEmptyCollection();
@@ -77,14 +78,6 @@ void TestAgoraDeviceDetecting::initTestCase()
     m_service = Singleton<AgoraDeviceDetecting>::instance();
 }
 
-void TestAgoraDeviceDetecting::cleanupTestCase()
-{
-    // The device service's jobs end here, while the test's log is open: a
-    // list read that a plug started still logging as the log closed after
-    // the last case crashed the program, or hung its exit, now and then.
-    releaseSingletons();
-}
-
 void TestAgoraDeviceDetecting::init()
 {
     RtcTestHooks::setDevices(agora::rtc::AUDIO_PLAYOUT_DEVICE, kSpeakers);
@@ -92,6 +85,13 @@ void TestAgoraDeviceDetecting::init()
     RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, kCameras);
     QFile::remove(getDeviceConfigFilePath());
     enumerate();
+}
+
+void TestAgoraDeviceDetecting::cleanup()
+{
+    // Device jobs a case started end before the next case (see OwnedThreads).
+    if (Singleton<AgoraDeviceDetecting>::isCreated())
+        QVERIFY(OwnedThreads::waitUntilIdle(Singleton<AgoraDeviceDetecting>::instance()));
 }
 
 // The camera collections the enumeration thread sends, taken on this thread
