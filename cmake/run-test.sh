@@ -20,6 +20,8 @@ export XDG_RUNTIME_DIR="$tmp/runtime"
 # writes the file under a temporary name and renames it, so tests started
 # side by side can share it.
 export GST_REGISTRY="${GST_REGISTRY:-${TMPDIR:-/tmp}/lessonry-gst-registry-$(id -u).bin}"
+# Restartable ports are claimed through files here, shared by every test.
+export LESSONRY_TEST_PORTS_DIR="${LESSONRY_TEST_PORTS_DIR:-${TMPDIR:-/tmp}/lessonry-test-ports-$(id -u)}"
 export TMPDIR="$tmp/tmp"
 export TZ="America/Sao_Paulo"
 export LANG=C.UTF-8

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QSettings>
+#include <QTcpSocket>
 
 namespace {
 
@@ -28,6 +29,26 @@ QString mosquittoProgram()
             return QString::fromLatin1(candidate);
     }
     return QStringLiteral("mosquitto");
+}
+
+// One MQTT round trip: a CONNECT answered by its CONNACK. mosquitto says
+// it runs just before it enters its loop and a SIGTERM in between is lost
+// (it clears its stop flag as it enters), so a broker stopped as soon as
+// it said so may never end. An answer comes from the loop itself.
+bool answersConnect(quint16 port, const QDeadlineTimer &deadline)
+{
+    static const char connect[] = "\x10\x18\x00\x04MQTT\x04\x02\x00\x0a\x00\x0c" "fixture-boot";
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime()))))
+        return false;
+    socket.write(connect, sizeof(connect) - 1);
+    QByteArray answer;
+    while (answer.size() < 4 && socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+        answer += socket.readAll();
+    socket.write("\xe0\x00", 2); // DISCONNECT
+    socket.waitForBytesWritten(1000);
+    return answer.startsWith(QByteArray("\x20\x02\x00\x00", 4));
 }
 
 } // namespace
@@ -95,8 +116,13 @@ bool MosquittoBroker::startOn(quint16 port)
     QDeadlineTimer deadline(kStartTimeoutMs);
     while (!deadline.hasExpired()) {
         const QStringList lines = logLines();
-        if (std::any_of(lines.cbegin(), lines.cend(), isRunningNotice))
-            return true;
+        if (std::any_of(lines.cbegin(), lines.cend(), isRunningNotice)) {
+            if (answersConnect(port, deadline))
+                return true;
+            qWarning("mosquitto on port %u does not answer a connect", unsigned(port));
+            stop();
+            return false;
+        }
         if (m_process->state() != QProcess::Running) {
             readLog();
             m_process.reset();

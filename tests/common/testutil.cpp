@@ -14,9 +14,49 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 
+#include <QDir>
+#include <QHash>
+#include <QMutex>
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace TestUtil {
+
+namespace {
+
+// Tests side by side pick their restartable ports from one range, and a
+// server stopped for a restart leaves its port open to the others' picks.
+// Each port picked is claimed by a lock on a file named after it, held
+// until the process ends (the system lets it go even on a crash), so no
+// other test takes it in between.
+bool claimPort(quint16 port)
+{
+    static QMutex mutex;
+    static QHash<quint16, int> claimed;
+    QMutexLocker lock(&mutex);
+    if (claimed.contains(port))
+        return false; // ours already, serving or about to serve again
+    QString folder = qEnvironmentVariable("LESSONRY_TEST_PORTS_DIR");
+    if (folder.isEmpty())
+        folder = QDir::tempPath() + QStringLiteral("/lessonry-test-ports-") + QString::number(getuid());
+    if (!QDir().mkpath(folder))
+        return true; // nothing to claim with: the old odds
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/") + QString::number(port));
+    const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    claimed.insert(port, fd);
+    return true;
+}
+
+} // namespace
 
 quint16 restartablePort()
 {
@@ -32,6 +72,8 @@ quint16 restartablePort()
     const int highest = firstEphemeral - 1;
     const int lowest = qMax(1024, highest - 12000);
     const quint16 port = quint16(QRandomGenerator::global()->bounded(lowest, highest + 1));
+    if (!claimPort(port))
+        return 0;
     // Skip what is plainly in use; a clash after this check ends the
     // server at once, and the caller tries another.
     QTcpServer probe;

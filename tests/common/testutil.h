@@ -19,7 +19,9 @@ quint16 freeTcpPort();
 // A free port for a server that must start again on it (a broker, a media
 // server): below the range the system hands out to outgoing connections,
 // which may take a port from that range while the server is stopped (and a
-// connect to it may even reach itself). 0 when the one tried is in use.
+// connect to it may even reach itself). The port stays claimed against other
+// tests' picks until the process ends. 0 when the one tried is in use or
+// claimed.
 quint16 restartablePort();
 // Starts a server through startOn: again on port when it has one (a
 // restart), else on restartable ports until one works, which port then

@@ -15,6 +15,7 @@ class TestMosquittoBroker : public QObject
 private slots:
     void carriesMessagesAndRestartsOnItsPort();
     void writesItselfIntoServersFile();
+    void keepsItsPortFromOtherTestsWhileStopped();
 
 private:
     static QByteArray roundTrip(quint16 port);
@@ -78,6 +79,36 @@ void TestMosquittoBroker::writesItselfIntoServersFile()
     for (const char *key : { "mqtt/production_port", "mqtt/development_port", "signalling/port", "rtc/port" })
         QCOMPARE(settings.value(QLatin1String(key)).toString(), port);
     QCOMPARE(settings.value(QStringLiteral("web/site")).toString(), QStringLiteral("http://127.0.0.1:1"));
+}
+
+// Tests side by side pick restartable ports from one range; a broker
+// stopped for a restart must not lose its port to another test's pick.
+void TestMosquittoBroker::keepsItsPortFromOtherTestsWhileStopped()
+{
+    const QString folder = qEnvironmentVariable("LESSONRY_TEST_PORTS_DIR");
+    QVERIFY2(!folder.isEmpty(), "run through run-test.sh");
+    MosquittoBroker broker;
+    QVERIFY(broker.start());
+    const quint16 port = broker.port();
+    broker.stop();
+
+    // Another process claims a port as restartablePort() does: a lock on
+    // the file named after it. It must find this one taken.
+    const QString claim = folder + QLatin1Char('/') + QString::number(port);
+    const int taken = 7;
+    QProcess other;
+    other.start(QStringLiteral("flock"), { QStringLiteral("--nonblock"), QStringLiteral("--conflict-exit-code"),
+                                           QString::number(taken), claim, QStringLiteral("true") });
+    QVERIFY(other.waitForFinished(10000));
+    QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(other.exitCode(), taken);
+
+    // Nor does this process hand it out again to a second server.
+    for (int pick = 0; pick < 50; ++pick)
+        QVERIFY(TestUtil::restartablePort() != port);
+
+    QVERIFY(broker.start());
+    QCOMPARE(broker.port(), port);
 }
 
 QTEST_GUILESS_MAIN(TestMosquittoBroker)

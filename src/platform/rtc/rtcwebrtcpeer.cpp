@@ -593,6 +593,12 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
             // one run to the next. One period of the device is let pass.
             if (g_object_class_find_property(type, "drift-tolerance"))
                 g_object_set(speaker, "drift-tolerance", gint64(10000), nullptr);
+            // Between the jitter buffer and the speaker a sound packet is
+            // only decoded, well under a millisecond; the sink's default
+            // allowance for that (20 ms) is added to what every listener
+            // waits. One period of the device is left for a busy machine.
+            if (g_object_class_find_property(type, "processing-deadline"))
+                g_object_set(speaker, "processing-deadline", guint64(10) * GST_MSECOND, nullptr);
         } else {
             speaker = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("fakesink", nullptr)));
             g_object_set(speaker, "sync", TRUE, nullptr);
