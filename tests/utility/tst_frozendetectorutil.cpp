@@ -145,6 +145,9 @@ void TestFrozenDetectorUtil::beginTwiceStartsOneThread()
     m_detector->begin();
     QVERIFY(m_detector->isRunning());
     m_detector->end();
+    // end() gives the thread a moment (a quarter of a second at this
+    // scale); a loaded machine may not have run it yet by then.
+    QVERIFY(m_detector->wait(30000));
     QVERIFY(!m_detector->isRunning());
     // begin after end starts it again.
     m_detector->begin();
