@@ -204,11 +204,22 @@ inclass_step_chat() {
     closing_wait_new_window student 20 "$known" || xd_fail "chat: the student's file dialog did not open"
     xd_screenshot "$CLOSING_WINDOW" student-chat-file-dialog 1
     # The dialog's file name field has the focus: a whole path is taken.
-    xdotool windowfocus --sync "$CLOSING_WINDOW" 2>/dev/null || true
-    xdotool type --clearmodifiers --delay 20 -- "$picture" || xd_fail "chat: cannot type into the file dialog"
-    xdotool key --clearmodifiers Return || xd_fail "chat: cannot press Enter in the file dialog"
-    closing_wait_service "$(closing_call /QXV1/Public/chatPic)" $((uploads + 1)) 20 ||
-        xd_fail "chat: the student's picture was not uploaded to the lesson service"
+    local attempt
+    for attempt in 1 2; do
+        xdotool windowfocus --sync "$CLOSING_WINDOW" 2>/dev/null || true
+        xdotool key --clearmodifiers ctrl+a BackSpace || xd_fail "chat: cannot clear the file dialog's name"
+        xdotool type --clearmodifiers --delay 20 -- "$picture" || xd_fail "chat: cannot type into the file dialog"
+        xdotool key --clearmodifiers Return || xd_fail "chat: cannot press Enter in the file dialog"
+        closing_wait_service "$(closing_call /QXV1/Public/chatPic)" $((uploads + 1)) 20 && break
+        # A keystroke lost on a crowded machine gives a path that is not
+        # there: the dialog says so and stays open. Typed once more.
+        if ((attempt == 2)) || ! xdotool getwindowname "$CLOSING_WINDOW" >/dev/null 2>&1; then
+            xd_fail "chat: the student's picture was not uploaded to the lesson service"
+        fi
+        xd_screenshot "$CLOSING_WINDOW" student-chat-file-dialog-again 0
+        xd_note "chat: the file dialog did not take the typed path; typing it again"
+        xdotool key --clearmodifiers Return || xd_fail "chat: cannot close the file dialog's message"
+    done
     inclass_expect_exactly chat "the student's picture (2)" 1 20 "$(inclass_channel)" "$(inclass_type 2)" \
         "$(inclass_from student)"
     closing_wait_log teacher action "im_receive_Picture" 1 20 ||
