@@ -12,6 +12,8 @@ namespace {
 
 const int kRequestTimeoutMs = 10000;
 const int kOpenTimeoutMs = 20000;
+// Far more than any answer a probe waits for; a longer one is dropped unread.
+const int kMaxResponseBytes = 1024 * 1024;
 
 } // namespace
 
@@ -37,8 +39,11 @@ bool JanusProbe::open()
         const QJsonObject session = post(QString(), { { QStringLiteral("janus"), QStringLiteral("create") } });
         m_session = qint64(session.value(QStringLiteral("data")).toObject().value(QStringLiteral("id")).toDouble());
     }
-    if (m_session <= 0)
-        return false;
+    return m_session > 0 && attachAnother();
+}
+
+bool JanusProbe::attachAnother()
+{
     const QJsonObject handle = post(QStringLiteral("/%1").arg(m_session),
                                     { { QStringLiteral("janus"), QStringLiteral("attach") },
                                       { QStringLiteral("plugin"), QStringLiteral("janus.plugin.videoroom") } });
@@ -51,6 +56,14 @@ QJsonObject JanusProbe::request(const QJsonObject &body)
     const QJsonObject answer = post(QStringLiteral("/%1/%2").arg(m_session).arg(m_handle),
                                     { { QStringLiteral("janus"), QStringLiteral("message") }, { QStringLiteral("body"), body } });
     return answer.value(QStringLiteral("plugindata")).toObject().value(QStringLiteral("data")).toObject();
+}
+
+QJsonObject JanusProbe::requestWithSdp(const QJsonObject &body, const QString &type, const QString &sdp, int timeoutMs)
+{
+    return post(QStringLiteral("/%1/%2").arg(m_session).arg(m_handle),
+                { { QStringLiteral("janus"), QStringLiteral("message") }, { QStringLiteral("body"), body },
+                  { QStringLiteral("jsep"), QJsonObject { { QStringLiteral("type"), type }, { QStringLiteral("sdp"), sdp } } } },
+                timeoutMs);
 }
 
 QJsonObject JanusProbe::requestEvent(const QJsonObject &body, int timeoutMs)
@@ -81,10 +94,10 @@ QStringList JanusProbe::feedsOf(const QString &room, const QString &display)
     return feeds;
 }
 
-QJsonObject JanusProbe::post(const QString &path, QJsonObject body)
+QJsonObject JanusProbe::post(const QString &path, QJsonObject body, int timeoutMs)
 {
     body.insert(QStringLiteral("transaction"), QStringLiteral("probe-%1").arg(++m_transaction));
-    return exchange("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact), kRequestTimeoutMs);
+    return exchange("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact), timeoutMs);
 }
 
 QJsonObject JanusProbe::exchange(const QByteArray &method, const QString &path, const QByteArray &body, int timeoutMs)
@@ -99,11 +112,14 @@ QJsonObject JanusProbe::exchange(const QByteArray &method, const QString &path, 
     socket.write(request + "\r\n" + body);
     QByteArray response;
     QDeadlineTimer deadline(timeoutMs);
-    while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+    while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()
+           && response.size() <= kMaxResponseBytes) {
         if (socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            response += socket.readAll();
+            response += socket.read(kMaxResponseBytes + 1 - response.size());
     }
-    response += socket.readAll();
+    response += socket.read(kMaxResponseBytes + 1 - response.size());
+    if (response.size() > kMaxResponseBytes)
+        return QJsonObject();
     const int bodyStart = response.indexOf("\r\n\r\n");
     if (bodyStart < 0)
         return QJsonObject();

@@ -19,17 +19,24 @@ public:
 
     // Makes the session and attaches the handle; false when Janus did not.
     bool open();
+    // Attaches another handle to the session, which the requests from now
+    // on go to (one more participant of the same session); the earlier
+    // ones stay until the session ends. False when Janus did not.
+    bool attachAnother();
     // A request Janus answers at once ("create", "listparticipants"): its
     // plugin data; empty when there was no such answer.
     QJsonObject request(const QJsonObject &body);
     // A request answered by an event ("join"): the event's plugin data;
     // empty when none came within timeoutMs.
     QJsonObject requestEvent(const QJsonObject &body, int timeoutMs = 10000);
+    // A request with an SDP ("publish" with an offer): Janus's whole
+    // answer ("ack", "error"); empty when there was none within timeoutMs.
+    QJsonObject requestWithSdp(const QJsonObject &body, const QString &type, const QString &sdp, int timeoutMs = 10000);
     // The ids of the room's publishers whose display is display.
     QStringList feedsOf(const QString &room, const QString &display);
 
 private:
-    QJsonObject post(const QString &path, QJsonObject body);
+    QJsonObject post(const QString &path, QJsonObject body, int timeoutMs = 10000);
     QJsonObject exchange(const QByteArray &method, const QString &path, const QByteArray &body, int timeoutMs);
 
     QString m_url;

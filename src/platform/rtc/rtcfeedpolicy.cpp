@@ -61,6 +61,29 @@ bool RtcFeedPolicy::remove(const QString &feedId, RtcJanusClient::Feed *replacem
     return true;
 }
 
+bool RtcFeedPolicy::passOn(const QString &feedId, const QSet<QString> &failedBefore, RtcJanusClient::Feed *replacement)
+{
+    *replacement = RtcJanusClient::Feed();
+    const agora::rtc::uid_t uid = receivedUid(feedId);
+    if (uid == 0)
+        return false;
+    int failed = -1;
+    for (int i = 0; i < m_feeds.size(); ++i) {
+        const RtcJanusClient::Feed &feed = m_feeds.at(i);
+        if (feed.id == feedId)
+            failed = i;
+        else if (feed.uid == uid && replacement->id.isEmpty() && !failedBefore.contains(feed.id))
+            *replacement = feed;
+    }
+    if (replacement->id.isEmpty() || failed < 0) {
+        *replacement = RtcJanusClient::Feed();
+        return false;
+    }
+    m_feeds.append(m_feeds.takeAt(failed));
+    m_received.insert(uid, replacement->id);
+    return true;
+}
+
 agora::rtc::uid_t RtcFeedPolicy::receivedUid(const QString &feedId) const
 {
     for (auto it = m_received.constBegin(); it != m_received.constEnd(); ++it) {

@@ -307,6 +307,22 @@ void RtcMediaSession::receivedFeedFailed(const QString &feedId, const QString &w
     if (!m_active || uid == 0 || m_retryDue.contains(feedId))
         return;
     const int wait = nextRetryMs(feedId);
+    // Another feed of the uid waiting (someone else publishing under it)
+    // is tried in this one's place: a feed whose publisher died without
+    // leaving would otherwise hold the uid until the server lets the
+    // publisher go. Not one that failed too and has not carried since
+    // (the two would take turns), nor when our speaker failed: the feed
+    // did nothing.
+    QSet<QString> failedBefore;
+    for (auto it = m_failures.cbegin(); it != m_failures.cend(); ++it)
+        failedBefore.insert(it.key());
+    RtcJanusClient::Feed next;
+    if (!speaker && !m_waitingForSpeaker.contains(feedId) && m_policy.passOn(feedId, failedBefore, &next)) {
+        m_retryDue.insert(next.id, m_clock.elapsed() + wait);
+        m_log->write(QStringLiteral("media: the feed of user %1 failed (%2); its feed %3 is received in its place in %4 ms")
+                         .arg(uid).arg(why, next.id.left(64)).arg(wait));
+        return;
+    }
     // A speaker that went away (its sound server restarted, say) is looked
     // at cheaply meanwhile: the feed is made again as soon as it is back.
     if (speaker)

@@ -33,8 +33,9 @@ class RtcWebrtcPeer;
 // the server's refusal) or whose packets stop for kStallMs is made again
 // after a back-off from kFirstRetryMs doubling up to kRetryMs, while its
 // publisher is in the room; no other feed is touched. Only the feeds
-// RtcFeedPolicy allows are received. Lives on the engine's
-// callback thread.
+// RtcFeedPolicy allows are received; a failed feed gives way to another
+// feed of its uid that waits, after the same back-off. Lives on the
+// engine's callback thread.
 class RtcMediaSession : public QObject
 {
     Q_OBJECT

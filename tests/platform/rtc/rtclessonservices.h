@@ -8,6 +8,17 @@
 #include <QList>
 #include <QtGlobal>
 
+// Who the media tests' lessons have: the teacher and the student, each
+// sending a tone of its own, their roster as the engine takes it, and the
+// tones of those who do not belong.
+const int kTeacherTone = 440;
+const int kStudentTone = 660;
+const int kStrangerTone = 880;
+const int kImpostorTone = 1000;
+const uint kTeacher = 30001;
+const uint kStudent = 20001;
+const char kRoster[] = "{\"uids\":[30001,20001]}";
+
 // What the media tests' lessons run on: a broker, Janus, and a sound server
 // for each participant; the ones listed in listened are recorded from the
 // start. False, with a warning naming it, when one did not start.

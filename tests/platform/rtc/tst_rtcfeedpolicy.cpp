@@ -8,6 +8,8 @@
 // Which feeds of a room are received, told as a script of the room's news:
 //   "+id:uid"  the room lists a feed     "-id"  the feed ended
 //   "m:a,b"    the member list is a, b   "m:*"  everyone is received
+//   "!id"      the received feed failed (a feed that failed before is
+//              not taken in its place)
 // after which the received feeds must be exactly the expected ones.
 class TestRtcFeedPolicy : public QObject
 {
@@ -50,6 +52,20 @@ void TestRtcFeedPolicy::received_data()
         << QStringList { "m:20001,30001", "+c:20001" } << QStringList {};
     QTest::newRow("a feed listed twice is one feed") << QStringList { "+a:30001", "+a:30001", "-a" } << QStringList {};
     QTest::newRow("an empty member list receives nobody") << QStringList { "m:", "+a:30001" } << QStringList {};
+    QTest::newRow("a failed feed gives way to another of its uid")
+        << QStringList { "m:30001", "+a:30001", "+b:30001", "!a" } << QStringList { "b" };
+    QTest::newRow("a feed that failed before is passed over")
+        << QStringList { "m:30001", "+a:30001", "+b:30001", "!a", "!b" } << QStringList { "b" };
+    QTest::newRow("a failed feed waits behind the others of its uid")
+        << QStringList { "+a:30001", "+b:30001", "+c:30001", "!a", "!b" } << QStringList { "c" };
+    QTest::newRow("a failed feed alone keeps its place") << QStringList { "m:30001", "+a:30001", "+c:40001", "!a" }
+                                                         << QStringList { "a" };
+    QTest::newRow("a feed not received gives nothing") << QStringList { "+a:30001", "+b:30001", "!b" }
+                                                       << QStringList { "a" };
+    QTest::newRow("a failed feed that left takes no place again")
+        << QStringList { "m:30001", "+a:30001", "+b:30001", "!a", "-a", "!b" } << QStringList { "b" };
+    QTest::newRow("the feed that gave way is taken when the new one ends")
+        << QStringList { "m:30001", "+a:30001", "+b:30001", "!a", "-b" } << QStringList { "a" };
 }
 
 void TestRtcFeedPolicy::received()
@@ -59,6 +75,7 @@ void TestRtcFeedPolicy::received()
     RtcFeedPolicy policy;
     policy.setOwnUid(kOwn);
     QSet<QString> received;
+    QSet<QString> failed;
     const auto apply = [&received](const RtcFeedPolicy::Change &change) {
         for (const QString &id : change.drop)
             QVERIFY2(received.remove(id), qPrintable(id));
@@ -82,6 +99,18 @@ void TestRtcFeedPolicy::received()
             if (policy.offer(feed) == RtcFeedPolicy::Receive) {
                 QVERIFY(!received.contains(feed.id));
                 received.insert(feed.id);
+            }
+        } else if (step.startsWith(QLatin1Char('!'))) {
+            const QString id = step.mid(1);
+            RtcJanusClient::Feed replacement;
+            const bool passed = policy.passOn(id, failed, &replacement);
+            failed.insert(id);
+            if (passed) {
+                QVERIFY(received.remove(id));
+                QVERIFY(!replacement.id.isEmpty());
+                received.insert(replacement.id);
+            } else {
+                QVERIFY(replacement.id.isEmpty());
             }
         } else {
             const QString id = step.mid(1);

@@ -65,8 +65,6 @@ private:
 // Present: a clear share of the sound; absent: next to nothing of it.
 const double kPresent = PulseAudioServer::kTonePresent;
 const double kAbsent = PulseAudioServer::kToneAbsent;
-const int kTeacherTone = 440;
-const int kStudentTone = 660;
 // A file played for the teacher alone.
 const int kOwnTone = 1300;
 

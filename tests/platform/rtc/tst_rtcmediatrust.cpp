@@ -56,14 +56,7 @@ private:
 namespace {
 
 const double kAbsent = PulseAudioServer::kToneAbsent;
-const int kTeacherTone = 440;
-const int kStudentTone = 660;
-const int kStrangerTone = 880;
-const int kImpostorTone = 1000;
-const uint kTeacher = 30001;
-const uint kStudent = 20001;
 const uint kStranger = 40001;
-const char kRoster[] = "{\"uids\":[30001,20001]}";
 
 } // namespace
 

@@ -53,11 +53,6 @@ private:
 
 namespace {
 
-const int kTeacherTone = 440;
-const int kStudentTone = 660;
-const int kOutsiderTone = 880;
-const uint kTeacher = 30001;
-const uint kStudent = 20001;
 // The bounds the engine keeps: media back within 5 s of what failed under
 // them coming back, and a server that went away noticed within 5 s.
 const int kRecoveryMs = 5000;
@@ -271,10 +266,10 @@ void TestRtcRecovery::aDeadFeedLeavesTheOthersPlaying()
     RtcPeerProcess student(m_broker.port(), kStudent);
     RtcPeerProcess outsider(m_broker.port(), 40001);
     QVERIFY2(lessonPlays(teacher, student), logs().constData());
-    prepare(outsider, kOutsiderTone, nullptr, m_janus.url());
+    prepare(outsider, kStrangerTone, nullptr, m_janus.url());
     QVERIFY(outsider.start());
     QVERIFY(outsider.joinWithStream(QStringLiteral("recovery-%1").arg(m_lessons)) > 0);
-    QVERIFY2(m_studentSound.waitForTone(kOutsiderTone, true), logs().constData());
+    QVERIFY2(m_studentSound.waitForTone(kStrangerTone, true), logs().constData());
 
     outsider.kill();
     const QString interrupted = QStringLiteral("the feed of user 40001 failed (interrupted");

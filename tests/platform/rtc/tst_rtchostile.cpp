@@ -1,0 +1,281 @@
+#include "janusprobe.h"
+#include "janusserver.h"
+#include "mosquittobroker.h"
+#include "pulseaudioserver.h"
+#include "rtclessonservices.h"
+#include "rtcpeerprocess.h"
+#include "tonedetector.h"
+
+#include <QAtomicInt>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+// A lesson under a hostile load, every participant a process of its own
+// on our engine, over a real broker and a real Janus: an impostor
+// publishing under the teacher's uid dies without leaving (its Janus
+// session left to time out), while ten outsiders join and publish, a
+// thousand joins come at once and a 5 MB offer goes straight to Janus.
+// The student plays on a PulseAudio of its own, where the teacher's tone
+// is listened for.
+class TestRtcHostile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void theTeacherIsHeardThroughAHostileLoad_data();
+    void theTeacherIsHeardThroughAHostileLoad();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<RtcPeerProcess> peer(uint uid, int toneHz, const QString &name, PulseAudioServer *sound);
+    QByteArray log(const QString &name, uint uid) const;
+    // Every engine log of the current lesson, for a failure's message.
+    QByteArray logs() const;
+
+    MosquittoBroker m_broker;
+    JanusServer m_janus;
+    PulseAudioServer m_studentSound;
+    PulseAudioServer m_othersSound;
+    QTemporaryDir m_dir;
+    // Started once, they join each lesson's room with the load.
+    std::vector<std::unique_ptr<RtcPeerProcess>> m_outsiders;
+    QStringList m_logs;
+    int m_lessons = 0;
+};
+
+namespace {
+
+const uint kFirstOutsider = 40001;
+const int kOutsiders = 10;
+const int kBurstJoins = 1000;
+const int kBurstConnections = 25;
+// What of the burst is not joined by then is left out.
+const int kBurstMs = 30000;
+const int kOfferBytes = 5 * 1024 * 1024;
+// Janus takes its time over the offer on a loaded machine.
+const int kOfferMs = 120000;
+// Once the load is over the teacher is heard within this (a dead feed
+// found interrupted after 3 s and the next feed of its uid made after a
+// back-off of 0.25 s, with a loaded machine's slowness besides), and then
+// heard on: within kHeardOnMs no stretch of kGapMs without the tone (a
+// feed lost again stays silent for its 3 s of stall at least; a loaded
+// machine broke the sound up for 1.4 s at the most, at load 150 on 8
+// cores).
+const int kHeardAgainMs = 20000;
+const int kHeardOnMs = 5000;
+const int kGapMs = 2400;
+const int kWindowMs = 200;
+
+QJsonObject publisherJoin(const QString &room, uint uid)
+{
+    return { { QStringLiteral("request"), QStringLiteral("join") }, { QStringLiteral("ptype"), QStringLiteral("publisher") },
+             { QStringLiteral("room"), room }, { QStringLiteral("display"), QString::number(uid) } };
+}
+
+// A thousand participants joining the room at once under the teacher's
+// uid, over kBurstConnections connections side by side, the joins of each
+// on handles of one Janus session; they stay until the burst is
+// destroyed. What is not joined within kBurstMs is left out.
+class JoinBurst
+{
+public:
+    JoinBurst(const QString &url, const QString &room)
+    {
+        const QDeadlineTimer deadline(kBurstMs);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kBurstConnections; ++t) {
+            m_sessions.push_back(std::make_unique<JanusProbe>(url));
+            threads.emplace_back([this, &room, deadline, probe = m_sessions.back().get()] {
+                if (!probe->open())
+                    return;
+                for (int i = 0; i < kBurstJoins / kBurstConnections && !deadline.hasExpired(); ++i) {
+                    if (i > 0 && !probe->attachAnother())
+                        return;
+                    probe->request(publisherJoin(room, kTeacher));
+                    m_joined.fetchAndAddRelaxed(1);
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+    int joined() const { return m_joined.loadRelaxed(); }
+
+private:
+    std::vector<std::unique_ptr<JanusProbe>> m_sessions;
+    QAtomicInt m_joined;
+};
+
+// A publisher's offer of kOfferBytes: a sound section whose attribute lines
+// make up the size. (Not thousands of sections: those hold Janus's
+// VideoRoom itself for minutes, see the README.)
+QString hugeOffer()
+{
+    QString sdp = QStringLiteral(
+        "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\na=group:BUNDLE 0\r\n"
+        "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\nc=IN IP4 0.0.0.0\r\na=mid:0\r\na=sendonly\r\na=rtpmap:111 OPUS/48000/2\r\n"
+        "a=ice-ufrag:abcd\r\na=ice-pwd:abcdefghijklmnopqrstuvwxyz\r\n"
+        "a=fingerprint:sha-256 00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF\r\n"
+        "a=setup:actpass\r\na=rtcp-mux\r\n");
+    const QString filler = QStringLiteral("a=x-filler:") + QString(1000, QLatin1Char('x')) + QStringLiteral("\r\n");
+    while (sdp.size() < kOfferBytes)
+        sdp += filler;
+    return sdp;
+}
+
+} // namespace
+
+void TestRtcHostile::initTestCase()
+{
+    QVERIFY(startLessonServices(m_broker, m_janus, { &m_studentSound, &m_othersSound }, { &m_studentSound }));
+    for (int i = 0; i < kOutsiders; ++i) {
+        m_outsiders.push_back(peer(kFirstOutsider + uint(i), kStrangerTone, QStringLiteral("outsider"), nullptr));
+        QVERIFY(m_outsiders.back()->start());
+    }
+}
+
+void TestRtcHostile::cleanupTestCase()
+{
+    for (const auto &outsider : m_outsiders)
+        QCOMPARE(outsider->finish(), 0);
+    QVERIFY(stopLessonServices(m_broker, m_janus, { &m_studentSound, &m_othersSound }));
+}
+
+std::unique_ptr<RtcPeerProcess> TestRtcHostile::peer(uint uid, int toneHz, const QString &name, PulseAudioServer *sound)
+{
+    auto process = std::make_unique<RtcPeerProcess>(m_broker.port(), uid);
+    // Everyone but the student plays into nothing.
+    process->setMedia(m_janus.url(), toneHz,
+                      sound ? PulseAudioServer::nullSinkName() : QStringLiteral("lessonry-synthetic-speaker"));
+    process->process().setProcessEnvironment((sound ? sound : &m_othersSound)->clientEnvironment());
+    const QString path = m_dir.filePath(QStringLiteral("%1-%2-%3.log").arg(name).arg(uid).arg(m_lessons));
+    process->setLog(path);
+    m_logs.append(path);
+    return process;
+}
+
+QByteArray TestRtcHostile::log(const QString &name, uint uid) const
+{
+    QFile file(m_dir.filePath(QStringLiteral("%1-%2-%3.log").arg(name).arg(uid).arg(m_lessons)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray TestRtcHostile::logs() const
+{
+    QByteArray all;
+    for (const QString &path : m_logs) {
+        if (!path.endsWith(QStringLiteral("-%1.log").arg(m_lessons)) || path.contains(QLatin1String("outsider")))
+            continue;
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        all += path.section(QLatin1Char('/'), -1).toUtf8() + ":\n" + file.readAll().right(20000);
+    }
+    return all;
+}
+
+void TestRtcHostile::theTeacherIsHeardThroughAHostileLoad_data()
+{
+    QTest::addColumn<bool>("impostorFirst");
+    // The student hears the teacher and is not touched by the load.
+    QTest::newRow("teacher first") << false;
+    // The student hears the impostor, whose feed dies and stays in the
+    // room: the teacher's feed of the same uid is taken in its place.
+    QTest::newRow("impostor first") << true;
+}
+
+// The teacher and the impostor publish one after the other under the
+// teacher's uid; the impostor is killed as the load comes. Within
+// kHeardAgainMs of the load's end the student hears the teacher, and goes
+// on hearing it, and nothing of the others.
+void TestRtcHostile::theTeacherIsHeardThroughAHostileLoad()
+{
+    QFETCH(bool, impostorFirst);
+    const QString room = QStringLiteral("hostile-%1").arg(++m_lessons);
+    auto teacher = peer(kTeacher, kTeacherTone, QStringLiteral("teacher"), nullptr);
+    auto student = peer(kStudent, kStudentTone, QStringLiteral("student"), &m_studentSound);
+    auto impostor = peer(kTeacher, kImpostorTone, QStringLiteral("impostor"), nullptr);
+    for (RtcPeerProcess *p : { teacher.get(), student.get(), impostor.get() })
+        QVERIFY(p->start());
+    for (RtcPeerProcess *p : { teacher.get(), student.get() }) {
+        p->command(QStringLiteral("members ") + QLatin1String(kRoster));
+        QCOMPARE(p->take(QStringLiteral("members-result")), QStringLiteral("members-result 0"));
+    }
+    // The student is in the room first, so it takes the first of the two
+    // feeds of the teacher's uid as they come.
+    QVERIFY(student->joinWithStream(room) > 0);
+    RtcPeerProcess *first = impostorFirst ? impostor.get() : teacher.get();
+    RtcPeerProcess *second = impostorFirst ? teacher.get() : impostor.get();
+    m_studentSound.forget();
+    QVERIFY(first->joinWithStream(room) > 0);
+    QVERIFY2(m_studentSound.waitForTone(impostorFirst ? kImpostorTone : kTeacherTone, true), logs().constData());
+    QVERIFY(second->joinWithStream(room) > 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(log(QStringLiteral("student"), kStudent).contains(QByteArray("of user ") + QByteArray::number(kTeacher) + " is not received: another feed of its uid is received"),
+                              logs().constData(), 15000);
+
+    // The load, all at once: the offer, the impostor's death, the
+    // outsiders' joins and the burst.
+    QJsonObject offered;
+    std::thread offering([this, &room, &offered] {
+        JanusProbe offerer(m_janus.url());
+        if (!offerer.open())
+            return;
+        offerer.request(publisherJoin(room, kTeacher));
+        offered = offerer.requestWithSdp({ { QStringLiteral("request"), QStringLiteral("publish") } }, QStringLiteral("offer"),
+                                         hugeOffer(), kOfferMs);
+    });
+    impostor->kill();
+    for (const auto &outsider : m_outsiders)
+        outsider->command(QStringLiteral("join ") + room);
+    std::unique_ptr<JoinBurst> burst(new JoinBurst(m_janus.url(), room));
+    offering.join();
+    qInfo("%d of %d joins; the offer's answer: %s", burst->joined(), kBurstJoins,
+          QJsonDocument(offered).toJson(QJsonDocument::Compact).left(200).constData());
+    for (const auto &outsider : m_outsiders) {
+        QCOMPARE(outsider->take(QStringLiteral("join-result ")), QStringLiteral("join-result 0"));
+        QVERIFY(!outsider->take(QStringLiteral("joined "), 60000).isEmpty());
+    }
+    // Over once the room serves a join again.
+    {
+        JanusProbe marker(m_janus.url());
+        QVERIFY(marker.open());
+        QVERIFY2(!marker.requestEvent(publisherJoin(room, 99999), 60000).isEmpty(), "Janus serves no join in the room");
+    }
+
+    m_studentSound.forget();
+    QVERIFY2(m_studentSound.waitForTone(kTeacherTone, true, kHeardAgainMs), logs().constData());
+    QVector<qint16> heardOn;
+    QString shares;
+    int gapMs = 0;
+    int longestGapMs = 0;
+    for (int ms = 0; ms < kHeardOnMs; ms += kWindowMs) {
+        const QVector<qint16> window = m_studentSound.heard(kWindowMs);
+        const double share = ToneDetector::share(window, PulseAudioServer::kRecordRate, kTeacherTone);
+        gapMs = share > PulseAudioServer::kTonePresent ? 0 : gapMs + kWindowMs;
+        longestGapMs = qMax(longestGapMs, gapMs);
+        shares += QStringLiteral(" %1").arg(share, 0, 'f', 2);
+        heardOn += window;
+    }
+    QVERIFY2(longestGapMs < kGapMs, qPrintable(QStringLiteral("the teacher's tone in each %1 ms:%2\n%3")
+                                                   .arg(kWindowMs).arg(shares, QString::fromUtf8(logs()))));
+    for (const int tone : { kImpostorTone, kStrangerTone })
+        QVERIFY2(ToneDetector::share(heardOn, PulseAudioServer::kRecordRate, tone) < PulseAudioServer::kToneAbsent, qPrintable(QString::number(tone)));
+
+    burst.reset();
+    for (const auto &outsider : m_outsiders)
+        outsider->command(QStringLiteral("leave"));
+    for (const auto &outsider : m_outsiders)
+        QCOMPARE(outsider->take(QStringLiteral("left"), 30000), QStringLiteral("left"));
+    QCOMPARE(student->finish(), 0);
+    QCOMPARE(teacher->finish(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestRtcHostile)
+#include "tst_rtchostile.moc"
