@@ -12,5 +12,12 @@ BUILD_DIR=${BUILD_DIR:-build}
 # written again here for the cores this run may use.
 jobs=$(( 2 * $(nproc) ))
 sh cmake/write-cores.sh "$BUILD_DIR/cores.json"
+root=$(pwd)
 cd "$BUILD_DIR"
-ctest --output-on-failure --timeout 300 -j"$jobs"
+status=0
+ctest --output-on-failure --timeout 300 -j"$jobs" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "---- what the failed tests said last"
+    bash "$root/scripts/lib/failed-checks.sh" .
+fi
+exit "$status"
