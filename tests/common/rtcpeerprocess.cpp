@@ -48,9 +48,17 @@ bool RtcPeerProcess::start()
     if (!m_logPath.isEmpty())
         arguments << QStringLiteral("--log") << m_logPath;
     m_process.start(QDir(TestUtil::binDir()).filePath(QStringLiteral("helper_rtcpeer")), arguments);
-    if (!m_process.waitForStarted(kJoinStepMs))
+    if (!m_process.waitForStarted(kJoinStepMs)) {
+        qWarning("RTC peer %u did not start: %s", m_uid, qPrintable(m_process.errorString()));
         return false;
-    return !take(QStringLiteral("ready"), kJoinStepMs).isEmpty();
+    }
+    if (take(QStringLiteral("ready"), kJoinStepMs).isEmpty()) {
+        qWarning("RTC peer %u is not ready (%s): %s", m_uid,
+                 m_process.state() == QProcess::NotRunning ? "it ended" : "still running",
+                 qPrintable(m_lines.join(QLatin1Char('|')).right(2000)));
+        return false;
+    }
+    return true;
 }
 
 void RtcPeerProcess::command(const QString &line)
@@ -104,6 +112,12 @@ QStringList RtcPeerProcess::lines()
 {
     readLines();
     return m_lines;
+}
+
+void RtcPeerProcess::takeAll()
+{
+    readLines();
+    m_taken.fill(true);
 }
 
 int RtcPeerProcess::joinWithStream(const QString &channel, const QString &key)

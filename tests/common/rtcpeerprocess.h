@@ -42,6 +42,9 @@ public:
     QStringList takeMany(const QString &prefix, int count, int timeoutMs = 20000);
     // Every line so far, taken or not.
     QStringList lines();
+    // Every line so far counts as taken: what an earlier step left unread
+    // is not taken for a later one.
+    void takeAll();
     // Joins channel (with key as the channel key, the media room's pin)
     // and waits for the engine to report it; the stream id of a new data
     // stream, or 0 when any step failed.

@@ -32,13 +32,15 @@ private slots:
     void initTestCase();
     void theTeacherIsHeardThroughAHostileLoad_data();
     void theTeacherIsHeardThroughAHostileLoad();
+    void cleanup();
     void cleanupTestCase();
 
 private:
     std::unique_ptr<RtcPeerProcess> peer(uint uid, int toneHz, const QString &name, PulseAudioServer *sound);
     QByteArray log(const QString &name, uint uid) const;
-    // Every engine log of the current lesson, for a failure's message.
-    QByteArray logs() const;
+    // Every engine log of the current lesson, written to the output when
+    // ok is false (a check's message is cut at 1 kB); ok.
+    bool withLogs(bool ok) const;
 
     MosquittoBroker m_broker;
     JanusServer m_janus;
@@ -47,6 +49,8 @@ private:
     QTemporaryDir m_dir;
     // Started once, they join each lesson's room with the load.
     std::vector<std::unique_ptr<RtcPeerProcess>> m_outsiders;
+    // Whether they were sent into this lesson's room.
+    bool m_outsidersIn = false;
     QStringList m_logs;
     int m_lessons = 0;
 };
@@ -70,6 +74,8 @@ const int kOfferMs = 120000;
 // machine broke the sound up for 1.4 s at the most, at load 150 on 8
 // cores).
 const int kHeardAgainMs = 20000;
+// How long a lesson's first steps may take, the load not yet come.
+const int kSetUpMs = 60000;
 const int kHeardOnMs = 5000;
 const int kGapMs = 2400;
 const int kWindowMs = 200;
@@ -142,6 +148,21 @@ void TestRtcHostile::initTestCase()
     }
 }
 
+// The outsiders leave the lesson's room, also after a failed check, so the
+// next lesson finds them out of it.
+void TestRtcHostile::cleanup()
+{
+    if (!m_outsidersIn)
+        return;
+    m_outsidersIn = false;
+    for (const auto &outsider : m_outsiders)
+        outsider->command(QStringLiteral("leave"));
+    for (const auto &outsider : m_outsiders) {
+        QCOMPARE(outsider->take(QStringLiteral("left"), 30000), QStringLiteral("left"));
+        outsider->takeAll();
+    }
+}
+
 void TestRtcHostile::cleanupTestCase()
 {
     for (const auto &outsider : m_outsiders)
@@ -168,8 +189,10 @@ QByteArray TestRtcHostile::log(const QString &name, uint uid) const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray TestRtcHostile::logs() const
+bool TestRtcHostile::withLogs(bool ok) const
 {
+    if (ok)
+        return true;
     QByteArray all;
     for (const QString &path : m_logs) {
         if (!path.endsWith(QStringLiteral("-%1.log").arg(m_lessons)) || path.contains(QLatin1String("outsider")))
@@ -178,7 +201,8 @@ QByteArray TestRtcHostile::logs() const
         file.open(QIODevice::ReadOnly);
         all += path.section(QLatin1Char('/'), -1).toUtf8() + ":\n" + file.readAll().right(20000);
     }
-    return all;
+    fprintf(stderr, "%s\n", all.constData());
+    return false;
 }
 
 void TestRtcHostile::theTeacherIsHeardThroughAHostileLoad_data()
@@ -215,10 +239,13 @@ void TestRtcHostile::theTeacherIsHeardThroughAHostileLoad()
     RtcPeerProcess *second = impostorFirst ? teacher.get() : impostor.get();
     m_studentSound.forget();
     QVERIFY(first->joinWithStream(room) > 0);
-    QVERIFY2(m_studentSound.waitForTone(impostorFirst ? kImpostorTone : kTeacherTone, true), logs().constData());
+    // Janus may still be busy with the lesson before's load.
+    QVERIFY2(withLogs(m_studentSound.waitForTone(impostorFirst ? kImpostorTone : kTeacherTone, true, kSetUpMs)),
+             "the first feed is not heard");
     QVERIFY(second->joinWithStream(room) > 0);
-    QTRY_VERIFY2_WITH_TIMEOUT(log(QStringLiteral("student"), kStudent).contains(QByteArray("of user ") + QByteArray::number(kTeacher) + " is not received: another feed of its uid is received"),
-                              logs().constData(), 15000);
+    const QByteArray waiting = QByteArray("of user ") + QByteArray::number(kTeacher) + " is not received: another feed of its uid is received";
+    QVERIFY2(withLogs(QTest::qWaitFor([&] { return log(QStringLiteral("student"), kStudent).contains(waiting); }, kSetUpMs)),
+             "the second feed does not wait");
 
     // The load, all at once: the offer, the impostor's death, the
     // outsiders' joins and the burst.
@@ -234,6 +261,7 @@ void TestRtcHostile::theTeacherIsHeardThroughAHostileLoad()
     impostor->kill();
     for (const auto &outsider : m_outsiders)
         outsider->command(QStringLiteral("join ") + room);
+    m_outsidersIn = true;
     std::unique_ptr<JoinBurst> burst(new JoinBurst(m_janus.url(), room));
     offering.join();
     qInfo("%d of %d joins; the offer's answer: %s", burst->joined(), kBurstJoins,
@@ -250,7 +278,7 @@ void TestRtcHostile::theTeacherIsHeardThroughAHostileLoad()
     }
 
     m_studentSound.forget();
-    QVERIFY2(m_studentSound.waitForTone(kTeacherTone, true, kHeardAgainMs), logs().constData());
+    QVERIFY2(withLogs(m_studentSound.waitForTone(kTeacherTone, true, kHeardAgainMs)), "the teacher is not heard again");
     QVector<qint16> heardOn;
     QString shares;
     int gapMs = 0;
@@ -260,19 +288,18 @@ void TestRtcHostile::theTeacherIsHeardThroughAHostileLoad()
         const double share = ToneDetector::share(window, PulseAudioServer::kRecordRate, kTeacherTone);
         gapMs = share > PulseAudioServer::kTonePresent ? 0 : gapMs + kWindowMs;
         longestGapMs = qMax(longestGapMs, gapMs);
-        shares += QStringLiteral(" %1").arg(share, 0, 'f', 2);
+        shares += QStringLiteral(" %1/%2").arg(share, 0, 'f', 2).arg(ToneDetector::levelDb(window, PulseAudioServer::kRecordRate, kTeacherTone), 0, 'f', 0);
         heardOn += window;
     }
-    QVERIFY2(longestGapMs < kGapMs, qPrintable(QStringLiteral("the teacher's tone in each %1 ms:%2\n%3")
-                                                   .arg(kWindowMs).arg(shares, QString::fromUtf8(logs()))));
-    for (const int tone : { kImpostorTone, kStrangerTone })
-        QVERIFY2(ToneDetector::share(heardOn, PulseAudioServer::kRecordRate, tone) < PulseAudioServer::kToneAbsent, qPrintable(QString::number(tone)));
+    const double impostorShare = ToneDetector::share(heardOn, PulseAudioServer::kRecordRate, kImpostorTone);
+    const double strangersShare = ToneDetector::share(heardOn, PulseAudioServer::kRecordRate, kStrangerTone);
+    QVERIFY2(withLogs(longestGapMs < kGapMs),
+             qPrintable(QStringLiteral("the teacher's tone (its share/its level in dB) in each %1 ms:%2; the impostor's %3, the outsiders' %4")
+                            .arg(kWindowMs).arg(shares).arg(impostorShare, 0, 'f', 2).arg(strangersShare, 0, 'f', 2)));
+    QVERIFY2(impostorShare < PulseAudioServer::kToneAbsent, qPrintable(QString::number(impostorShare)));
+    QVERIFY2(strangersShare < PulseAudioServer::kToneAbsent, qPrintable(QString::number(strangersShare)));
 
     burst.reset();
-    for (const auto &outsider : m_outsiders)
-        outsider->command(QStringLiteral("leave"));
-    for (const auto &outsider : m_outsiders)
-        QCOMPARE(outsider->take(QStringLiteral("left"), 30000), QStringLiteral("left"));
     QCOMPARE(student->finish(), 0);
     QCOMPARE(teacher->finish(), 0);
 }
