@@ -68,13 +68,25 @@ bool RtcFeedPolicy::passOn(const QString &feedId, const QSet<QString> &failedBef
     if (uid == 0)
         return false;
     int failed = -1;
+    RtcJanusClient::Feed failedToo;
     for (int i = 0; i < m_feeds.size(); ++i) {
         const RtcJanusClient::Feed &feed = m_feeds.at(i);
         if (feed.id == feedId)
             failed = i;
-        else if (feed.uid == uid && replacement->id.isEmpty() && !failedBefore.contains(feed.id))
-            *replacement = feed;
+        else if (feed.uid != uid)
+            continue;
+        else if (!failedBefore.contains(feed.id)) {
+            if (replacement->id.isEmpty())
+                *replacement = feed;
+        } else if (failedToo.id.isEmpty()) {
+            failedToo = feed;
+        }
     }
+    // When every other one failed too, the one that waited longest: the
+    // feeds take turns, so a dead one never holds the uid while a live one
+    // that once stalled waits.
+    if (replacement->id.isEmpty())
+        *replacement = failedToo;
     if (replacement->id.isEmpty() || failed < 0) {
         *replacement = RtcJanusClient::Feed();
         return false;

@@ -12,9 +12,9 @@
 // display name as a uid, so a feed is received only when its uid is one of
 // the channel's members (when they were given), is not our own, and no
 // other feed of that uid is received already: the first feed of a uid is
-// the one heard, a later one waits and takes its place when it ends, or
-// when it fails and the later one has not failed before (the failed one
-// then waits behind the others of its uid). Feeds
+// the one heard, a later one waits and takes its place when it ends or
+// fails (one that has not failed before first; the failed one then waits
+// behind the others of its uid). Feeds
 // of others are remembered (up to kMaxFeeds) without being received, so a
 // changed member list can still take them.
 class RtcFeedPolicy
@@ -47,10 +47,10 @@ public:
     // The feed ended: whether it was received, and the feed that takes its
     // uid's place (id empty when none).
     bool remove(const QString &feedId, RtcJanusClient::Feed *replacement);
-    // The received feed failed: the next waiting feed of its uid, passing
-    // over those in failedBefore, is received in its place (true, with it
-    // in replacement), and the failed one waits behind the others. False,
-    // and nothing changes, when no such feed waits.
+    // The received feed failed: the next waiting feed of its uid is
+    // received in its place (true, with it in replacement), one not in
+    // failedBefore first, and the failed one waits behind the others.
+    // False, and nothing changes, when no other feed of the uid waits.
     bool passOn(const QString &feedId, const QSet<QString> &failedBefore, RtcJanusClient::Feed *replacement);
     // The uid of a received feed; 0 for any other.
     agora::rtc::uid_t receivedUid(const QString &feedId) const;

@@ -308,11 +308,11 @@ void RtcMediaSession::receivedFeedFailed(const QString &feedId, const QString &w
         return;
     const int wait = nextRetryMs(feedId);
     // Another feed of the uid waiting (someone else publishing under it)
-    // is tried in this one's place: a feed whose publisher died without
-    // leaving would otherwise hold the uid until the server lets the
-    // publisher go. Not one that failed too and has not carried since
-    // (the two would take turns), nor when our speaker failed: the feed
-    // did nothing.
+    // is tried in this one's place, first one that has not failed (or has
+    // carried steadily since): a feed whose publisher died without leaving
+    // would otherwise hold the uid until the server lets the publisher go,
+    // also after a live one stalled once and gave way to it. Not when our
+    // speaker failed: the feed did nothing.
     QSet<QString> failedBefore;
     for (auto it = m_failures.cbegin(); it != m_failures.cend(); ++it)
         failedBefore.insert(it.key());

@@ -54,8 +54,12 @@ void TestRtcFeedPolicy::received_data()
     QTest::newRow("an empty member list receives nobody") << QStringList { "m:", "+a:30001" } << QStringList {};
     QTest::newRow("a failed feed gives way to another of its uid")
         << QStringList { "m:30001", "+a:30001", "+b:30001", "!a" } << QStringList { "b" };
-    QTest::newRow("a feed that failed before is passed over")
-        << QStringList { "m:30001", "+a:30001", "+b:30001", "!a", "!b" } << QStringList { "b" };
+    QTest::newRow("two feeds that both failed take turns")
+        << QStringList { "m:30001", "+a:30001", "+b:30001", "!a", "!b" } << QStringList { "a" };
+    QTest::newRow("a feed that never failed goes before those that did")
+        << QStringList { "+a:30001", "+b:30001", "+c:30001", "!a", "!b", "+d:30001", "!c" } << QStringList { "d" };
+    QTest::newRow("every feed failed: the one that waited longest")
+        << QStringList { "+a:30001", "+b:30001", "+c:30001", "!a", "!b", "!c" } << QStringList { "a" };
     QTest::newRow("a failed feed waits behind the others of its uid")
         << QStringList { "+a:30001", "+b:30001", "+c:30001", "!a", "!b" } << QStringList { "c" };
     QTest::newRow("a failed feed alone keeps its place") << QStringList { "m:30001", "+a:30001", "+c:40001", "!a" }

@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -32,6 +33,7 @@ private slots:
     void initTestCase();
     void onlyTheRosterIsHeard();
     void aFeedThatLeftIsLetGo();
+    void aStalledFeedIsTakenBackFromADeadOne();
     void aTakenFeedIdLocksNobodyOut();
     void theRoomPinKeepsStrangersOut();
     void cleanupTestCase();
@@ -191,6 +193,55 @@ void TestRtcMediaTrust::aFeedThatLeftIsLetGo()
     QVERIFY(student->joinWithStream(room) > 0);
     QVERIFY(m_teacherSound.waitForTone(kStudentTone, true));
     QCOMPARE(log(room + QStringLiteral("-teacher.log")).count("media: receiving the feed of user 20001"), 2);
+    QCOMPARE(student->finish(), 0);
+    QCOMPARE(teacher->finish(), 0);
+}
+
+// An impostor publishing under the teacher's uid after the teacher dies
+// without leaving, its feed left in the room until Janus times its session
+// out (60 s). The teacher's live feed then stalls once (the process held
+// still for more than 3 s) and gives way to the impostor's dead one; that
+// one carries nothing and gives way back, so the student hears the teacher
+// again long before Janus lets the impostor go, and never the impostor.
+void TestRtcMediaTrust::aStalledFeedIsTakenBackFromADeadOne()
+{
+    const QString room = channel();
+    const QString teacherLog = room + QStringLiteral("-teacher.log");
+    const QString studentLog = room + QStringLiteral("-student.log");
+    const QString impostorLog = room + QStringLiteral("-impostor.log");
+    auto teacher = peer(kTeacher, kTeacherTone, teacherLog, &m_teacherSound);
+    auto student = peer(kStudent, kStudentTone, studentLog, &m_studentSound);
+    auto impostor = peer(kTeacher, kImpostorTone, impostorLog, &m_strangerSound);
+    for (RtcPeerProcess *p : { teacher.get(), student.get(), impostor.get() })
+        QVERIFY(p->start());
+    student->command(QStringLiteral("members ") + QLatin1String(kRoster));
+    QCOMPARE(student->take(QStringLiteral("members-result")), QStringLiteral("members-result 0"));
+    QVERIFY(student->joinWithStream(room) > 0);
+    QVERIFY(teacher->joinWithStream(room) > 0);
+    QVERIFY(m_studentSound.waitForTone(kTeacherTone, true));
+    QVERIFY(impostor->joinWithStream(room) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(log(studentLog).contains("of user 30001 is not received: another feed of its uid is received"), 15000);
+    const QRegularExpression feedOf(QStringLiteral("as feed (30001-[0-9a-f]+)"));
+    const QString teacherFeed = feedOf.match(QString::fromUtf8(log(teacherLog))).captured(1);
+    const QString impostorFeed = feedOf.match(QString::fromUtf8(log(impostorLog))).captured(1);
+    QVERIFY(!teacherFeed.isEmpty() && !impostorFeed.isEmpty());
+    impostor->kill();
+
+    const pid_t held = pid_t(teacher->process().processId());
+    QVERIFY(::kill(held, SIGSTOP) == 0);
+    const std::unique_ptr<void, std::function<void(void *)>> release(&m_janus, [held](void *) { ::kill(held, SIGCONT); });
+    const QByteArray toImpostor = QByteArray("; its feed ") + impostorFeed.toUtf8() + " is received in its place";
+    QTRY_VERIFY2_WITH_TIMEOUT(log(studentLog).contains(toImpostor), log(studentLog).right(1000).constData(), 20000);
+    QVERIFY(::kill(held, SIGCONT) == 0);
+    QDeadlineTimer backSoon(30000);
+
+    // The dead feed carries nothing for 10 s and gives way to the teacher's,
+    // though that one failed before.
+    const QByteArray toTeacher = QByteArray("; its feed ") + teacherFeed.toUtf8() + " is received in its place";
+    QTRY_VERIFY2_WITH_TIMEOUT(log(studentLog).contains(toTeacher), log(studentLog).right(1500).constData(), 30000);
+    m_studentSound.forget();
+    QVERIFY(m_studentSound.waitForTone(kTeacherTone, true, int(qMax<qint64>(1, backSoon.remainingTime()))));
+    QVERIFY(ToneDetector::share(m_studentSound.heard(1000), PulseAudioServer::kRecordRate, kImpostorTone) < kAbsent);
     QCOMPARE(student->finish(), 0);
     QCOMPARE(teacher->finish(), 0);
 }
