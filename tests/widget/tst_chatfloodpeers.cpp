@@ -43,10 +43,12 @@ const qint64 kMaxWorkMs = 50;
 // The thread's CPU time also counts the moments the host took its core
 // away on a virtual machine that does not report stolen time: under heavy
 // load one turn in a run came out at 100 to 115 ms that way, in a
-// different case each run. A flood whose receiver did more than the goal
-// in one turn is sent once more and judged again; work that really takes
-// that long does so again.
-const int kAttempts = 2;
+// different case each run, and now and then in two attempts of one case
+// in a row (76 and 102 ms, 105 and 70 ms in loops of the whole suite). A flood whose
+// receiver did more than the goal in one turn is sent again and judged
+// again, up to three times in all; work that really takes that long does
+// so every time.
+const int kAttempts = 3;
 
 QString peerProgram(const char *role)
 {
@@ -297,11 +299,12 @@ void TestChatFloodPeers::newcomersDoNotHoldTheTeachersOrders()
         const QJsonObject envelope = QJsonDocument::fromJson(m.payload.toUtf8()).object();
         return envelope.value(QLatin1String("type")).toInt() == 402 && envelope.value(QLatin1String("sender")).toString() == kTeacher;
     };
-    // Each attempt's newcomers are new: uids 6xxxxx, then 8xxxxx; the one
-    // announced after them 7, then 9.
+    // Each attempt's newcomers are new: uids 6xxxxx, then 8xxxxx, then
+    // 5xxxxx; the one announced after them 7, then 9, then 3.
+    static_assert(kAttempts <= 3, "a prefix for each attempt");
     for (int attempt = 1;; ++attempt) {
-        const QString first = attempt == 1 ? QStringLiteral("6") : QStringLiteral("8");
-        const QString last = attempt == 1 ? QStringLiteral("7") : QStringLiteral("9");
+        const QString first = QString(QLatin1Char("685"[attempt - 1]));
+        const QString last = QString(QLatin1Char("793"[attempt - 1]));
         QStringList announcements;
         for (int i = 0; i < newcomers; ++i)
             announcements << announcement(first + QString::number(10000 + i));
