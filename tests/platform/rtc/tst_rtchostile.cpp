@@ -72,7 +72,7 @@ const int kOfferMs = 120000;
 // heard on: within kHeardOnMs no stretch of kGapMs without the tone (a
 // feed lost again stays silent for its 3 s of stall at least; a loaded
 // machine broke the sound up for 1.4 s at the most, at load 150 on 8
-// cores).
+// cores, but for seconds beside the rest of the suite: it runs alone).
 const int kHeardAgainMs = 20000;
 // How long a lesson's first steps may take, the load not yet come.
 const int kSetUpMs = 60000;
