@@ -277,19 +277,37 @@ void TestRtcHostile::theTeacherIsHeardThroughAHostileLoad()
         QVERIFY2(!marker.requestEvent(publisherJoin(room, 99999), 60000).isEmpty(), "Janus serves no join in the room");
     }
 
-    m_studentSound.forget();
-    QVERIFY2(withLogs(m_studentSound.waitForTone(kTeacherTone, true, kHeardAgainMs)), "the teacher is not heard again");
+    // Janus still busy with the load may answer a keep-alive more than 3 s
+    // late (on two cores it did, after serving joins again): the teacher
+    // and the student then take it for gone and join again, which breaks
+    // the sound off. A lesson that did so is heard again and judged once
+    // more.
+    const auto rejoins = [this] {
+        return log(QStringLiteral("student"), kStudent).count("connection interrupted")
+            + log(QStringLiteral("teacher"), kTeacher).count("connection interrupted");
+    };
     QVector<qint16> heardOn;
     QString shares;
-    int gapMs = 0;
     int longestGapMs = 0;
-    for (int ms = 0; ms < kHeardOnMs; ms += kWindowMs) {
-        const QVector<qint16> window = m_studentSound.heard(kWindowMs);
-        const double share = ToneDetector::share(window, PulseAudioServer::kRecordRate, kTeacherTone);
-        gapMs = share > PulseAudioServer::kTonePresent ? 0 : gapMs + kWindowMs;
-        longestGapMs = qMax(longestGapMs, gapMs);
-        shares += QStringLiteral(" %1/%2").arg(share, 0, 'f', 2).arg(ToneDetector::levelDb(window, PulseAudioServer::kRecordRate, kTeacherTone), 0, 'f', 0);
-        heardOn += window;
+    for (int judged = 1;; ++judged) {
+        const int rejoinsBefore = rejoins();
+        m_studentSound.forget();
+        QVERIFY2(withLogs(m_studentSound.waitForTone(kTeacherTone, true, kHeardAgainMs)), "the teacher is not heard again");
+        heardOn.clear();
+        shares.clear();
+        int gapMs = 0;
+        longestGapMs = 0;
+        for (int ms = 0; ms < kHeardOnMs; ms += kWindowMs) {
+            const QVector<qint16> window = m_studentSound.heard(kWindowMs);
+            const double share = ToneDetector::share(window, PulseAudioServer::kRecordRate, kTeacherTone);
+            gapMs = share > PulseAudioServer::kTonePresent ? 0 : gapMs + kWindowMs;
+            longestGapMs = qMax(longestGapMs, gapMs);
+            shares += QStringLiteral(" %1/%2").arg(share, 0, 'f', 2).arg(ToneDetector::levelDb(window, PulseAudioServer::kRecordRate, kTeacherTone), 0, 'f', 0);
+            heardOn += window;
+        }
+        if (longestGapMs < kGapMs || judged == 2 || rejoins() == rejoinsBefore)
+            break;
+        qInfo("the lesson joined Janus again while the teacher was listened to:%s", qPrintable(shares));
     }
     const double impostorShare = ToneDetector::share(heardOn, PulseAudioServer::kRecordRate, kImpostorTone);
     const double strangersShare = ToneDetector::share(heardOn, PulseAudioServer::kRecordRate, kStrangerTone);

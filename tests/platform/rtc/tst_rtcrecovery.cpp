@@ -28,6 +28,7 @@ private slots:
     void joinWithoutTheMediaServerFailsThenRecovers();
     void frozenMediaServerIsNoticedAndLeftBehind();
     void aDeadFeedLeavesTheOthersPlaying();
+    void cleanup();
     void cleanupTestCase();
 
 private:
@@ -137,6 +138,14 @@ QByteArray TestRtcRecovery::logs() const
         all += QFileInfo(path).fileName().toUtf8() + ":\n" + file.readAll();
     }
     return all;
+}
+
+// A check's message is cut at 1 kB: after a failure the case's engine logs
+// are written to the output whole.
+void TestRtcRecovery::cleanup()
+{
+    if (QTest::currentTestFailed())
+        fprintf(stderr, "%s\n", logs().constData());
 }
 
 // Every message of the media's buses is freed once handled: of the
