@@ -228,8 +228,8 @@ void TestRtcHostile::theTeacherIsHeardThroughAHostileLoad_data()
 
 // The teacher and the impostor publish one after the other under the
 // teacher's uid; the impostor is killed as the load comes. Within
-// kHeardAgainMs of the load's end the student hears the teacher, and goes
-// on hearing it, and nothing of the others.
+// kHeardAgainMs of the load's end the student hears the teacher, then
+// steadily, and nothing of the others.
 void TestRtcHostile::theTeacherIsHeardThroughAHostileLoad()
 {
     QFETCH(bool, impostorFirst);
