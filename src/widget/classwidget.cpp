@@ -22,6 +22,7 @@
 #include "utility/durations.h"
 #include "utility/jsonutil.h"
 #include "utility/translatelanguage.h"
+#include "utility/widget/promptmessagewidget.h"
 #include "widget/classwidgetsetting.h"
 #include "widget/coursedialogs.h"
 #include "widget/networkdisconnect.h"
@@ -121,6 +122,7 @@ void ClassWidget::init()
     connect(videoSdk, &VideoSDK::signal_joinVideoChannelSuccess, this, &ClassWidget::slot_videoChannelJoinedSuccess);
     connect(videoSdk, &VideoSDK::signal_Error, this, &ClassWidget::slot_onError);
     connect(videoSdk, &VideoSDK::signal_UserMuteVideo, this, &ClassWidget::slot_UserMuteVideo);
+    connect(videoSdk, &VideoSDK::signal_cameraFailed, this, &ClassWidget::slot_cameraFailed);
     connect(videoSdk, &VideoSDK::signal_onReuqestChannelKey, this, &ClassWidget::slot_onReuqestChannelKey);
 
     messageWidget = new WidgetMessage(this);
@@ -808,6 +810,15 @@ void ClassWidget::slot_UserMuteVideo(QString uid, bool mute)
         return;
     tile->muteVideo(mute);
     tile->setAlertText(mute ? Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen")) : QString());
+}
+
+void ClassWidget::slot_cameraFailed(QString why)
+{
+    // The engine tells once until the camera gives pictures again; the
+    // others see our camera as off meanwhile.
+    const int toastSeconds = 3;
+    qWarning().noquote() << "camera failed:" << why.left(512);
+    showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("camerafailed")), this, toastSeconds, false);
 }
 
 void ClassWidget::slot_currentAudioVolume(QString uid, int totalVolume)

@@ -122,6 +122,7 @@ public slots:
     void slot_clickCutImageFinish();
     void slot_onError(QString errId, QString errMsg);
     void slot_UserMuteVideo(QString uid, bool mute);
+    void slot_cameraFailed(QString why);
     void slot_onReuqestChannelKey();
     void slot_onChannelJoinFailed(QString channelId, int ecode);
     void slot_onChannelLeaved(QString channelId, int ecode);

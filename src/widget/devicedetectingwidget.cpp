@@ -46,6 +46,10 @@ DeviceDetectingWidget::DeviceDetectingWidget(QWidget *parent)
     connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_currentAudioVolume, this, &DeviceDetectingWidget::slot_currentAudioVolume);
     connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_recordingDeviceFailed, this,
             &DeviceDetectingWidget::slot_recordingDeviceFailed);
+    connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_videoDeviceFailed, this,
+            &DeviceDetectingWidget::slot_videoDeviceFailed);
+    connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_videoDeviceReady, this,
+            &DeviceDetectingWidget::slot_videoDeviceReady);
     connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_AudioDeviceStateChanged, this,
             &DeviceDetectingWidget::slot_AudioDeviceStateChanged);
     connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_VideoDeviceStateChanged, this,
@@ -116,13 +120,12 @@ void DeviceDetectingWidget::enterStep(const DEVICEDETECTIN_TYPE &type, const boo
         if (m_pDeviceDetecting)
             m_pDeviceDetecting->recordingDeviceTest(false, kVolumeIntervalMs);
         loadDeviceList(AGORA_DEVICE_CAMERA);
-        if (!m_videoDevices.isEmpty() && m_pDeviceDetecting)
-            m_pDeviceDetecting->videoDeviceTest(true, ui->widgetVideo);
+        if (!m_videoDevices.isEmpty())
+            startCameraTest(true);
         setStepTitleStyle(ui->labelVideoTitle, ui->labelSpeakerTitle);
         break;
     case DEVICEDETECTIN_REPORT:
-        if (m_pDeviceDetecting)
-            m_pDeviceDetecting->videoDeviceTest(false, ui->widgetVideo);
+        startCameraTest(false);
         setStepTitleStyle(ui->labelDetectingFinish, ui->labelVideoTitle);
         showTestReport();
         break;
@@ -159,6 +162,12 @@ void DeviceDetectingWidget::saveCurrentChoose(const DEVICEDETECTIN_TYPE &type, c
     bool save = isSave;
     if (flag == &m_recordOk && save && m_microphoneFailed) {
         qInfo("saveCurrentChoose: the microphone failed under test, not remembered as working");
+        save = false;
+    }
+    // A camera that failed under test, or none at all, did not pass.
+    if (flag == &m_videoOk && save && (m_cameraFailed || m_currentDeviceKind != AGORA_DEVICE_CAMERA)) {
+        qInfo("saveCurrentChoose: %s, not remembered as working",
+              m_cameraFailed ? "the camera failed under test" : "there was no camera to choose");
         save = false;
     }
     if (flag) {
@@ -278,8 +287,12 @@ void DeviceDetectingWidget::applyChoice(int kind, const QVariantMap &devices, in
         m_microphoneFailed = false;
         m_pDeviceDetecting->setRecordingDevice(m_currentDeviceId);
     }
-    else
+    else {
+        // Another camera: its own test, its own failures.
+        m_cameraFailed = false;
+        ui->widgetVideo->setVideoMuted(false);
         m_pDeviceDetecting->setVideoDevice(m_currentDeviceId);
+    }
     m_currentDeviceName = names.at(index);
     m_currentDeviceKind = kind;
     ActionLog::instance()->NormalInfo(QString::fromLatin1(record),
@@ -341,6 +354,34 @@ void DeviceDetectingWidget::slot_recordingDeviceFailed(QString why)
     ui->progressBarSpeaker->setValue(0);
     showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("microphonefailed"), Translatelanguage::LanguageDefault),
                       this, kToastSeconds, false);
+}
+
+void DeviceDetectingWidget::startCameraTest(bool start)
+{
+    m_cameraTestOn = start;
+    if (m_pDeviceDetecting)
+        m_pDeviceDetecting->videoDeviceTest(start, ui->widgetVideo);
+}
+
+void DeviceDetectingWidget::slot_videoDeviceFailed(QString why)
+{
+    qWarning() << "slot_videoDeviceFailed:" << why;
+    if (!m_cameraTestOn)
+        return;
+    m_cameraFailed = true;
+    // No picture: not even the last one the camera gave.
+    ui->widgetVideo->setVideoMuted(true);
+    showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("camerafailed"), Translatelanguage::LanguageDefault),
+                      this, kToastSeconds, false);
+}
+
+void DeviceDetectingWidget::slot_videoDeviceReady()
+{
+    if (!m_cameraTestOn)
+        return;
+    qInfo("slot_videoDeviceReady: the camera gives pictures");
+    m_cameraFailed = false;
+    ui->widgetVideo->setVideoMuted(false);
 }
 
 void DeviceDetectingWidget::slot_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState)
@@ -428,6 +469,7 @@ void DeviceDetectingWidget::stopForClose()
         m_pDeviceDetecting->recordingDeviceTest(false, kVolumeIntervalMs);
         m_pDeviceDetecting->playbackDeviceTest(false, QString());
         // The camera test draws into this window's view: it ends with it.
+        m_cameraTestOn = false;
         m_pDeviceDetecting->videoDeviceTest(false, ui->widgetVideo);
         m_pDeviceDetecting = nullptr;
     }

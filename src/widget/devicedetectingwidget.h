@@ -61,6 +61,8 @@ public slots:
     void slot_AiBoxVideoCurrentIndexChanged(int index);
     void slot_currentAudioVolume(uint currentUid, uint totalVolume);
     void slot_recordingDeviceFailed(QString why);
+    void slot_videoDeviceFailed(QString why);
+    void slot_videoDeviceReady();
     void slot_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void slot_VideoDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void slot_audioPlayoutCollection(QVariantMap audioPlayoutMap);
@@ -82,6 +84,7 @@ private:
     void setStepTitleStyle(QLabel *current, QLabel *previous);
     void showTestReport();
     void closeSequence();
+    void startCameraTest(bool start);
     void stopForClose();
     void applyChoice(int kind, const QVariantMap &devices, int index, const char *record, const char *logText);
 
@@ -97,6 +100,10 @@ private:
     // working, whatever the answer.
     bool m_microphoneFailed = false;
     bool m_videoOk = false;
+    // The camera test runs; the chosen camera failed under it and has
+    // given no picture since: it is not remembered as working.
+    bool m_cameraTestOn = false;
+    bool m_cameraFailed = false;
     QString m_currentDeviceName;
     QString m_currentDeviceId;
     int m_currentDeviceType = 0;

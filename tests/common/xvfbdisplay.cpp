@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 XvfbDisplay::~XvfbDisplay()
@@ -15,12 +16,32 @@ XvfbDisplay::~XvfbDisplay()
 
 bool XvfbDisplay::start()
 {
-    // -displayfd: the server picks a free display and writes its number;
-    // -noreset: it does not reset when its last client leaves.
-    m_server.start(QStringLiteral("Xvfb"),
-                   { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                     QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                     QStringLiteral("-noreset") });
+    return start(-1);
+}
+
+int XvfbDisplay::freeNumber()
+{
+    // A server's lock file and socket mark its number as taken.
+    for (int tries = 0; tries < 1000; ++tries) {
+        const int number = 600 + int(QRandomGenerator::global()->bounded(400));
+        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))
+            && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            return number;
+    }
+    return -1;
+}
+
+bool XvfbDisplay::start(int displayNumber)
+{
+    // -displayfd: the server picks a free display (or takes the one given)
+    // and writes its number once it listens; -noreset: it does not reset
+    // when its last client leaves.
+    QStringList arguments { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                            QStringLiteral("-noreset") };
+    if (displayNumber >= 0)
+        arguments.prepend(QStringLiteral(":%1").arg(displayNumber));
+    m_server.start(QStringLiteral("Xvfb"), arguments);
     // Generous: a loaded machine may take many seconds to start a server.
     QDeadlineTimer deadline(60000);
     QByteArray number;

@@ -19,6 +19,11 @@ public:
 
     // Starts the server; false (with a warning) when it did not come up.
     bool start();
+    // Starts it as display number (from freeNumber()).
+    bool start(int number);
+    // A display number no server uses now, far above those that start()
+    // picks: a test may name a display before its server is there.
+    static int freeNumber();
     // ":<number>", empty before start().
     QString display() const { return m_display; }
     // The server's process id (for its CPU time), 0 before start().

@@ -1,8 +1,8 @@
 // The tiles on the teacher's class page kept in step with the channel and
 // the teacher's actions: joins and leaves, camera off, one student in the
 // big video, a lesson video that takes the selection away, the audio
-// buttons, the praise count with its effect, and the own tile's tool bar
-// beside the camera picture's captions.
+// buttons, the praise count with its effect, the own tile's tool bar
+// beside the camera picture's captions, and an own camera that fails.
 
 #include "messagecatcher.h"
 #include "scopedtimescale.h"
@@ -12,7 +12,12 @@
 #include "biz/im/agora/videosdk.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
+#include "platform/rtc/rtcdevice.h"
+#include "platform/rtc/rtcdevicelist.h"
 #include "platform/rtc/rtcengine.h"
+#include "platform/rtc/rtctesthooks.h"
+#include "utility/translatelanguage.h"
+#include "utility/widget/promptmessagewidget.h"
 #include "mgr/signalqueuemgr.h"
 #include "widget/praiseeffectswidget.h"
 #include "widget/teacherclasswidget.h"
@@ -24,6 +29,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace VideoTilesTestSupport;
@@ -93,8 +99,12 @@ private slots:
     void praiseCountsAndShowsOneEffect();
     void pageClosedDuringTheEffect();
     void ownToolBarLeavesTheCameraCaptionsVisible();
+    void ownCameraThatFailsIsToldAndShowsNothing();
 
 private:
+    // The teacher's own tile in the channel, shown and bound to the local
+    // camera; null when it could not be.
+    WidgetVideoItem *showOwnTile();
     // The praise effect's seconds in a few milliseconds.
     ScopedTimeScale m_fast{ 0.01 };
     UserList m_roster;
@@ -124,6 +134,20 @@ void TestClassWidgetTilesTeacher::cleanup()
     delete m_room;
     m_room = nullptr;
     m_page = nullptr;
+}
+
+WidgetVideoItem *TestClassWidgetTilesTeacher::showOwnTile()
+{
+    TeacherLoginDataEntity me;
+    me.id = QStringLiteral("900");
+    Singleton<TeacherCurrentUser>::instance()->setUserInfo(me);
+    WidgetVideoItem *own = m_page->tile(QStringLiteral("900"));
+    own->setStateFlag(true);
+    own->muteVideo(false);
+    m_room->show();
+    if (!QTest::qWaitForWindowExposed(m_room) || !own->restoreVideoView())
+        return nullptr;
+    return own;
 }
 
 void TestClassWidgetTilesTeacher::joinAndLeave()
@@ -292,21 +316,46 @@ void TestClassWidgetTilesTeacher::pageClosedDuringTheEffect()
     QCoreApplication::processEvents();
 }
 
+// The machine's camera cannot be opened (a V4L2 device that is not
+// there): the teacher is told in a toast over the page, and the own tile
+// shows no picture, no test card.
+void TestClassWidgetTilesTeacher::ownCameraThatFailsIsToldAndShowsNothing()
+{
+    // The toast stays its whole 3 s: a loaded machine may look later than
+    // a scaled one's end.
+    ScopedTimeScale toastsStay(1.0);
+    RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE,
+                              { RtcDevice { "v4l2src:/dev/video97", "USB Camera", "v4l2src", { { "device", "/dev/video97" } }, {} } });
+    agora::rtc::IRtcEngine *engine = VideoSDK::instance()->getRtcEngine();
+    const auto restore = qScopeGuard([engine] {
+        engine->stopPreview();
+        RtcTestHooks::resetDevices();
+    });
+    WidgetVideoItem *own = showOwnTile();
+    QVERIFY(own);
+    QCOMPARE(engine->startPreview(), 0);
+
+    const QString text = Translatelanguage::instance()->getText(QStringLiteral("camerafailed"));
+    QVERIFY(!text.isEmpty());
+    const auto toasts = [this] {
+        QStringList texts;
+        for (const promptMessageWidget *toast : m_page->findChildren<promptMessageWidget *>())
+            texts.append(toast->shownText());
+        return texts;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(text), 10000);
+    own->setToolVisible(false);
+    QVERIFY(captionPixels(own->grab().toImage()).isEmpty());
+}
+
 void TestClassWidgetTilesTeacher::ownToolBarLeavesTheCameraCaptionsVisible()
 {
     // The teacher's own tile at its size on the page, showing the engine's
     // synthetic camera; its tool bar must leave the user id and the other
     // captions of the picture readable, at rest and under the mouse, and
     // so must a tile's name and praise badge.
-    TeacherLoginDataEntity me;
-    me.id = QStringLiteral("900");
-    Singleton<TeacherCurrentUser>::instance()->setUserInfo(me);
-    WidgetVideoItem *own = m_page->tile(QStringLiteral("900"));
-    own->setStateFlag(true);
-    own->muteVideo(false);
-    m_room->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_room));
-    QVERIFY(own->restoreVideoView());
+    WidgetVideoItem *own = showOwnTile();
+    QVERIFY(own);
     agora::rtc::IRtcEngine *engine = VideoSDK::instance()->getRtcEngine();
     QCOMPARE(engine->startPreview(), 0);
     own->setToolVisible(false);

@@ -18,6 +18,7 @@
 #include "utility/widget/promptmessagewidget.h"
 #include "widget/devicedetectingwidget.h"
 #include "widget/widgetvideo.h"
+#include "xvfbdisplay.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -46,6 +47,9 @@ private slots:
     void everyStepConfirmedSavesEachKindAndReportsAllSet();
     void emptyMicrophoneListSavesNoDeviceAsMicrophone();
     void failingMicrophoneShowsNoLevelAndIsNotSaved();
+    void failingCameraShowsNoPictureAndIsNotSaved();
+    void cameraThatComesBackShowsItsPictureAndIsSaved();
+    void noCameraIsNotReportedGood();
     void machineWithoutDevicesListsNothingAndSaysSo();
     void closingDuringTheCameraStepStopsTheCameraTest();
     void windowSystemCloseRunsTheCloseSequenceOnce();
@@ -74,7 +78,8 @@ void TestDeviceDetectingWidget::init()
     RtcTestHooks::setDevices(agora::rtc::AUDIO_PLAYOUT_DEVICE, { { "spk-1", "Speakers" }, { "spk-2", "Headset" } });
     // The tone: a microphone that gives sound on any machine.
     RtcTestHooks::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, { { "lessonry-synthetic-microphone", "Built-in Mic" } });
-    RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "cam-1", "Front Camera" } });
+    // The synthetic camera: one that gives pictures on any machine.
+    RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "lessonry-synthetic-camera", "Front Camera" } });
     QFile::remove(getDeviceConfigFilePath());
     enumerate();
 }
@@ -225,6 +230,108 @@ void TestDeviceDetectingWidget::failingMicrophoneShowsNoLevelAndIsNotSaved()
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QVERIFY(!saved.contains("MyMic"));
     QCOMPARE(window.findChild<QLabel *>("labelSpeakerType")->property("passed").toBool(), false);
+    QVERIFY(window.findChild<QLabel *>("labelDeviceFault")->isVisibleTo(&window));
+}
+
+namespace {
+
+// Whether the view shows one colour all over: no picture.
+bool plain(QWidget *view)
+{
+    const QImage image = view->grab().toImage();
+    for (int y = 0; y < image.height(); y += 7) {
+        for (int x = 0; x < image.width(); x += 7) {
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return false;
+        }
+    }
+    return true;
+}
+
+void walkToTheCameraStep(DeviceDetectingWidget &window)
+{
+    for (const char *button : { "pushButtonStart", "pushButtonPlayerOn", "pushButtonSpeakerOn" })
+        window.findChild<QPushButton *>(QLatin1String(button))->click();
+}
+
+} // namespace
+
+// A listed camera that cannot be opened (a V4L2 device that is not there):
+// the view shows no picture (no test card), the failure is shown, and
+// "I can see" neither remembers it nor reports it good.
+void TestDeviceDetectingWidget::failingCameraShowsNoPictureAndIsNotSaved()
+{
+    // The toast stays its whole 3 s: a loaded machine may look later than
+    // a scaled one's end.
+    ScopedTimeScale toastsStay(1.0);
+    RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE,
+                              { RtcDevice { "v4l2src:/dev/video97", "USB Camera", "v4l2src", { { "device", "/dev/video97" } }, {} } });
+    enumerate();
+    DeviceDetectingWidget window;
+    window.show();
+    walkToTheCameraStep(window);
+    QCOMPARE(window.findChild<QComboBox *>("AiBoxVideo")->currentText(), QStringLiteral("USB Camera"));
+    QTRY_VERIFY_WITH_TIMEOUT(toastTexts(window).contains(languageText("camerafailed")), 10000);
+    auto *view = window.findChild<WidgetVideo *>("widgetVideo");
+    QVERIFY(view->isVideoMuted());
+    QVERIFY(plain(view));
+
+    click(window, "pushButtonVideoOn");
+    QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
+    QVERIFY(!saved.contains("MyCam"));
+    QVERIFY(!saved.contains("MyCamGuid"));
+    QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), false);
+    QVERIFY(window.findChild<QLabel *>("labelDeviceFault")->isVisibleTo(&window));
+    QVERIFY(!window.findChild<QLabel *>("labelClassType")->isVisibleTo(&window));
+}
+
+// A camera that fails while its step shows and then can be opened (it
+// shows an X display whose server starts only then): it is opened again
+// by itself, its picture shows, and "I can see" remembers it.
+void TestDeviceDetectingWidget::cameraThatComesBackShowsItsPictureAndIsSaved()
+{
+    // The toast stays its whole 3 s: a loaded machine may look later than
+    // a scaled one's end.
+    ScopedTimeScale toastsStay(1.0);
+    const int number = XvfbDisplay::freeNumber();
+    QVERIFY(number > 0);
+    const QByteArray display = ":" + QByteArray::number(number);
+    RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE,
+                              { RtcDevice { "ximagesrc:" + display, "Display Camera", "ximagesrc",
+                                            { { "display-name", display }, { "use-damage", "false" } }, {} } });
+    enumerate();
+    DeviceDetectingWidget window;
+    window.show();
+    walkToTheCameraStep(window);
+    QTRY_VERIFY_WITH_TIMEOUT(toastTexts(window).contains(languageText("camerafailed")), 10000);
+    auto *view = window.findChild<WidgetVideo *>("widgetVideo");
+    QVERIFY(view->isVideoMuted());
+
+    XvfbDisplay server;
+    QVERIFY(server.start(number));
+    // Its first picture shows the view again.
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isVideoMuted(), 20000);
+    click(window, "pushButtonVideoOn");
+    QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
+    QCOMPARE(saved.value("MyCam").toString(), QStringLiteral("Display Camera"));
+    QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), true);
+    // Leaving the step ends the capture before the server goes.
+    QVERIFY(!RtcTestHooks::cameraTestRunning(m_engine));
+}
+
+// No camera at all: "I can see" on an empty step is no camera that works.
+void TestDeviceDetectingWidget::noCameraIsNotReportedGood()
+{
+    RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, {});
+    enumerate();
+    DeviceDetectingWidget window;
+    window.show();
+    walkToTheCameraStep(window);
+    QVERIFY(!RtcTestHooks::cameraTestRunning(m_engine));
+    click(window, "pushButtonVideoOn");
+    QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
+    QVERIFY(!saved.contains("MyCam"));
+    QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), false);
     QVERIFY(window.findChild<QLabel *>("labelDeviceFault")->isVisibleTo(&window));
 }
 
@@ -410,7 +517,7 @@ void TestDeviceDetectingWidget::clicksAndChoicesAreRecordedInOrder()
         "normal AiBoxSpeaker_currentIndexChanged {name:Built-in Mic, id:lessonry-synthetic-microphone}",
         "click click_test_device_player {result:0}",
         "normal save_current_choose_device {isSave:1, deviceTypeName:Microphone}",
-        "normal AiBoxVideo_currentIndexChanged {name:Front Camera, id:cam-1}",
+        "normal AiBoxVideo_currentIndexChanged {name:Front Camera, id:lessonry-synthetic-camera}",
         "click click_test_device_microphone {result:1}",
         "normal save_current_choose_device {isSave:0, deviceTypeName:Camera}",
         "click click_test_device_camera {result:0}",

@@ -440,9 +440,25 @@ void RtcChannel::relaySubscribed(int generation, bool ok)
 
 void RtcChannel::setVideoMuted(bool muted)
 {
-    if (muted == m_videoMuted)
-        return;
     m_videoMuted = muted;
+    updateVideoOff();
+}
+
+void RtcChannel::setCameraDark(bool dark)
+{
+    if (dark != m_cameraDark)
+        m_log->write(dark ? QStringLiteral("no camera pictures: the others see our camera off")
+                          : QStringLiteral("camera pictures again"));
+    m_cameraDark = dark;
+    updateVideoOff();
+}
+
+void RtcChannel::updateVideoOff()
+{
+    const bool off = m_videoMuted || m_cameraDark;
+    if (off == m_videoOff)
+        return;
+    m_videoOff = off;
     // The others read it from our member entry, as late joiners do; a
     // change shows the next link, so nobody else can make one.
     if (!m_chain.advance())
@@ -693,7 +709,7 @@ QByteArray RtcChannel::memberPayload(const char *state) const
     member.insert(QStringLiteral("uid"), double(m_request.uid));
     member.insert(QStringLiteral("session"), QString::number(m_request.session));
     member.insert(QStringLiteral("state"), QString::fromLatin1(state));
-    member.insert(QStringLiteral("videoMuted"), m_videoMuted);
+    member.insert(QStringLiteral("videoMuted"), m_videoOff);
     if (qstrcmp(state, "joined") == 0) {
         member.insert(QStringLiteral("step"), m_chain.step());
         member.insert(QStringLiteral("key"), QString::fromLatin1(m_chain.link()));

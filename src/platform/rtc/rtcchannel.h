@@ -100,6 +100,10 @@ public:
     // Whether our pictures are muted (kept over joins); the channel's
     // members hear of it.
     void setVideoMuted(bool muted);
+    // Whether we have no camera pictures to send (no camera, or it
+    // failed): the members hear of it as of a muted camera, so their tile
+    // of us shows a camera that is off rather than our last picture.
+    void setCameraDark(bool dark);
     // Ends the membership and reports onLeaveChannel; nothing when there
     // is none.
     void leave();
@@ -131,6 +135,8 @@ private:
     void handleOwnRecord(const QByteArray &payload);
     void dropRecord(agora::rtc::uid_t uid, const char *why);
     void tellVideoMuted(agora::rtc::uid_t uid);
+    // Announces a change of m_videoMuted || m_cameraDark.
+    void updateVideoOff();
     void handleStream(agora::rtc::uid_t uid, const QByteArray &payload);
     void mediaUp();
     void mediaDown(const QString &why);
@@ -185,6 +191,8 @@ private:
     QElapsedTimer m_reannounced;
     QSet<agora::rtc::uid_t> m_videoMutedMembers;
     bool m_videoMuted = false;
+    bool m_cameraDark = false;
+    bool m_videoOff = false; // as our record says
     QHash<QByteArray, quint64> m_lastSequence;    // "uid/session/stream" -> last
     QList<QPair<QByteArray, QByteArray>> m_early; // received before the join completed
     quint64 m_rxBytes = 0;

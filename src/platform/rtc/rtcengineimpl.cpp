@@ -178,6 +178,20 @@ RtcEngineImpl::RtcEngineImpl()
     const std::shared_ptr<RtcMediaOutlet> outlet = m_outlet;
     m_video->setSender([outlet](const QImage &picture) { outlet->pushFrame(picture); });
     m_video->setLog(&m_log);
+    m_video->setReadySink([this] {
+        QMutexLocker lock(&m_mutex);
+        if (m_released)
+            return;
+        runOnCallbackThread([](IRtcEngineEventHandler &handler) { handler.onCameraReady(); });
+    });
+    // Others see a camera that gives no pictures as one that is off.
+    m_video->setDarkSink([this](bool dark) {
+        QMutexLocker lock(&m_mutex);
+        if (m_released)
+            return;
+        RtcChannel *worker = m_channel;
+        onCallbackThread([worker, dark] { worker->setCameraDark(dark); }, false);
+    });
     m_video->setWarningSink([this](const QString &why) {
         const QByteArray text = why.toUtf8();
         // Posted under the lock while the engine runs: the callback
@@ -631,6 +645,10 @@ bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
         const QByteArray microphone = currentDevice(AUDIO_RECORDING_DEVICE);
         RtcChannel *worker = m_channel;
         onCallbackThread([worker, microphone] { worker->media()->followMicrophone(microphone); }, false);
+    } else if (kind == VIDEO_CAPTURE_DEVICE) {
+        // The camera in use follows the list too: a camera plugged in where
+        // there was none, the chosen one gone (the first one then) or back.
+        updateCapture();
     }
     return runOnCallbackThread([kind, id, state](IRtcEngineEventHandler &handler) {
         if (kind == VIDEO_CAPTURE_DEVICE)

@@ -94,10 +94,14 @@ Q_COREAPP_STARTUP_FUNCTION(openVideoGate)
 
 RtcVideoHub::RtcVideoHub(QObject *parent)
     : QObject(parent)
+    , m_cameraRetry(new QTimer(this))
     , m_captureTimer(new QTimer(this))
 {
     m_captureTimer->setInterval(1000 / RtcVideoSource::kFramesPerSecond);
     connect(m_captureTimer, &QTimer::timeout, this, &RtcVideoHub::captureTick);
+    m_cameraRetry->setSingleShot(true);
+    m_cameraRetry->setInterval(kCameraRetryMs);
+    connect(m_cameraRetry, &QTimer::timeout, this, &RtcVideoHub::retryCamera);
 }
 
 RtcVideoHub::~RtcVideoHub()
@@ -189,10 +193,13 @@ void RtcVideoHub::setCapture(const RtcCaptureState &state)
 {
     const bool screenChanged =
         state.screen != m_capture.screen || state.windowId != m_capture.windowId || state.rect != m_capture.rect;
-    // Another camera chosen is tried even after one failed.
-    if (state.cameraId != m_capture.cameraId)
-        m_cameraFailed.clear();
+    // Another camera chosen is tried at once, and its failures are its own.
+    const bool cameraChanged = state.cameraId != m_capture.cameraId;
     m_capture = state;
+    if (cameraChanged) {
+        resetCameraFailures();
+        m_syntheticSeen = false;
+    }
     if (!state.screen)
         m_screen = QImage();
     if (screenChanged) {
@@ -209,6 +216,10 @@ void RtcVideoHub::setTestView(void *view)
     releaseBinding(old);
     if (view)
         m_test = makeBinding(view, agora::rtc::RENDER_MODE_HIDDEN);
+    // The test tells again of a camera that still fails: its user is
+    // looking for why there is no picture.
+    if (view && m_cameraDown && !m_capture.cameraId.isEmpty())
+        warnCamera(m_capture.cameraId, m_cameraWhy);
     updateTimer();
 }
 
@@ -220,6 +231,16 @@ void RtcVideoHub::setSender(const std::function<void(const QImage &)> &sender)
 void RtcVideoHub::setWarningSink(const std::function<void(const QString &)> &sink)
 {
     m_warningSink = sink;
+}
+
+void RtcVideoHub::setReadySink(const std::function<void()> &sink)
+{
+    m_readySink = sink;
+}
+
+void RtcVideoHub::setDarkSink(const std::function<void(bool)> &sink)
+{
+    m_darkSink = sink;
 }
 
 void RtcVideoHub::setScreenImage(const QImage &image)
@@ -251,10 +272,13 @@ void RtcVideoHub::updateSources()
         && (!wantCamera || m_cameraOpen != camera || m_cameraSize != m_capture.videoSize
             || m_cameraRate != m_capture.framesPerSecond))
         closeCamera();
-    // A capture started again tries a camera that failed before.
-    if (!active)
-        m_cameraFailed.clear();
-    if (wantCamera && !m_camera && m_cameraFailed != camera) {
+    // A capture started again tries a camera that failed before at once.
+    if (!active) {
+        resetCameraFailures();
+        m_syntheticSeen = false;
+    }
+    // A camera that failed waits for its retry.
+    if (wantCamera && !m_camera && !m_cameraRetry->isActive()) {
         RtcVideoCapture::Format format;
         format.size = m_capture.videoSize;
         format.framesPerSecond = m_capture.framesPerSecond;
@@ -264,13 +288,15 @@ void RtcVideoHub::updateSources()
         if (!element)
             why = QStringLiteral("it is not listed any more, or GStreamer cannot make its element");
         if (!m_camera) {
-            m_cameraFailed = camera;
-            warnCamera(camera, why);
+            cameraDown(camera, why);
         } else {
             m_cameraOpen = camera;
+            m_cameraSeen = false;
             m_cameraSize = format.size;
             m_cameraRate = format.framesPerSecond;
-            if (m_log)
+            // Once a streak of failures: a retry every few seconds would
+            // fill the log.
+            if (m_log && !m_cameraDown)
                 m_log->write(QStringLiteral("video: capturing the camera %1 at %2x%3, %4 a second")
                                  .arg(QString::fromUtf8(camera))
                                  .arg(format.size.width())
@@ -279,6 +305,7 @@ void RtcVideoHub::updateSources()
             connect(m_camera, &RtcVideoCapture::failed, this, &RtcVideoHub::cameraFailed);
         }
     }
+    reportDark();
 
     const bool wantScreen = m_capture.screen && (m_capture.send || m_capture.preview);
     if (!wantScreen) {
@@ -343,19 +370,69 @@ void RtcVideoHub::cameraFailed(const QString &why)
 {
     const QByteArray camera = m_cameraOpen;
     closeCamera(true);
-    m_cameraFailed = camera;
-    warnCamera(camera, why);
+    cameraDown(camera, why);
+    reportDark();
+}
+
+void RtcVideoHub::cameraDown(const QByteArray &camera, const QString &why)
+{
+    if (!m_cameraDown)
+        warnCamera(camera, why);
+    m_cameraDown = true;
+    m_cameraWhy = why;
+    m_cameraRetry->start();
+}
+
+void RtcVideoHub::retryCamera()
+{
+    // The timer has stopped: updateSources opens the camera again if it is
+    // still wanted.
+    updateSources();
+}
+
+void RtcVideoHub::resetCameraFailures()
+{
+    m_cameraRetry->stop();
+    m_cameraDown = false;
+    m_cameraWhy.clear();
+}
+
+bool RtcVideoHub::dark() const
+{
+    if (m_capture.screen)
+        return false;
+    return m_capture.cameraId.isEmpty() || m_cameraDown;
+}
+
+void RtcVideoHub::reportDark()
+{
+    const bool now = dark();
+    if (now == m_reportedDark)
+        return;
+    m_reportedDark = now;
+    if (m_darkSink)
+        m_darkSink(now);
 }
 
 void RtcVideoHub::warnCamera(const QByteArray &camera, const QString &why)
 {
-    const QString text = QStringLiteral("the camera \"%1\" (%2) cannot be used: %3; the synthetic picture is used instead")
+    const QString text = QStringLiteral("the camera \"%1\" (%2) cannot be used: %3; nothing is sent in its place")
                              .arg(QString::fromUtf8(RtcDeviceList::nameOf(agora::rtc::VIDEO_CAPTURE_DEVICE, camera)),
                                   QString::fromUtf8(camera), why);
     if (m_log)
         m_log->write(QStringLiteral("video: ") + text);
     if (m_warningSink)
         m_warningSink(text);
+}
+
+void RtcVideoHub::cameraGivesPictures()
+{
+    if (m_cameraDown && m_log)
+        m_log->write(QStringLiteral("video: the camera %1 gives pictures again").arg(QString::fromUtf8(m_capture.cameraId)));
+    resetCameraFailures();
+    reportDark();
+    if (m_readySink)
+        m_readySink();
 }
 
 void RtcVideoHub::requestScreenGrab()
@@ -410,13 +487,25 @@ void RtcVideoHub::captureTick()
             picture = m_screen;
         }
     }
-    // The synthetic picture also while the camera opens.
-    QImage camera = m_camera ? m_camera->latest() : QImage();
-    if (camera.isNull())
+    // Nothing in place of a camera that is not there, fails or still
+    // opens; the synthetic picture only for the synthetic camera.
+    QImage camera;
+    if (m_camera) {
+        camera = m_camera->latest();
+        if (!camera.isNull() && !m_cameraSeen) {
+            m_cameraSeen = true;
+            cameraGivesPictures();
+        }
+    } else if (!m_capture.cameraId.isEmpty() && RtcDeviceList::isSynthetic(m_capture.cameraId)) {
         camera = RtcVideoSource::syntheticFrame(m_frameNumber++, m_capture.userId, m_capture.cameraName);
+        if (!m_syntheticSeen) {
+            m_syntheticSeen = true;
+            cameraGivesPictures();
+        }
+    }
     if (picture.isNull() && !m_capture.screen)
         picture = camera;
-    if (m_test.render) {
+    if (m_test.render && !camera.isNull()) {
         const RtcVideoFrame frame(camera);
         m_test.render->deliverFrame(frame, 0, false);
     }
@@ -463,6 +552,7 @@ void RtcVideoHub::viewDestroyed(void *view)
 void RtcVideoHub::releaseAll()
 {
     m_captureTimer->stop();
+    m_cameraRetry->stop();
     closeCamera();
     closeScreen();
     while (!m_renders.isEmpty())

@@ -27,7 +27,7 @@ struct RtcCaptureState
     bool preview = false; // show the picture in the local view
     bool send = false;    // hand the pictures to the sender
     QString userId;
-    QByteArray cameraId; // the chosen camera; a synthetic one is drawn
+    QByteArray cameraId; // the chosen camera (the synthetic one is drawn); empty: none
     QString cameraName;
     QSize videoSize { 640, 480 }; // of the video profile
     int framesPerSecond = 15;
@@ -38,8 +38,13 @@ struct RtcCaptureState
 
 // The engine's video thread: one external render per bound view, made by
 // the program's render factory, fed with frames and released here; and
-// our own pictures: the chosen camera (the synthetic picture where there
-// is none or it fails) or, while it is shared, the screen. Every public
+// our own pictures: the chosen camera or, while it is shared, the screen.
+// Without pictures from the camera (none, failed, still opening) nothing
+// is shown or sent in their place; the synthetic picture is drawn only for
+// the synthetic camera, which only the test setting lists. A camera that
+// failed is tried again every kCameraRetryMs until it gives pictures, so
+// one that comes back (plugged in again, freed by another program) is
+// used again by itself. Every public
 // operation is called on the video thread. Pictures are made and handed on
 // only while the application lives: once its destructor runs the hub shows
 // and sends nothing more, and its bindings can still be released.
@@ -48,6 +53,8 @@ class RtcVideoHub : public QObject
     Q_OBJECT
 
 public:
+    static const int kCameraRetryMs = 2000;
+
     explicit RtcVideoHub(QObject *parent = nullptr);
     ~RtcVideoHub() override;
 
@@ -66,9 +73,17 @@ public:
     void setTestView(void *view);
     // Receives each picture to send while state.send is on.
     void setSender(const std::function<void(const QImage &)> &sender);
-    // Told when the chosen camera cannot be used (the synthetic picture
-    // is sent instead).
+    // Told when the chosen camera cannot be used (nothing is sent in its
+    // place): once until it gives pictures again, and again when the camera
+    // test starts while it still fails.
     void setWarningSink(const std::function<void(const QString &)> &sink);
+    // Told when the camera gives its first picture after it was opened.
+    void setReadySink(const std::function<void()> &sink);
+    // Told whenever we come to have no camera pictures to send (none
+    // chosen, or the chosen one failed: true) or have them again (false).
+    // A camera that is still opening is not dark: it has sent nothing yet.
+    // Not dark while the screen is shared.
+    void setDarkSink(const std::function<void(bool)> &sink);
     // Told whenever a remote uid's video starts or stops being shown (a
     // render of a view bound to it), on the video thread.
     void setShownSink(const std::function<void(agora::rtc::uid_t, bool)> &sink);
@@ -100,7 +115,16 @@ private:
     void closeCamera(bool fromItsSignal = false);
     void closeScreen(bool fromItsSignal = false);
     void cameraFailed(const QString &why);
+    // A failure of the chosen camera: told once a streak, tried again later.
+    void cameraDown(const QByteArray &camera, const QString &why);
     void warnCamera(const QByteArray &camera, const QString &why);
+    void retryCamera();
+    // Forgets the failures of a camera: another one chosen, or the capture
+    // stopped.
+    void resetCameraFailures();
+    void cameraGivesPictures();
+    bool dark() const;
+    void reportDark();
 
     RtcEngineLog *m_log = nullptr;
     agora::media::IExternalVideoRenderFactory *m_factory = nullptr;
@@ -109,11 +133,20 @@ private:
     RtcCaptureState m_capture;
     std::function<void(const QImage &)> m_sender;
     std::function<void(const QString &)> m_warningSink;
+    std::function<void()> m_readySink;
+    std::function<void(bool)> m_darkSink;
+    bool m_reportedDark = false;
     std::function<void(agora::rtc::uid_t, bool)> m_shownSink;
     QSet<agora::rtc::uid_t> m_reportedShown;
     RtcVideoCapture *m_camera = nullptr;
     QByteArray m_cameraOpen;   // the id m_camera captures
-    QByteArray m_cameraFailed; // not tried again until chosen anew
+    bool m_cameraSeen = false; // m_camera gave a picture
+    // The chosen camera failed and has given no picture since; the retry
+    // timer runs while it is not tried.
+    bool m_cameraDown = false;
+    QString m_cameraWhy; // why it failed last
+    QTimer *m_cameraRetry;
+    bool m_syntheticSeen = false;
     QSize m_cameraSize;        // the format m_camera gives
     int m_cameraRate = 0;
     RtcVideoCapture *m_screenCapture = nullptr;

@@ -10,6 +10,7 @@
 //   screen                       -> screen-result <rc>: sends the screen instead
 //   screen-stop                  -> screen-stop-result <rc>: the camera again
 //   camera <id>                  -> camera-result <rc>: captures that camera from now on
+//   plug-camera                  -> plug-camera-result <0|1>: the synthetic camera plugged in
 //   mutevideo <0|1>              -> mutevideo-result <rc>: stops (1) or resumes sending pictures
 //   paint <#rrggbb>              -> painted, once a window of that colour covers the screen
 //   bind <uid>                   -> bind-result <rc>: shows uid's video
@@ -42,7 +43,7 @@
 // Events: stats tx=<kbit/s> audio=<kbit/s> video=<kbit/s> (every 2 s in a channel), first-frame <uid> <width> <height>, joined, rejoined, user-joined <uid>, user-offline <uid> <reason>,
 // stream <uid> <id> <text>, stream-error <uid> <id> <code> <missed>,
 // interrupted, lost, error <code> <text>, warning <code> <text>,
-// user-mute-video <uid> <0|1>, left; "wrong-thread <callback>" when a
+// user-mute-video <uid> <0|1>, camera-ready (our camera gives pictures), left; "wrong-thread <callback>" when a
 // callback comes on the main thread; with --sync-marks, shown <uid> <0|1>
 // <ns> when a bound uid's picture turns light or dark, at the moment (the
 // machine's monotonic clock) its render was handed the first such frame.
@@ -57,6 +58,8 @@
 // [--log <the engine's log file>] [--cameras: the machine's cameras are
 // kBallCamera (GStreamer's test source: a ball on kBallBackground) and
 // kMissingCamera (a V4L2 device that is not there), listed in that order]
+// [--display-camera <X display>: with --cameras, RtcCameras::displayCamera
+// after them] [--no-cameras: the machine has no camera at all]
 
 #include "platform/rtc/mediaengine.h"
 #include "platform/rtc/rtcdevice.h"
@@ -123,6 +126,11 @@ public:
     {
         check("warning");
         say(QStringLiteral("warning %1 %2").arg(warn).arg(QString::fromUtf8(msg ? msg : "")));
+    }
+    void onCameraReady() override
+    {
+        check("camera-ready");
+        say(QStringLiteral("camera-ready"));
     }
     void onUserMuteVideo(agora::rtc::uid_t uid, bool muted) override
     {
@@ -292,7 +300,12 @@ int main(int argc, char *argv[])
         auto script = std::make_shared<DeviceScript>();
         for (const RtcDevice &camera : RtcCameras::scripted())
             script->initial << DeviceScript::added(agora::rtc::VIDEO_CAPTURE_DEVICE, camera);
+        const QByteArray display = option(arguments, QStringLiteral("--display-camera")).toUtf8();
+        if (!display.isEmpty())
+            script->initial << DeviceScript::added(agora::rtc::VIDEO_CAPTURE_DEVICE, RtcCameras::displayCamera(display));
         RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(script));
+    } else if (arguments.contains(QStringLiteral("--no-cameras"))) {
+        RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, {});
     } else {
         // The synthetic camera only: a machine's own camera is no test's.
         RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "lessonry-synthetic-camera", "Lessonry Test Camera" } });
@@ -436,6 +449,10 @@ int main(int argc, char *argv[])
                 char id[agora::rtc::MAX_DEVICE_ID_LENGTH] = {};
                 qstrncpy(id, line.section(QLatin1Char(' '), 1, 1).toUtf8().constData(), sizeof id);
                 say(QStringLiteral("camera-result %1").arg(devices->setDevice(id)));
+            } else if (command == QLatin1String("plug-camera")) {
+                const bool plugged = RtcTestHooks::plugDevice(engine, agora::rtc::VIDEO_CAPTURE_DEVICE,
+                                                              { "lessonry-synthetic-camera", "Lessonry Test Camera" });
+                say(QStringLiteral("plug-camera-result %1").arg(plugged ? 1 : 0));
             } else if (command == QLatin1String("profile")) {
                 say(QStringLiteral("profile-result %1").arg(engine->setVideoProfile(line.section(QLatin1Char(' '), 1, 1).toInt(), false)));
             } else if (command == QLatin1String("paint")) {

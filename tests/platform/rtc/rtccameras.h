@@ -25,6 +25,15 @@ inline QList<RtcDevice> scripted()
     };
 }
 
+// A camera that shows an X display (ximagesrc): it cannot be opened while
+// no server runs there, and opens once one does, as a camera that another
+// program held or that was away comes back. Its id is "ximagesrc:<display>".
+inline RtcDevice displayCamera(const QByteArray &display)
+{
+    return { "ximagesrc:" + display, "Display camera", "ximagesrc",
+             { { "display-name", display }, { "use-damage", "false" } }, {} };
+}
+
 } // namespace RtcCameras
 
 #endif // RTCCAMERAS_H

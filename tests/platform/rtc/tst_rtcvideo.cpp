@@ -18,9 +18,11 @@
 // Video between participants in processes of their own through a real
 // Janus (the channel itself on a real broker): the camera (synthetic or
 // a GStreamer source a scripted device names) and the screen reach the
-// other side's render as VP8, a camera that fails leaves the synthetic
-// picture, the shared X screen replaces the camera while it is shared,
-// and a muted camera stops sending and is told to the others; a feed no
+// other side's render as VP8; a camera that fails, or none at all, sends
+// nothing in its place (the others see a camera that is off) and one that
+// comes back is used again by itself; the shared X screen replaces the
+// camera while it is shared, and a muted camera stops sending and is told
+// to the others; a feed no
 // view shows is not decoded (its sound plays), and once shown its first
 // picture comes at once, not at the sender's next key frame.
 class TestRtcVideo : public QObject
@@ -32,6 +34,8 @@ private slots:
     void videoReachesTheOtherSide_data();
     void videoReachesTheOtherSide();
     void chosenCameraIsSent();
+    void cameraThatComesBackIsUsedAgain();
+    void noCameraSendsNothing();
     void sharedScreenReplacesTheCamera();
     void mutedCameraIsTold();
     void onlyShownFeedsAreDecoded();
@@ -52,6 +56,18 @@ private:
     // now on in which uid is heard; false when its sound did not come.
     static bool hears(RtcPeerProcess &peer, uint uid, int count);
     static bool near(const QColor &a, const QColor &b);
+    // Whether sender's reports (every 2 s) show no pictures sent for two
+    // periods in a row, within 60 reports; the reports waiting from
+    // before are skipped. On a loaded machine the encoder may still send
+    // the few pictures queued before: two quiet reports in a row have seen
+    // the queue empty.
+    static bool sendsNoPictures(RtcPeerProcess &sender);
+    // The teacher (30001) sends its camera and the student shows it, both
+    // in channel.
+    static bool sendAndShow(RtcPeerProcess &teacher, RtcPeerProcess &student, const QString &channel);
+    // Whether no picture of uid reaches peer over the next report period of
+    // sender (which sends none now): its count stays put.
+    static bool receivesNoPictures(RtcPeerProcess &peer, RtcPeerProcess &sender, uint uid);
     MosquittoBroker m_broker;
     JanusServer m_janus;
 };
@@ -146,6 +162,42 @@ bool TestRtcVideo::showsBars(RtcPeerProcess &peer, uint uid)
     return seen.size() >= 4;
 }
 
+bool TestRtcVideo::sendAndShow(RtcPeerProcess &teacher, RtcPeerProcess &student, const QString &channel)
+{
+    teacher.command(QStringLiteral("video"));
+    if (teacher.take(QStringLiteral("video-result")) != QStringLiteral("video-result 0"))
+        return false;
+    student.command(QStringLiteral("bind 30001"));
+    if (student.take(QStringLiteral("bind-result")) != QStringLiteral("bind-result 0"))
+        return false;
+    return teacher.joinWithStream(channel) > 0 && student.joinWithStream(channel) > 0;
+}
+
+bool TestRtcVideo::sendsNoPictures(RtcPeerProcess &sender)
+{
+    while (!sender.take(QStringLiteral("stats "), 0).isEmpty()) { }
+    int quiet = 0;
+    for (int reports = 0; reports < 60 && quiet < 2; ++reports) {
+        const QString report = sender.take(QStringLiteral("stats "), 30000);
+        if (report.isEmpty())
+            return false;
+        quiet = report.endsWith(QStringLiteral(" video=0")) ? quiet + 1 : 0;
+    }
+    return quiet == 2;
+}
+
+bool TestRtcVideo::receivesNoPictures(RtcPeerProcess &peer, RtcPeerProcess &sender, uint uid)
+{
+    const int before = frames(peer, uid);
+    const QString after = sender.take(QStringLiteral("stats "), 30000);
+    if (!after.endsWith(QStringLiteral(" video=0"))) {
+        qWarning("the sender sent pictures: %s", qPrintable(after));
+        return false;
+    }
+    // The render's count is read after a whole quiet period.
+    return before >= 0 && frames(peer, uid) == before;
+}
+
 void TestRtcVideo::videoReachesTheOtherSide_data()
 {
     QTest::addColumn<bool>("screen");
@@ -213,8 +265,10 @@ void TestRtcVideo::videoReachesTheOtherSide()
 // The first camera listed is the chosen one: its pictures (the ball over
 // its background, not the synthetic bars) reach the other side at the
 // video profile's size. A camera that cannot be opened is warned of and
-// logged, and the synthetic picture is sent; choosing a camera again
-// mid-lesson switches the pictures without the feed being made again.
+// logged, nothing is sent in its place (no test card: the other side's
+// picture stands still) and the others see a camera that is off; choosing
+// a camera again mid-lesson switches the pictures back without the feed
+// being made again.
 void TestRtcVideo::chosenCameraIsSent()
 {
     QTemporaryDir dir;
@@ -230,12 +284,7 @@ void TestRtcVideo::chosenCameraIsSent()
     QVERIFY(student.start());
     teacher.command(QStringLiteral("profile 30"));
     QCOMPARE(teacher.take(QStringLiteral("profile-result")), QStringLiteral("profile-result 0"));
-    teacher.command(QStringLiteral("video"));
-    QCOMPARE(teacher.take(QStringLiteral("video-result")), QStringLiteral("video-result 0"));
-    student.command(QStringLiteral("bind 30001"));
-    QCOMPARE(student.take(QStringLiteral("bind-result")), QStringLiteral("bind-result 0"));
-    QVERIFY(teacher.joinWithStream(QStringLiteral("camera-chosen")) > 0);
-    QVERIFY(student.joinWithStream(QStringLiteral("camera-chosen")) > 0);
+    QVERIFY(sendAndShow(teacher, student, QStringLiteral("camera-chosen")));
 
     // Profile 30: 640 x 360.
     QCOMPARE(student.take(QStringLiteral("first-frame 30001"), 20000), QStringLiteral("first-frame 30001 640 360"));
@@ -247,7 +296,12 @@ void TestRtcVideo::chosenCameraIsSent()
     const QString warning = teacher.take(QStringLiteral("warning "), 15000);
     QVERIFY2(warning.startsWith(QStringLiteral("warning 1501 ")) && warning.contains(QLatin1String(RtcCameras::kMissingCamera)),
              qPrintable(warning));
-    QTRY_VERIFY_WITH_TIMEOUT(showsBars(student, 30001), 15000);
+    QCOMPARE(student.take(QStringLiteral("user-mute-video"), 10000), QStringLiteral("user-mute-video 30001 1"));
+    QVERIFY(sendsNoPictures(teacher));
+    QVERIFY(receivesNoPictures(student, teacher, 30001));
+    QVERIFY(!showsBars(student, 30001));
+    // Tried again every few seconds, it is warned of once.
+    QVERIFY(teacher.take(QStringLiteral("warning "), 1).isEmpty());
     const auto logText = [&log] {
         QFile file(log);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -256,10 +310,86 @@ void TestRtcVideo::chosenCameraIsSent()
 
     teacher.command(QStringLiteral("camera %1").arg(QLatin1String(RtcCameras::kBallCamera)));
     QCOMPARE(teacher.take(QStringLiteral("camera-result")), QStringLiteral("camera-result 0"));
+    QCOMPARE(student.take(QStringLiteral("user-mute-video"), 10000), QStringLiteral("user-mute-video 30001 0"));
     QTRY_VERIFY_WITH_TIMEOUT(shows(student, 30001, ball), 15000);
     // One feed all along: the switches made no new offer.
     QCOMPARE(logText().count("media: our feed is sent"), 1);
     QVERIFY(teacher.take(QStringLiteral("interrupted"), 1).isEmpty());
+
+    QCOMPARE(student.finish(), 0);
+    QCOMPARE(teacher.finish(), 0);
+}
+
+// A camera that cannot be opened (it shows an X display no server runs
+// yet) sends nothing while it fails; once it can be opened (the server
+// started), it is opened again without anybody choosing it: its pictures
+// reach the other side and the others see the camera on again.
+void TestRtcVideo::cameraThatComesBackIsUsedAgain()
+{
+    const int number = XvfbDisplay::freeNumber();
+    QVERIFY(number > 0);
+    const QString display = QStringLiteral(":%1").arg(number);
+    RtcPeerProcess teacher(m_broker.port(), 30001);
+    RtcPeerProcess student(m_broker.port(), 20001);
+    teacher.setMedia(m_janus.url());
+    teacher.setCameras();
+    teacher.addArguments({ QStringLiteral("--display-camera"), display });
+    student.setMedia(m_janus.url());
+    student.setCameras();
+    QVERIFY(teacher.start());
+    QVERIFY(student.start());
+    teacher.command(QStringLiteral("camera ximagesrc:%1").arg(display));
+    QCOMPARE(teacher.take(QStringLiteral("camera-result")), QStringLiteral("camera-result 0"));
+    QVERIFY(sendAndShow(teacher, student, QStringLiteral("camera-back")));
+
+    const QString warning = teacher.take(QStringLiteral("warning "), 15000);
+    QVERIFY2(warning.startsWith(QStringLiteral("warning 1501 ")) && warning.contains(QStringLiteral("ximagesrc:") + display),
+             qPrintable(warning));
+    QCOMPARE(student.take(QStringLiteral("user-mute-video"), 10000), QStringLiteral("user-mute-video 30001 1"));
+    QVERIFY(sendsNoPictures(teacher));
+    QCOMPARE(frames(student, 30001), 0);
+    QVERIFY(teacher.take(QStringLiteral("camera-ready"), 1).isEmpty());
+
+    XvfbDisplay server;
+    QVERIFY(server.start(number));
+    QVERIFY(!teacher.take(QStringLiteral("camera-ready"), 20000).isEmpty());
+    QCOMPARE(student.take(QStringLiteral("user-mute-video"), 10000), QStringLiteral("user-mute-video 30001 0"));
+    QTRY_VERIFY_WITH_TIMEOUT(frames(student, 30001) >= 5, 20000);
+    // Failed once, warned of once.
+    QVERIFY(teacher.take(QStringLiteral("warning "), 1).isEmpty());
+
+    QCOMPARE(student.finish(), 0);
+    QCOMPARE(teacher.finish(), 0);
+}
+
+// A machine without any camera: its user's pictures are never sent (no
+// test card), and the others see a camera that is off. A camera plugged
+// in mid-lesson is used without anybody choosing it.
+void TestRtcVideo::noCameraSendsNothing()
+{
+    RtcPeerProcess teacher(m_broker.port(), 30001);
+    RtcPeerProcess student(m_broker.port(), 20001);
+    teacher.setMedia(m_janus.url());
+    teacher.addArguments({ QStringLiteral("--no-cameras") });
+    student.setMedia(m_janus.url());
+    student.setCameras();
+    QVERIFY(teacher.start());
+    QVERIFY(student.start());
+    QVERIFY(sendAndShow(teacher, student, QStringLiteral("camera-none")));
+    QCOMPARE(student.take(QStringLiteral("user-mute-video 30001"), 10000), QStringLiteral("user-mute-video 30001 1"));
+
+    QVERIFY(sendsNoPictures(teacher));
+    QVERIFY(receivesNoPictures(student, teacher, 30001));
+    QCOMPARE(frames(student, 30001), 0);
+    QVERIFY(student.take(QStringLiteral("first-frame"), 1).isEmpty());
+    QVERIFY(teacher.take(QStringLiteral("camera-ready"), 1).isEmpty());
+
+    teacher.command(QStringLiteral("plug-camera"));
+    QCOMPARE(teacher.take(QStringLiteral("plug-camera-result")), QStringLiteral("plug-camera-result 1"));
+    QVERIFY(!teacher.take(QStringLiteral("camera-ready"), 10000).isEmpty());
+    QCOMPARE(student.take(QStringLiteral("user-mute-video"), 10000), QStringLiteral("user-mute-video 30001 0"));
+    QVERIFY(student.take(QStringLiteral("first-frame 30001"), 20000).startsWith(QStringLiteral("first-frame 30001 ")));
+    QTRY_VERIFY_WITH_TIMEOUT(showsBars(student, 30001), 15000);
 
     QCOMPARE(student.finish(), 0);
     QCOMPARE(teacher.finish(), 0);
@@ -341,24 +471,13 @@ void TestRtcVideo::mutedCameraIsTold()
     teacher.command(QStringLiteral("mutevideo 1"));
     QCOMPARE(teacher.take(QStringLiteral("mutevideo-result")), QStringLiteral("mutevideo-result 0"));
     QCOMPARE(student.take(QStringLiteral("user-mute-video"), 10000), QStringLiteral("user-mute-video 30001 1"));
-    // The sender's reports (every 2 s) show that it sent no pictures for
-    // a whole period; the count over the next period stays put. Reports
-    // from before the mute tell nothing (the first ones of a join are
-    // quiet too: its pictures were not flowing yet). On a loaded machine
-    // the encoder may still send the few pictures queued before the mute:
-    // two quiet reports in a row have seen the queue empty.
-    while (!teacher.take(QStringLiteral("stats "), 0).isEmpty()) { }
-    int quiet = 0;
-    for (int reports = 0; reports < 60 && quiet < 2; ++reports) {
-        const QString report = teacher.take(QStringLiteral("stats "), 30000);
-        QVERIFY(!report.isEmpty());
-        quiet = report.endsWith(QStringLiteral(" video=0")) ? quiet + 1 : 0;
-    }
-    QCOMPARE(quiet, 2);
+    // The sender's reports show that it sent no pictures for a whole
+    // period; the count over the next period stays put. Reports from
+    // before the mute tell nothing (the first ones of a join are quiet
+    // too: its pictures were not flowing yet).
+    QVERIFY(sendsNoPictures(teacher));
+    QVERIFY2(receivesNoPictures(student, teacher, 30001), qPrintable(teacher.lines().join(QLatin1Char('\n'))));
     const int muted = frames(student, 30001);
-    const QString after = teacher.take(QStringLiteral("stats "), 30000);
-    QVERIFY2(after.endsWith(QStringLiteral(" video=0")), qPrintable(after + QLatin1Char('\n') + teacher.lines().join(QLatin1Char('\n'))));
-    QCOMPARE(frames(student, 30001), muted);
 
     QVERIFY(latecomer.joinWithStream(QStringLiteral("camera-muted")) > 0);
     QCOMPARE(latecomer.take(QStringLiteral("user-mute-video 30001"), 10000), QStringLiteral("user-mute-video 30001 1"));

@@ -149,6 +149,8 @@ AgoraDeviceDetecting::AgoraDeviceDetecting(QObject *parent)
     if (m_pRtcEngine) {
         connect(sdk, &VideoSDK::signal_currentAudioVolume, this, &AgoraDeviceDetecting::signal_currentAudioVolume);
         connect(sdk, &VideoSDK::signal_microphoneFailed, this, &AgoraDeviceDetecting::signal_recordingDeviceFailed);
+        connect(sdk, &VideoSDK::signal_cameraFailed, this, &AgoraDeviceDetecting::signal_videoDeviceFailed);
+        connect(sdk, &VideoSDK::signal_cameraReady, this, &AgoraDeviceDetecting::signal_videoDeviceReady);
         connect(sdk, &VideoSDK::signal_AudioDeviceStateChanged, this, &AgoraDeviceDetecting::slot_AudioDeviceStateChanged);
         connect(sdk, &VideoSDK::signal_VideoDeviceStateChanged, this, &AgoraDeviceDetecting::slot_VideoDeviceStateChanged);
         recreateDeviceManagers();

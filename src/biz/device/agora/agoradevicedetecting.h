@@ -91,6 +91,10 @@ signals:
     void signal_videoDeviceCollection(QVariantMap videoDeviceMap);
     // The microphone in use (under test or in a lesson) failed.
     void signal_recordingDeviceFailed(QString why);
+    // The camera in use (under test or in a lesson) cannot be opened or
+    // stopped giving pictures; it gives them (again).
+    void signal_videoDeviceFailed(QString why);
+    void signal_videoDeviceReady();
 
 public slots:
     void slot_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);

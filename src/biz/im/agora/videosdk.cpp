@@ -525,6 +525,8 @@ void VideoSDK::onWarning(int warn, const char *msg)
     qWarning("agora onWarning:warn:%d, msg:%s", warn, msg);
     if (warn == agora::rtc::WARN_MICROPHONE_FAILED)
         emit signal_microphoneFailed(QString::fromUtf8(msg));
+    else if (warn == agora::rtc::WARN_CAMERA_FAILED)
+        emit signal_cameraFailed(QString::fromUtf8(msg));
 }
 
 void VideoSDK::onError(int err, const char *msg)
@@ -649,6 +651,7 @@ void VideoSDK::onApiCallExecuted(const char *api, int error)
 void VideoSDK::onCameraReady()
 {
     ActionLog::instance()->NormalInfo(QStringLiteral("rtc_camera_ready"), QStringLiteral("{}"));
+    emit signal_cameraReady();
 }
 
 void VideoSDK::onConnectionLost()

@@ -137,6 +137,11 @@ signals:
     // The microphone in use cannot be opened or stopped delivering (the
     // engine sends silence and reports level 0 in its place).
     void signal_microphoneFailed(QString why);
+    // The camera in use cannot be opened or stopped giving pictures (the
+    // engine sends none in their place); told once until it comes back.
+    void signal_cameraFailed(QString why);
+    // The camera gives pictures (after it was opened, or came back).
+    void signal_cameraReady();
     void signal_receiveDataStreamMsg(QString uid, QString strMsg);
     // Each text of the one above, read on the engine's thread (one that is
     // no JSON is dropped there with a log line); the user's own are still
