@@ -471,7 +471,8 @@ void TestVideoSDK::callbacksWriteTheirRecords_data()
     QTest::newRow("api call") << Call([](auto &h) { h.onApiCallExecuted("setParameters", 0); })
                               << QStringList { "normal rtc_api_call_execute {code:0, apiName:setParameters}" }
                               << "I onApiCallExecuted api:setParameters, error:0" << QString();
-    QTest::newRow("camera ready") << Call([](auto &h) { h.onCameraReady(); }) << QStringList { "normal rtc_camera_ready {}" } << QString() << QString();
+    QTest::newRow("camera ready") << Call([](auto &h) { h.onCameraReady(); }) << QStringList { "normal rtc_camera_ready {}" } << QString()
+                                  << "cameraReady()";
     QTest::newRow("connection lost") << Call([](auto &h) { h.onConnectionLost(); }) << QStringList { "error rtc_video_connect_losted {}" }
                                      << "C onConnectionLost" << QString();
     QTest::newRow("connection interrupted") << Call([](auto &h) { h.onConnectionInterrupted(); })
@@ -483,6 +484,9 @@ void TestVideoSDK::callbacksWriteTheirRecords_data()
     QTest::newRow("warning without text") << Call([](auto &h) { h.onWarning(8, nullptr); }) << QStringList() << QString() << QString();
     QTest::newRow("warning") << Call([](auto &h) { h.onWarning(8, "slow"); }) << QStringList { "normal rtc_occur_warning {code:8}" }
                              << "W agora onWarning:warn:8, msg:slow" << QString();
+    QTest::newRow("camera failed") << Call([](auto &h) { h.onWarning(agora::rtc::WARN_CAMERA_FAILED, "gone"); })
+                                   << QStringList { "normal rtc_occur_warning {code:1501}" } << "W agora onWarning:warn:1501, msg:gone"
+                                   << "cameraFailed(gone)";
     QTest::newRow("error") << Call([](auto &h) { h.onError(3, "bad"); }) << QStringList { "error rtc_occur_error {code:3}" }
                            << "C err:3 msg: bad" << "Error(3,bad)";
     QTest::newRow("error without text") << Call([](auto &h) { h.onError(3, nullptr); }) << QStringList { "error rtc_occur_error {code:3}" }
@@ -515,6 +519,8 @@ void TestVideoSDK::callbacksWriteTheirRecords()
     connect(sdk.get(), &VideoSDK::signal_onReuqestChannelKey, this, [&] { signalsSeen.append(QStringLiteral("RequestChannelKey()")); });
     connect(sdk.get(), &VideoSDK::signal_UserMuteVideo, this,
             [&](QString uid, bool muted) { signalsSeen.append(QStringLiteral("UserMuteVideo(%1,%2)").arg(uid, muted ? "true" : "false")); });
+    connect(sdk.get(), &VideoSDK::signal_cameraFailed, this, [&](QString why) { signalsSeen.append(QStringLiteral("cameraFailed(%1)").arg(why)); });
+    connect(sdk.get(), &VideoSDK::signal_cameraReady, this, [&] { signalsSeen.append(QStringLiteral("cameraReady()")); });
     const int linesBefore = logLines().size();
     const int recordsBefore = records().size();
 
