@@ -345,7 +345,9 @@ void TestClassWidgetTilesTeacher::ownCameraThatFailsIsToldAndShowsNothing()
     };
     QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(text), 10000);
     own->setToolVisible(false);
-    QVERIFY(captionPixels(own->grab().toImage()).isEmpty());
+    // A test card in its place would show within a few of the camera's
+    // ticks (15 a second).
+    QVERIFY(!QTest::qWaitFor([own] { return !captionPixels(own->grab().toImage()).isEmpty(); }, 2000));
 }
 
 void TestClassWidgetTilesTeacher::ownToolBarLeavesTheCameraCaptionsVisible()
