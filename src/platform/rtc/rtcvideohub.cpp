@@ -369,6 +369,8 @@ void RtcVideoHub::closeScreen(bool fromItsSignal)
 void RtcVideoHub::cameraFailed(const QString &why)
 {
     const QByteArray camera = m_cameraOpen;
+    if (m_cameraSeen)
+        m_cameraFlaps = m_cameraSeenSince.elapsed() < kCameraSteadyMs ? m_cameraFlaps + 1 : 0;
     closeCamera(true);
     cameraDown(camera, why);
     reportDark();
@@ -380,7 +382,7 @@ void RtcVideoHub::cameraDown(const QByteArray &camera, const QString &why)
         warnCamera(camera, why);
     m_cameraDown = true;
     m_cameraWhy = why;
-    m_cameraRetry->start();
+    m_cameraRetry->start(qMin(kCameraRetryMs << qMin(m_cameraFlaps, 5), kCameraRetryMaxMs));
 }
 
 void RtcVideoHub::retryCamera()
@@ -391,6 +393,12 @@ void RtcVideoHub::retryCamera()
 }
 
 void RtcVideoHub::resetCameraFailures()
+{
+    endCameraStreak();
+    m_cameraFlaps = 0;
+}
+
+void RtcVideoHub::endCameraStreak()
 {
     m_cameraRetry->stop();
     m_cameraDown = false;
@@ -429,7 +437,7 @@ void RtcVideoHub::cameraGivesPictures()
 {
     if (m_cameraDown && m_log)
         m_log->write(QStringLiteral("video: the camera %1 gives pictures again").arg(QString::fromUtf8(m_capture.cameraId)));
-    resetCameraFailures();
+    endCameraStreak();
     reportDark();
     if (m_readySink)
         m_readySink();
@@ -494,6 +502,7 @@ void RtcVideoHub::captureTick()
         camera = m_camera->latest();
         if (!camera.isNull() && !m_cameraSeen) {
             m_cameraSeen = true;
+            m_cameraSeenSince.start();
             cameraGivesPictures();
         }
     } else if (!m_capture.cameraId.isEmpty() && RtcDeviceList::isSynthetic(m_capture.cameraId)) {

@@ -5,6 +5,7 @@
 #include "rtcbase.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -44,7 +45,9 @@ struct RtcCaptureState
 // the synthetic camera, which only the test setting lists. A camera that
 // failed is tried again every kCameraRetryMs until it gives pictures, so
 // one that comes back (plugged in again, freed by another program) is
-// used again by itself. Every public
+// used again by itself; one that keeps failing soon after its first
+// picture waits twice as long each time, up to kCameraRetryMaxMs (each
+// such turn tells the others of the camera off and on again). Every public
 // operation is called on the video thread. Pictures are made and handed on
 // only while the application lives: once its destructor runs the hub shows
 // and sends nothing more, and its bindings can still be released.
@@ -54,6 +57,9 @@ class RtcVideoHub : public QObject
 
 public:
     static const int kCameraRetryMs = 2000;
+    static const int kCameraRetryMaxMs = 64000;
+    // A camera that fails within this long of its first picture flaps.
+    static const int kCameraSteadyMs = 10000;
 
     explicit RtcVideoHub(QObject *parent = nullptr);
     ~RtcVideoHub() override;
@@ -122,6 +128,8 @@ private:
     // Forgets the failures of a camera: another one chosen, or the capture
     // stopped.
     void resetCameraFailures();
+    // The camera gives pictures: no longer down (its flaps are kept).
+    void endCameraStreak();
     void cameraGivesPictures();
     bool dark() const;
     void reportDark();
@@ -141,6 +149,8 @@ private:
     RtcVideoCapture *m_camera = nullptr;
     QByteArray m_cameraOpen;   // the id m_camera captures
     bool m_cameraSeen = false; // m_camera gave a picture
+    QElapsedTimer m_cameraSeenSince;
+    int m_cameraFlaps = 0; // failures in a row soon after a first picture
     // The chosen camera failed and has given no picture since; the retry
     // timer runs while it is not tried.
     bool m_cameraDown = false;
