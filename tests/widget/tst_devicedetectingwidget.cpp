@@ -49,6 +49,7 @@ private slots:
     void failingMicrophoneShowsNoLevelAndIsNotSaved();
     void failingCameraShowsNoPictureAndIsNotSaved();
     void cameraThatComesBackShowsItsPictureAndIsSaved();
+    void anotherCameraChosenAfterAFailureIsShownAndSaved();
     void noCameraIsNotReportedGood();
     void machineWithoutDevicesListsNothingAndSaysSo();
     void closingDuringTheCameraStepStopsTheCameraTest();
@@ -62,6 +63,11 @@ private slots:
 private:
     void click(DeviceDetectingWidget &window, const char *button);
     void enumerate();
+    // The machine's cameras are these, as the service lists them.
+    void listCameras(const QList<RtcDevice> &cameras);
+    // Shows window and walks to the camera step; true once the chosen
+    // camera's failure is shown there: a toast, and no picture.
+    bool cameraStepShowsAFailure(DeviceDetectingWidget &window);
     agora::rtc::IRtcEngine *m_engine = nullptr;
     ScopedTimeScale m_fast { 0.05 };
 };
@@ -254,7 +260,25 @@ void walkToTheCameraStep(DeviceDetectingWidget &window)
         window.findChild<QPushButton *>(QLatin1String(button))->click();
 }
 
+// A V4L2 camera whose device is not there: it cannot be opened.
+const RtcDevice kMissingCamera { "v4l2src:/dev/video97", "USB Camera", "v4l2src", { { "device", "/dev/video97" } }, {} };
+
 } // namespace
+
+void TestDeviceDetectingWidget::listCameras(const QList<RtcDevice> &cameras)
+{
+    RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, cameras);
+    enumerate();
+}
+
+bool TestDeviceDetectingWidget::cameraStepShowsAFailure(DeviceDetectingWidget &window)
+{
+    window.show();
+    walkToTheCameraStep(window);
+    if (!QTest::qWaitFor([&window] { return toastTexts(window).contains(languageText("camerafailed")); }, 10000))
+        return false;
+    return window.findChild<WidgetVideo *>("widgetVideo")->isVideoMuted();
+}
 
 // A listed camera that cannot be opened (a V4L2 device that is not there):
 // the view shows no picture (no test card), the failure is shown, and
@@ -264,17 +288,11 @@ void TestDeviceDetectingWidget::failingCameraShowsNoPictureAndIsNotSaved()
     // The toast stays its whole 3 s: a loaded machine may look later than
     // a scaled one's end.
     ScopedTimeScale toastsStay(1.0);
-    RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE,
-                              { RtcDevice { "v4l2src:/dev/video97", "USB Camera", "v4l2src", { { "device", "/dev/video97" } }, {} } });
-    enumerate();
+    listCameras({ kMissingCamera });
     DeviceDetectingWidget window;
-    window.show();
-    walkToTheCameraStep(window);
+    QVERIFY(cameraStepShowsAFailure(window));
     QCOMPARE(window.findChild<QComboBox *>("AiBoxVideo")->currentText(), QStringLiteral("USB Camera"));
-    QTRY_VERIFY_WITH_TIMEOUT(toastTexts(window).contains(languageText("camerafailed")), 10000);
-    auto *view = window.findChild<WidgetVideo *>("widgetVideo");
-    QVERIFY(view->isVideoMuted());
-    QVERIFY(plain(view));
+    QVERIFY(plain(window.findChild<WidgetVideo *>("widgetVideo")));
 
     click(window, "pushButtonVideoOn");
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
@@ -296,16 +314,11 @@ void TestDeviceDetectingWidget::cameraThatComesBackShowsItsPictureAndIsSaved()
     const int number = XvfbDisplay::freeNumber();
     QVERIFY(number > 0);
     const QByteArray display = ":" + QByteArray::number(number);
-    RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE,
-                              { RtcDevice { "ximagesrc:" + display, "Display Camera", "ximagesrc",
-                                            { { "display-name", display }, { "use-damage", "false" } }, {} } });
-    enumerate();
+    listCameras({ RtcDevice { "ximagesrc:" + display, "Display Camera", "ximagesrc",
+                              { { "display-name", display }, { "use-damage", "false" } }, {} } });
     DeviceDetectingWidget window;
-    window.show();
-    walkToTheCameraStep(window);
-    QTRY_VERIFY_WITH_TIMEOUT(toastTexts(window).contains(languageText("camerafailed")), 10000);
+    QVERIFY(cameraStepShowsAFailure(window));
     auto *view = window.findChild<WidgetVideo *>("widgetVideo");
-    QVERIFY(view->isVideoMuted());
 
     XvfbDisplay server;
     QVERIFY(server.start(number));
@@ -317,6 +330,25 @@ void TestDeviceDetectingWidget::cameraThatComesBackShowsItsPictureAndIsSaved()
     QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), true);
     // Leaving the step ends the capture before the server goes.
     QVERIFY(!RtcTestHooks::cameraTestRunning(m_engine));
+}
+
+// After the first camera failed, the user picks the second one: its
+// picture shows and "I can see" remembers it.
+void TestDeviceDetectingWidget::anotherCameraChosenAfterAFailureIsShownAndSaved()
+{
+    ScopedTimeScale toastsStay(1.0); // as above
+    listCameras({ kMissingCamera, RtcDevice { RtcDeviceList::kSyntheticCameraId, "Front Camera", {}, {}, {} } });
+    DeviceDetectingWidget window;
+    QVERIFY(cameraStepShowsAFailure(window));
+    auto *view = window.findChild<WidgetVideo *>("widgetVideo");
+
+    window.findChild<QComboBox *>("AiBoxVideo")->setCurrentIndex(1);
+    QVERIFY(!view->isVideoMuted());
+    QTRY_VERIFY_WITH_TIMEOUT(!plain(view), 10000);
+    click(window, "pushButtonVideoOn");
+    QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
+    QCOMPARE(saved.value("MyCam").toString(), QStringLiteral("Front Camera"));
+    QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), true);
 }
 
 // No camera at all: "I can see" on an empty step is no camera that works.
