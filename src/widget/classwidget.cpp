@@ -34,6 +34,7 @@
 #include "widget/widgetinteraction.h"
 #include "widget/widgetmessage.h"
 #include "widget/widgetvideoitem.h"
+#include "widget/widgetvideotool.h"
 #include "widget/widgetvideoitemlist.h"
 #include "widget/widgetvideoitems.h"
 #include "widget/widgetwhiteboard.h"
@@ -123,6 +124,7 @@ void ClassWidget::init()
     connect(videoSdk, &VideoSDK::signal_Error, this, &ClassWidget::slot_onError);
     connect(videoSdk, &VideoSDK::signal_UserMuteVideo, this, &ClassWidget::slot_UserMuteVideo);
     connect(videoSdk, &VideoSDK::signal_cameraFailed, this, &ClassWidget::slot_cameraFailed);
+    connect(videoSdk, &VideoSDK::signal_cameraReady, this, &ClassWidget::slot_cameraReady);
     connect(videoSdk, &VideoSDK::signal_onReuqestChannelKey, this, &ClassWidget::slot_onReuqestChannelKey);
 
     messageWidget = new WidgetMessage(this);
@@ -819,6 +821,29 @@ void ClassWidget::slot_cameraFailed(QString why)
     const int toastSeconds = 3;
     qWarning().noquote() << "camera failed:" << why.left(512);
     showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("camerafailed")), this, toastSeconds, false);
+    // Our own tile shows the camera off, as the others' tiles of us do,
+    // not the last picture it gave.
+    WidgetVideoItem *mine = videoItemList->getCurUserWidget();
+    if (mine && mine->stateFlag()) {
+        mine->muteVideo(true);
+        mine->setAlertText(Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen")));
+        ownCameraOff = true;
+    }
+}
+
+void ClassWidget::slot_cameraReady()
+{
+    if (!ownCameraOff)
+        return;
+    ownCameraOff = false;
+    // Not over what the tile shows since (left the channel, or the user
+    // turned the camera off meanwhile).
+    WidgetVideoItem *mine = videoItemList->getCurUserWidget();
+    if (!mine || !mine->stateFlag() || mine->alertText() != Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen"))
+        || (mine->tool() && !mine->tool()->isVideoOn()))
+        return;
+    mine->muteVideo(false);
+    mine->setAlertText(QString());
 }
 
 void ClassWidget::slot_currentAudioVolume(QString uid, int totalVolume)

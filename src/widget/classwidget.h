@@ -123,6 +123,7 @@ public slots:
     void slot_onError(QString errId, QString errMsg);
     void slot_UserMuteVideo(QString uid, bool mute);
     void slot_cameraFailed(QString why);
+    void slot_cameraReady();
     void slot_onReuqestChannelKey();
     void slot_onChannelJoinFailed(QString channelId, int ecode);
     void slot_onChannelLeaved(QString channelId, int ecode);
@@ -206,6 +207,8 @@ protected:
     QWidget *classRoom = nullptr;
     bool isReEnteringClassroom = false;
     int pendingEncouragePosts = 0;
+    // Our camera failed and our own tile shows it off until it comes back.
+    bool ownCameraOff = false;
 
 private:
     // The role's tool bar as the interaction base; null without one.

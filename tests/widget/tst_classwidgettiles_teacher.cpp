@@ -318,7 +318,8 @@ void TestClassWidgetTilesTeacher::pageClosedDuringTheEffect()
 
 // The machine's camera cannot be opened (a V4L2 device that is not
 // there): the teacher is told in a toast over the page, and the own tile
-// shows no picture, no test card.
+// shows the camera off, no test card. A camera plugged in (the broken one
+// unplugged) is used by itself, and the own tile shows it.
 void TestClassWidgetTilesTeacher::ownCameraThatFailsIsToldAndShowsNothing()
 {
     // The toast stays its whole 3 s: a loaded machine may look later than
@@ -348,6 +349,15 @@ void TestClassWidgetTilesTeacher::ownCameraThatFailsIsToldAndShowsNothing()
     // A test card in its place would show within a few of the camera's
     // ticks (15 a second).
     QVERIFY(!QTest::qWaitFor([own] { return !captionPixels(own->grab().toImage()).isEmpty(); }, 2000));
+    QVERIFY(own->isVideoMuted());
+    QCOMPARE(own->alertText(), QStringLiteral("The camera is not open"));
+
+    QVERIFY(RtcTestHooks::plugDevice(engine, agora::rtc::VIDEO_CAPTURE_DEVICE,
+                                     { "lessonry-synthetic-camera", "Lessonry Test Camera" }));
+    QVERIFY(RtcTestHooks::unplugDevice(engine, agora::rtc::VIDEO_CAPTURE_DEVICE, "v4l2src:/dev/video97"));
+    QTRY_VERIFY_WITH_TIMEOUT(!own->isVideoMuted(), 10000);
+    QCOMPARE(own->alertText(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!captionPixels(own->grab().toImage()).isEmpty(), 10000);
 }
 
 void TestClassWidgetTilesTeacher::ownToolBarLeavesTheCameraCaptionsVisible()
