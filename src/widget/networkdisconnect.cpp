@@ -52,6 +52,7 @@ void NetworkDisconnect::networkReport(bool isConnected, bool fromRtc)
 {
     m_networkLost = !isConnected;
     m_lostByRtc = fromRtc && !isConnected;
+    m_rtcLossIsMedia = false;
     m_everConnected = m_everConnected || isConnected;
     showState();
 }
@@ -60,6 +61,9 @@ void NetworkDisconnect::slot_mediaConnectionChanged(bool isConnected)
 {
     const bool wasDown = m_mediaDown;
     m_mediaDown = !isConnected;
+    // The engine tells its interruption first, then the media server's
+    // loss that caused it; a media server away before it explains nothing.
+    m_rtcLossIsMedia = m_mediaDown && !wasDown && m_networkLost && m_lostByRtc;
     if (m_mediaDown)
         m_mediaBackTimer->stop();
     else if (wasDown)
@@ -79,7 +83,7 @@ void NetworkDisconnect::showState()
     bool back = false;
     if (m_networkLost && !m_everConnected) {
         text = language->getText(QStringLiteral("classunreachable"));
-    } else if (m_networkLost && !(m_lostByRtc && m_mediaDown)) {
+    } else if (m_networkLost && !m_rtcLossIsMedia) {
         text = m_lostText;
     } else if (m_mediaDown) {
         text = language->getText(QStringLiteral("mediaunreachable"));

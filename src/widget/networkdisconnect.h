@@ -47,9 +47,10 @@ private:
     QString m_lostText;
     QString m_lostStyle;
     bool m_networkLost = false;
-    // The last report came from the RTC engine: while the media server is
-    // away too, that is what it lost.
+    // The last report came from the RTC engine, and the media server's
+    // loss came right after it: that is what the engine lost.
     bool m_lostByRtc = false;
+    bool m_rtcLossIsMedia = false;
     bool m_everConnected = false;
     bool m_mediaDown = false;
 };

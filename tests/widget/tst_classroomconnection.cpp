@@ -135,23 +135,48 @@ void TestClassroomConnection::brokerAwayAtTheEntryAndMidLesson()
     // No media server in this class: the banner says that, and only that.
     QTRY_COMPARE_WITH_TIMEOUT(banner()->shownText(), translated("mediaunreachable"), 10000);
 
-    // The teacher comes.
+    // The teacher comes, and the teacher's own connection goes (the
+    // process dies): its will says so, and so does the tile.
     const QString teacher = QString::fromLatin1(kTeacherId);
     ThreadSignalSpy joined(VideoSDK::instance(), &VideoSDK::signal_UserJoined);
-    ClassroomPeerProcess teacherPeer;
-    QVERIFY(teacherPeer.start(ClassroomPeerProcess::Teacher, teacher, QString::fromLatin1(kClassId)));
+    ThreadSignalSpy left(VideoSDK::instance(), &VideoSDK::signal_UserLeft);
+    ClassroomPeerProcess dying;
+    QVERIFY(dying.start(ClassroomPeerProcess::Teacher, teacher, QString::fromLatin1(kClassId)));
     QTRY_VERIFY_WITH_TIMEOUT(joined.contains(QVariantList{ teacher }), 15000);
     QTRY_VERIFY(teacherTile()->stateFlag());
     const QString name = teacherTile()->getUserInfo().userName;
     const QString leftText = name + translated("alreadyleftclassroom");
     const QString lostText = name + translated("connectionlostclassroom");
     // (The teacher has no camera: the tile says so.)
-    QCOMPARE(teacherTile()->alertText(), translated("cameraNotOpen"));
+    QTRY_COMPARE(teacherTile()->alertText(), translated("cameraNotOpen"));
+    dying.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(left.count() >= 1, 15000);
+    QCOMPARE(left.first(), (QVariantList{ teacher, true }));
+    QTRY_COMPARE(teacherTile()->alertText(), lostText);
+    QVERIFY(!teacherTile()->stateFlag());
+    QVERIFY(dying.finish());
 
-    // The broker stops mid-lesson. As it goes it may hand on the teacher's
-    // will (or our connection goes first): the teacher has not left.
-    ThreadSignalSpy left(VideoSDK::instance(), &VideoSDK::signal_UserLeft);
-    const int teacherLines = teacherPeer.lineCount();
+    // A teacher who leaves is said to have left.
+    joined.clear();
+    left.clear();
+    ClassroomPeerProcess leaving;
+    QVERIFY(leaving.start(ClassroomPeerProcess::Teacher, teacher, QString::fromLatin1(kClassId)));
+    QTRY_VERIFY_WITH_TIMEOUT(joined.contains(QVariantList{ teacher }), 15000);
+    QTRY_VERIFY(teacherTile()->stateFlag());
+    QVERIFY(leaving.quit());
+    QTRY_VERIFY_WITH_TIMEOUT(left.contains(QVariantList{ teacher, false }), 15000);
+    QTRY_COMPARE(teacherTile()->alertText(), leftText);
+
+    // The teacher comes again, and the broker stops mid-lesson. As it goes
+    // it may hand on the teacher's will (or our connection goes first):
+    // the teacher has not left.
+    joined.clear();
+    left.clear();
+    ClassroomPeerProcess staying;
+    QVERIFY(staying.start(ClassroomPeerProcess::Teacher, teacher, QString::fromLatin1(kClassId)));
+    QTRY_VERIFY_WITH_TIMEOUT(joined.contains(QVariantList{ teacher }), 15000);
+    QTRY_VERIFY(teacherTile()->stateFlag());
+    const int teacherLines = staying.lineCount();
     m_broker.stop();
     QTRY_COMPARE_WITH_TIMEOUT(banner()->shownText(), kLostText, 15000);
     QVERIFY(!left.contains(QVariantList{ teacher, false }));
@@ -162,32 +187,12 @@ void TestClassroomConnection::brokerAwayAtTheEntryAndMidLesson()
     // Back: the teacher is in class again, and the banner is down to the
     // missing media server.
     QVERIFY(m_broker.start());
-    QVERIFY(teacherPeer.waitForLine(QStringLiteral("rtc back"), 30000, teacherLines));
+    QVERIFY(staying.waitForLine(QStringLiteral("rtc back"), 30000, teacherLines));
     QTRY_VERIFY_WITH_TIMEOUT(teacherTile()->stateFlag(), 15000);
     QVERIFY(!left.contains(QVariantList{ teacher, false }));
     QTRY_COMPARE(teacherTile()->alertText(), translated("cameraNotOpen"));
     QTRY_COMPARE_WITH_TIMEOUT(banner()->shownText(), translated("mediaunreachable"), 20000);
-
-    // The teacher's own connection goes (the process dies): its will says
-    // so, and so does the tile.
-    left.clear();
-    teacherPeer.kill();
-    QTRY_VERIFY_WITH_TIMEOUT(left.count() >= 1, 15000);
-    QCOMPARE(left.first(), (QVariantList{ teacher, true }));
-    QTRY_COMPARE(teacherTile()->alertText(), lostText);
-    QVERIFY(!teacherTile()->stateFlag());
-    QVERIFY(teacherPeer.finish());
-
-    // A teacher who leaves is said to have left.
-    joined.clear();
-    ClassroomPeerProcess again;
-    QVERIFY(again.start(ClassroomPeerProcess::Teacher, teacher, QString::fromLatin1(kClassId)));
-    QTRY_VERIFY_WITH_TIMEOUT(joined.contains(QVariantList{ teacher }), 15000);
-    QTRY_VERIFY(teacherTile()->stateFlag());
-    left.clear();
-    QVERIFY(again.quit());
-    QTRY_VERIFY_WITH_TIMEOUT(left.contains(QVariantList{ teacher, false }), 15000);
-    QTRY_COMPARE(teacherTile()->alertText(), leftText);
+    QVERIFY(staying.quit());
 }
 
 void TestClassroomConnection::mediaServerAwayAtTheJoinAndMidLesson()

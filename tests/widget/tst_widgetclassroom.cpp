@@ -357,6 +357,7 @@ void TestWidgetClassRoom::networkBanner_data()
     // and its rejoin before the media server's return.
     QTest::newRow("rtc interrupted by the media server") << QStringLiteral("SRrm") << "media";
     QTest::newRow("rtc interrupted, media still there") << QStringLiteral("SRr") << "lost";
+    QTest::newRow("rtc interrupted, media away before") << QStringLiteral("SRmr") << "lost";
     QTest::newRow("media away, then signalling lost") << QStringLiteral("SRrms") << "lost";
     QTest::newRow("media back, rtc still interrupted") << QStringLiteral("SRrmM") << "lost";
     QTest::newRow("media and rtc back") << QStringLiteral("SRrmRM") << "back";
