@@ -488,6 +488,7 @@ void ClassWidget::slot_onImLoginSuccess(uint32_t, int)
 void ClassWidget::slot_onImLoginFailed(int ecode)
 {
     qCritical("im:slot_onImLoginFailed,ecode:%d", ecode);
+    networkDisconnect->slot_networkStatusChangeed(false);
     relogin();
 }
 
@@ -532,19 +533,24 @@ void ClassWidget::slot_onMqttReLoginTimer()
     qWarning("end mqtt relogin");
 }
 
+// MQTT carries the class's messages and presence: its losses and
+// returns show on the banner as the other services' do.
 void ClassWidget::slot_mqtt_loginSuccess(QString uid)
 {
+    networkDisconnect->slot_networkStatusChangeed(true);
     MqttImSdk::instance()->joinChannel(lessonClassId(), uid);
 }
 
 void ClassWidget::slot_mqtt_loginFailure(int, QString)
 {
+    networkDisconnect->slot_networkStatusChangeed(false);
     reloginMqtt();
 }
 
 void ClassWidget::slot_mqtt_connectionLost(QString lostCause)
 {
     qCritical("connect lost, cause:%s", qUtf8Printable(lostCause));
+    networkDisconnect->slot_networkStatusChangeed(false);
     reloginMqtt();
 }
 
@@ -803,6 +809,16 @@ void ClassWidget::slot_onChannelUserLeaved(const QString &uid)
         unMuteAllAudioFlag(false);
     }
     qDebug().noquote() << QStringLiteral("slot_onChannelUserLeaved, uid:%1").arg(uid.left(64));
+}
+
+void ClassWidget::slot_onChannelUserDropped(const QString &uid)
+{
+    slot_onChannelUserLeaved(uid);
+    // Said as what it is: the connection is gone, which may be the class's
+    // own, not the participant leaving.
+    WidgetVideoItem *tile = videoItemList->findWidgetByUid(uid);
+    if (tile && !tile->stateFlag())
+        tile->setAlertText(tile->getUserInfo().userName + text("connectionlostclassroom"));
 }
 
 void ClassWidget::slot_UserMuteVideo(QString uid, bool mute)

@@ -112,6 +112,7 @@ signals:
 public slots:
     void slot_onChannelUserJoined(const QString &uid) override;
     void slot_onChannelUserLeaved(const QString &uid) override;
+    void slot_onChannelUserDropped(const QString &uid) override;
     virtual void slot_videoChannelJoinedSuccess(QString channelId, QString uid);
     virtual void slot_onImLoginSuccess(uint32_t uidParam, int fd);
     virtual void slot_switchBigVideo(WidgetVideoItem *tile);

@@ -171,6 +171,15 @@ void PrizeModel::slot_onChannelUserLeaved(const QString &uid)
     qDebug().noquote() << QStringLiteral("slot_onChannelUserLeaved, uid:%1").arg(uid);
 }
 
+void PrizeModel::slot_onChannelUserDropped(const QString &uid)
+{
+    slot_onChannelUserLeaved(uid);
+    // The connection went, which may be the class's own: not a leave.
+    if (WidgetVideoItem *tile = videoItemList->getWidgetByUid(uid))
+        tile->setAlertText(tile->getUserInfo().userName
+                           + Translatelanguage::instance()->getText(QStringLiteral("connectionlostclassroom")));
+}
+
 ModelWidgetVideo *PrizeModel::awardTile(const QString &uid) const
 {
     for (ModelWidgetVideo *tile : m_awardTiles) {

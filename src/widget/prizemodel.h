@@ -69,6 +69,7 @@ public:
 public slots:
     void slot_onChannelUserJoined(const QString &uid) override;
     void slot_onChannelUserLeaved(const QString &uid) override;
+    void slot_onChannelUserDropped(const QString &uid) override;
 
 protected:
     // The widget that holds the award tiles, their prize layers and the

@@ -38,6 +38,9 @@ public slots:
     virtual bool setVideoItemAttached(const QString &uid, bool attach) = 0;
     virtual void slot_onChannelUserJoined(const QString &uid) = 0;
     virtual void slot_onChannelUserLeaved(const QString &uid) = 0;
+    // uid's connection to the channel was lost rather than left; a page
+    // that tells no difference takes it as a leave.
+    virtual void slot_onChannelUserDropped(const QString &uid) { slot_onChannelUserLeaved(uid); }
     virtual WidgetVideoItemList *getVideoItemList() = 0;
 
 protected:

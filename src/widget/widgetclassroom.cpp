@@ -102,7 +102,7 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
             &WidgetClassRoom::slot_receiveSetVideoProfileMsg);
     VideoSDK *video = VideoSDK::instance();
     connect(video, &VideoSDK::signal_UserJoined, this, &WidgetClassRoom::slot_videoChannelSomeOneJoined);
-    connect(video, &VideoSDK::signal_UserOffline, this, &WidgetClassRoom::slot_videoChannelSomeOneLeaved);
+    connect(video, &VideoSDK::signal_UserLeft, this, &WidgetClassRoom::slot_videoChannelSomeOneLeaved);
 
     SignalQueueMgr::instance()->signalClassroomOpen();
 }
@@ -442,15 +442,18 @@ void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
     }
 }
 
-void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid)
+void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid, bool connectionLost)
 {
     if (!m_curMode) {
         qCritical("curClassMode is NULL");
         return;
     }
-    qInfo("%s leaved.", qUtf8Printable(uid));
+    qInfo("%s leaved%s.", qUtf8Printable(uid), connectionLost ? " (connection lost)" : "");
     m_userList->setIsInChannel(uid, false);
-    m_curMode->slot_onChannelUserLeaved(uid);
+    if (connectionLost)
+        m_curMode->slot_onChannelUserDropped(uid);
+    else
+        m_curMode->slot_onChannelUserLeaved(uid);
 }
 
 // ---- Leaving -------------------------------------------------------------

@@ -72,7 +72,9 @@ public slots:
     void slot_receiveSwitchDevice(ImMsgInfo info, SwitchDevice msg);
     void slot_receiveSetVideoProfileMsg(ImMsgInfo info, SetVideoProfileMsg msg);
     void slot_videoChannelSomeOneJoined(QString uid);
-    void slot_videoChannelSomeOneLeaved(QString uid);
+    // connectionLost: uid's connection went (maybe the class's as a whole)
+    // rather than uid leaving.
+    void slot_videoChannelSomeOneLeaved(QString uid, bool connectionLost = false);
     void slot_closeWidget();
     void slot_review_closed();
 

@@ -1298,6 +1298,7 @@ void WidgetWhiteBoard::slot_checkDownloadding()
 
 void WidgetWhiteBoard::failDownload(const QString &reason)
 {
+    loading->restoreStateText(LoadingWidget::StateNetworkFailure);
     loading->setLoadingState(LoadingWidget::StateNetworkFailure);
     qCritical().noquote() << QStringLiteral("<MaterialDownload> download pdf file through proxy is error! bUseProxy:%1")
                                  .arg(bUseProxy);
@@ -1357,6 +1358,11 @@ void WidgetWhiteBoard::downloadedDocumentOpened(bool opened, const QString &file
                                          QStringLiteral("url:%1,error:unreadable").arg(downloadUrl));
         QFile::remove(filePath);
         bUseProxy = false;
+        // The network did its part: the panel says what is wrong instead
+        // of blaming it. Its reload fetches the file again, which may have
+        // been replaced on the server meanwhile.
+        loading->setStateText(Translatelanguage::instance()->getText(QStringLiteral("coursewareunreadable")),
+                              LoadingWidget::StateNetworkFailure);
         loading->setLoadingState(LoadingWidget::StateNetworkFailure);
         return;
     }

@@ -15,6 +15,7 @@
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/singleton.h"
 #include "utility/appdirs.h"
+#include "utility/translatelanguage.h"
 #include "utility/widget/loadingwidget.h"
 #include "widget/widgetwhiteboard.h"
 
@@ -51,6 +52,11 @@ QByteArray cyclicPageTreePdf()
     const int xrefOffset = pdf.size();
     pdf += xref + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xrefOffset) + "\n%%EOF\n";
     return pdf;
+}
+
+QString unreadableText()
+{
+    return Translatelanguage::instance()->getText(QStringLiteral("coursewareunreadable"));
 }
 
 } // namespace
@@ -192,6 +198,7 @@ void TestWhiteboardDownload::attemptsEndInTheFailureState()
     b->downloadPdf();
     QTRY_COMPARE_WITH_TIMEOUT(b->loadingPanel()->getLoadingState(), int(LoadingWidget::StateNetworkFailure), 15000);
     TestUtil::drainEvents(); // nothing more may start by itself
+    QCOMPARE(b->loadingPanel()->stateText(LoadingWidget::StateNetworkFailure), QStringLiteral("The network is busy"));
     QCOMPARE(b->getDownloadTimes(), 3);
     QVERIFY(log.contains(QStringLiteral("<MaterialDownload> download pdf file through proxy is error! bUseProxy:1")));
     QCOMPARE(requestsFor("/proxy/cdn/"), 1);
@@ -228,19 +235,32 @@ void TestWhiteboardDownload::stallOnTheProxyEnds()
     QCOMPARE(b->getDownloadTimes(), 2);
 }
 
-// A complete download that is no PDF: reported as a failure, and not
-// offered again from the cache.
+// A complete download that is no PDF: reported as a file that cannot be
+// read (not as a busy network), and not offered again from the cache. A
+// reload that then fails on the network says so again.
 void TestWhiteboardDownload::downloadedFileThatIsNoCourseware()
 {
     QVERIFY(m_service.setFault(kCoursewarePath, "redirect", { { "location", "/files/cover.png" }, { "times", 1 } }));
     const QString url = m_service.fixtureUrl("courseware.pdf");
     auto b = board(url);
+    const QString networkText = b->loadingPanel()->stateText(LoadingWidget::StateNetworkFailure);
+    QCOMPARE(networkText, QStringLiteral("The network is busy"));
+    QVERIFY(!unreadableText().isEmpty());
     b->downloadPdf();
     QTRY_COMPARE_WITH_TIMEOUT(b->loadingPanel()->getLoadingState(), int(LoadingWidget::StateNetworkFailure), 15000);
     QVERIFY(!b->isDocumentOpen());
+    QCOMPARE(b->loadingPanel()->stateText(LoadingWidget::StateNetworkFailure), unreadableText());
     QVERIFY(!QFile::exists(NetWorkDownloadReplyHolder::getFilePath(url, getResourceDownloadPath())));
     QCOMPARE(m_log.named("class_download_pdf_finish").size(), 0);
 
+    QVERIFY(m_service.setFault(kCoursewarePath, "status", { { "status", 500 }, { "times", 100 } }));
+    QVERIFY(m_service.setFault("/proxy/cdn/files/courseware.pdf", "status", { { "status", 404 }, { "times", 100 } }));
+    b->slot_reDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(b->loadingPanel()->getLoadingState(), int(LoadingWidget::StateLoading), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(b->loadingPanel()->getLoadingState(), int(LoadingWidget::StateNetworkFailure), 15000);
+    QCOMPARE(b->loadingPanel()->stateText(LoadingWidget::StateNetworkFailure), networkText);
+
+    QVERIFY(m_service.reset());
     b->slot_reDownload();
     QTRY_VERIFY_WITH_TIMEOUT(b->isDocumentOpen(), 15000);
 }
@@ -301,6 +321,7 @@ void TestWhiteboardDownload::downloadedFileWithUnreadableFirstPage()
     b->downloadPdf();
     QTRY_COMPARE_WITH_TIMEOUT(b->loadingPanel()->getLoadingState(), int(LoadingWidget::StateNetworkFailure), 15000);
     QVERIFY(!b->isDocumentOpen());
+    QCOMPARE(b->loadingPanel()->stateText(LoadingWidget::StateNetworkFailure), unreadableText());
     QCOMPARE(m_log.named("class_download_pdf_finish").size(), 0);
     QCOMPARE(m_log.named("class_download_pdf_fail").size(), 1);
     QVERIFY(!QFile::exists(NetWorkDownloadReplyHolder::getFilePath(url, getResourceDownloadPath())));

@@ -17,6 +17,7 @@
 #include "utility/durations.h"
 #include "utility/noticeboxpacer.h"
 #include "utility/timeutility.h"
+#include "utility/translatelanguage.h"
 #include "utility/userinfo.h"
 #include "widget/classwidget.h"
 #include "widget/networkdisconnect.h"
@@ -38,6 +39,11 @@
 using namespace ClassroomTestSupport;
 
 namespace {
+
+QString translated(const char *key)
+{
+    return Translatelanguage::instance()->getText(QString::fromLatin1(key));
+}
 
 // Keeps the states a window changes to, in order.
 class StateRecorder : public QObject
@@ -330,37 +336,68 @@ void TestWidgetClassRoom::cleanup()
 void TestWidgetClassRoom::networkBanner_data()
 {
     // Reports in order: 'r'/'R' the RTC engine lost/connected, 's'/'S' the
-    // signalling service lost/connected.
+    // signalling service lost/connected, 'm'/'M' the sound and pictures
+    // lost/connected. What the banner says: "" hidden, "unreachable" the
+    // class never connected, "lost" the network lost, "media" the sound
+    // and pictures away, "back" them back.
     QTest::addColumn<QString>("reports");
-    QTest::addColumn<bool>("shown");
-    QTest::newRow("nothing reported") << QString() << false;
-    QTest::newRow("rtc lost") << QStringLiteral("r") << true;
-    QTest::newRow("signalling lost") << QStringLiteral("s") << true;
-    QTest::newRow("rtc lost, signalling connected") << QStringLiteral("rS") << false;
-    QTest::newRow("lost twice") << QStringLiteral("rr") << true;
-    QTest::newRow("lost, back, lost") << QStringLiteral("rRs") << true;
+    QTest::addColumn<QString>("says");
+    QTest::newRow("nothing reported") << QString() << "";
+    QTest::newRow("rtc lost at once") << QStringLiteral("r") << "unreachable";
+    QTest::newRow("signalling lost at once") << QStringLiteral("s") << "unreachable";
+    QTest::newRow("rtc lost, signalling connected") << QStringLiteral("rS") << "";
+    QTest::newRow("lost twice") << QStringLiteral("rr") << "unreachable";
+    QTest::newRow("connected, then lost") << QStringLiteral("Rr") << "lost";
+    QTest::newRow("lost, back, lost") << QStringLiteral("rRs") << "lost";
+    QTest::newRow("media away") << QStringLiteral("Sm") << "media";
+    QTest::newRow("media away before anything connected") << QStringLiteral("m") << "media";
+    QTest::newRow("media back") << QStringLiteral("SmM") << "back";
+    QTest::newRow("media connected, never away") << QStringLiteral("SM") << "";
+    // The engine tells its interruption before the media server's loss,
+    // and its rejoin before the media server's return.
+    QTest::newRow("rtc interrupted by the media server") << QStringLiteral("SRrm") << "media";
+    QTest::newRow("rtc interrupted, media still there") << QStringLiteral("SRr") << "lost";
+    QTest::newRow("rtc interrupted, media away before") << QStringLiteral("SRmr") << "lost";
+    QTest::newRow("media away, then signalling lost") << QStringLiteral("SRrms") << "lost";
+    QTest::newRow("media back, rtc still interrupted") << QStringLiteral("SRrmM") << "lost";
+    QTest::newRow("media and rtc back") << QStringLiteral("SRrmRM") << "back";
+    QTest::newRow("media away, network lost and back") << QStringLiteral("SmsS") << "media";
 }
 
 void TestWidgetClassRoom::networkBanner()
 {
     QFETCH(QString, reports);
-    QFETCH(bool, shown);
+    QFETCH(QString, says);
     QScopedPointer<WidgetClassRoom> room(new WidgetClassRoom);
     room->show();
     auto *banner = room->classWidget()->findChild<NetworkDisconnect *>();
     QVERIFY(banner);
     for (const QChar report : reports) {
-        if (report.toLower() == QLatin1Char('r'))
-            emit VideoSDK::instance()->signal_networkStatusChanged(report.isUpper());
-        else
-            emit AgoraLoginMgr::instance()->signal_networkStatusChanged(report.isUpper());
+        const bool connected = report.isUpper();
+        switch (report.toLower().unicode()) {
+        case 'r': emit VideoSDK::instance()->signal_networkStatusChanged(connected); break;
+        case 's': emit AgoraLoginMgr::instance()->signal_networkStatusChanged(connected); break;
+        default: emit VideoSDK::instance()->signal_mediaConnectionChanged(connected); break;
+        }
     }
-    QCOMPARE(banner->isVisible(), shown);
-    if (shown) {
+    const QMap<QString, QString> texts {
+        { QString(), QString() },
+        { QStringLiteral("unreachable"), translated("classunreachable") },
+        { QStringLiteral("lost"), QStringLiteral("Network disconnect!") },
+        { QStringLiteral("media"), translated("mediaunreachable") },
+        { QStringLiteral("back"), translated("mediaback") },
+    };
+    QVERIFY(texts.contains(says));
+    QCOMPARE(banner->shownText(), texts.value(says));
+    QCOMPARE(banner->isVisible(), !says.isEmpty());
+    if (!says.isEmpty()) {
         // Over the top of the class page, its full width.
         QCOMPARE(banner->geometry().topLeft(), QPoint(0, 0));
         QCOMPARE(banner->width(), room->classWidget()->width());
     }
+    // The return of the sound and pictures is said for a moment only.
+    if (says == QLatin1String("back"))
+        QTRY_VERIFY(!banner->isVisible());
 }
 
 void TestWidgetClassRoom::noConnectByNameWarnings()

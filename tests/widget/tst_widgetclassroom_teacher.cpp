@@ -13,6 +13,7 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "utility/timeutility.h"
+#include "utility/translatelanguage.h"
 #include "widget/classtimeprogress.h"
 #include "widget/classwidget.h"
 #include "widget/teacher/prizemodelwidget.h"
@@ -44,6 +45,8 @@ private slots:
     void switchingSendsOneModeMessage();
     void awardPageSwitchesBack();
     void presenceRefreshedAfterTheAwardMode();
+    void leftOrConnectionLost_data();
+    void leftOrConnectionLost();
     void modeOfNoPageChangesNothing();
     void aPageIsListedOnce();
     void newcomerIsToldTheMode();
@@ -169,6 +172,38 @@ void TestWidgetClassRoomTeacher::presenceRefreshedAfterTheAwardMode()
         // The speaking level shows for a present student only.
         QCOMPARE(tool->findChild<QWidget *>(QStringLiteral("widget_bg"))->isHidden(), !present);
     }
+}
+
+void TestWidgetClassRoomTeacher::leftOrConnectionLost_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("connectionLost");
+    QTest::addColumn<QString>("caption"); // after the student's name
+    QTest::newRow("class page, left") << int(WidgetClassMode::ClassMode) << false << "alreadyleftclassroom";
+    QTest::newRow("class page, connection lost") << int(WidgetClassMode::ClassMode) << true << "connectionlostclassroom";
+    QTest::newRow("award page, left") << int(WidgetClassMode::PrizeMode) << false << "alreadyleftclassroom";
+    QTest::newRow("award page, connection lost") << int(WidgetClassMode::PrizeMode) << true << "connectionlostclassroom";
+}
+
+// A student whose connection went is not said to have left, on either page.
+void TestWidgetClassRoomTeacher::leftOrConnectionLost()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, connectionLost);
+    QFETCH(QString, caption);
+    QScopedPointer<WidgetClassRoom> room(new WidgetClassRoom);
+    room->startClass(classInfo());
+    room->show();
+    const QString lily = QString::fromLatin1(kStudentId);
+    room->slot_videoChannelSomeOneJoined(lily);
+    SignalQueueMgr::instance()->signalSwitchMode(mode);
+    QCOMPARE(room->currentMode()->getClassMode(), mode);
+    room->slot_videoChannelSomeOneLeaved(lily, connectionLost);
+    // The tile the page shows.
+    WidgetVideoItem *tile = room->currentMode()->getVideoItemList()->getWidgetByUid(lily);
+    QVERIFY(tile);
+    QVERIFY(!tile->stateFlag());
+    QCOMPARE(tile->alertText(), tile->getUserInfo().userName + Translatelanguage::instance()->getText(caption));
 }
 
 void TestWidgetClassRoomTeacher::modeOfNoPageChangesNothing()

@@ -43,6 +43,18 @@ enum WARN_CODE_TYPE {
     WARN_MICROPHONE_FAILED = 1502,
 };
 
+// Where the channel's sound and pictures stand
+// (onMediaConnectionStateChanged). While they are not connected, nobody
+// hears or sees us and we hear and see nobody; the engine keeps trying.
+enum MEDIA_CONNECTION_STATE_TYPE {
+    // The media server took our feed (the first time, or again).
+    MEDIA_CONNECTION_CONNECTED = 1,
+    // The media server could not be used since the join.
+    MEDIA_CONNECTION_UNREACHABLE = 2,
+    // The media server was lost after it worked.
+    MEDIA_CONNECTION_LOST = 3,
+};
+
 // Why a remote user left (onUserOffline).
 enum USER_OFFLINE_REASON_TYPE {
     USER_OFFLINE_QUIT = 0,

@@ -72,7 +72,8 @@ public:
     virtual void onLeaveChannel(const RtcStats &stats) { (void)stats; }
     virtual void onRtcStats(const RtcStats &stats) { (void)stats; }
     virtual void onAudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState) { (void)deviceId; (void)deviceType; (void)deviceState; }
-    virtual void onReserved10() {}
+    // state: a MEDIA_CONNECTION_STATE_TYPE; why: what the engine saw.
+    virtual void onMediaConnectionStateChanged(int state, const char *why) { (void)state; (void)why; }
     virtual void onReserved11() {}
     virtual void onVideoDeviceStateChanged(const char *deviceId, int deviceType, int deviceState) { (void)deviceId; (void)deviceType; (void)deviceState; }
     virtual void onNetworkQuality(uid_t uid, int txQuality, int rxQuality) { (void)uid; (void)txQuality; (void)rxQuality; }

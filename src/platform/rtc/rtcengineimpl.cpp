@@ -210,11 +210,30 @@ RtcEngineImpl::RtcEngineImpl()
         onCallbackThread([worker, uid, shown] { worker->media()->setVideoShown(uid, shown); }, false);
     });
     m_channel->setFrameSink([this](uid_t uid, const QImage &frame) { deliverRemoteFrame(uid, RtcVideoFrame(frame)); });
+    reportMediaConnection(m_channel);
     m_callbackThread->start();
     m_videoThread->start();
     ensureExitRelease();
     QMutexLocker lock(&registryMutex());
     registry().insert(this);
+}
+
+void RtcEngineImpl::reportMediaConnection(RtcChannel *channel)
+{
+    // The program hears where the sound and pictures stand as the media
+    // session finds it, on the callback thread: the channel's own reports
+    // (the join, an interruption) do not say that only they are missing.
+    RtcMediaSession *media = channel->media();
+    const auto tell = [channel](int state, const QString &why) {
+        if (IRtcEngineEventHandler *handler = channel->handler()) {
+            const QByteArray text = why.toUtf8();
+            handler->onMediaConnectionStateChanged(state, text.constData());
+        }
+    };
+    QObject::connect(media, &RtcMediaSession::up, channel, [tell] { tell(MEDIA_CONNECTION_CONNECTED, QString()); });
+    QObject::connect(media, &RtcMediaSession::unreachable, channel,
+                     [tell](const QString &why) { tell(MEDIA_CONNECTION_UNREACHABLE, why); });
+    QObject::connect(media, &RtcMediaSession::down, channel, [tell](const QString &why) { tell(MEDIA_CONNECTION_LOST, why); });
 }
 
 RtcEngineImpl::~RtcEngineImpl()

@@ -109,6 +109,8 @@ private:
     static void joinThread(QThread *thread);
     // Hands the capture what it should do now; call without m_mutex.
     void updateCapture();
+    // Tells the handler of channel where its sound and pictures stand.
+    static void reportMediaConnection(RtcChannel *channel);
     // A remote sender's decoded frame, from the channel's thread to the renders.
     void deliverRemoteFrame(agora::rtc::uid_t uid, const RtcVideoFrame &frame);
 

@@ -31,6 +31,8 @@ LoadingWidget::~LoadingWidget()
 void LoadingWidget::init()
 {
     ui->setupUi(this);
+    for (int state = StateLoading; state <= StateNoData; ++state)
+        m_formTexts[state] = stateText(state);
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     playGif(QStringLiteral(":/image/class/classLoading.gif"));
@@ -85,6 +87,22 @@ void LoadingWidget::setStateText(const QString &text, int state)
     default:
         break;
     }
+}
+
+QString LoadingWidget::stateText(int state) const
+{
+    switch (state) {
+    case StateLoading: return ui->labelLoadingNum->text();
+    case StateNetworkFailure: return ui->labelLoadingFailure->text();
+    case StateNoData: return ui->labelLoadingNoData->text();
+    default: return QString();
+    }
+}
+
+void LoadingWidget::restoreStateText(int state)
+{
+    if (state >= StateLoading && state <= StateNoData)
+        setStateText(m_formTexts[state], state);
 }
 
 void LoadingWidget::playGif(const QString &fileName)

@@ -39,6 +39,9 @@ public:
     int getLoadingState() const;
     // Message of the page of state 0, 1 or 2.
     void setStateText(const QString &text, int state);
+    QString stateText(int state) const;
+    // Back to the form's own message of state 0, 1 or 2.
+    void restoreStateText(int state);
     // The animation of the loading page (one at a time).
     void playGif(const QString &fileName);
     void setStyleColor(const QString &textColor, const QString &pageColor, const QString &backgroundColor);
@@ -60,6 +63,8 @@ private:
     Ui::loadingWidget *ui;
     QVBoxLayout *m_layout;
     int m_state = StateContent;
+    // The form's messages of states 0, 1 and 2.
+    QString m_formTexts[3];
     QMovie *m_movie = nullptr;
 };
 

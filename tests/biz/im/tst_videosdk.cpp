@@ -31,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -127,6 +128,9 @@ public:
                 [this](bool connected) { events.append(QStringLiteral("network %1").arg(connected)); });
         connect(sdk, &VideoSDK::signal_UserJoined, this, [this](QString uid) { events.append(QStringLiteral("user-joined ") + uid); });
         connect(sdk, &VideoSDK::signal_UserOffline, this, [this](QString uid) { events.append(QStringLiteral("user-offline ") + uid); });
+        connect(sdk, &VideoSDK::signal_UserLeft, this, [this](QString uid, bool connectionLost) {
+            events.append(QStringLiteral("user-left %1 %2").arg(uid).arg(connectionLost ? "lost" : "quit"));
+        });
         connect(sdk, &VideoSDK::signal_receiveDataStreamMsg, this,
                 [this](QString uid, QString text) { events.append(QStringLiteral("stream %1 %2").arg(uid, text)); });
         connect(sdk, &VideoSDK::signal_LeaveChannel, this, [this] { events.append(QStringLiteral("left")); });
@@ -162,6 +166,7 @@ private slots:
     void withoutEngineEveryOperationFails();
     void initCreatesAndConfiguresTheEngine();
     void joinRefusesAnEmptyChannelAndJoinsAudioOnlyWithoutView();
+    void joinWithoutMediaServerSaysSo();
     void classWithAnotherParticipant();
     void rejoinKeepsOneDataStreamConnection();
     void streamTextsAreReadOnTheEngineThread();
@@ -329,6 +334,26 @@ void TestVideoSDK::joinRefusesAnEmptyChannelAndJoinsAudioOnlyWithoutView()
     QVERIFY(!RtcTestHooks::hasVideoBinding(sdk->getRtcEngine(), 0));
 }
 
+// A servers file without a media server: the class has no sound or
+// video, and the program is told at the join (nothing will try again).
+void TestVideoSDK::joinWithoutMediaServerSaysSo()
+{
+    const QString ini = m_dir.filePath(QStringLiteral("servers.ini"));
+    const QVariant janus = QSettings(ini, QSettings::IniFormat).value(QStringLiteral("rtc/janus"));
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.remove(QStringLiteral("rtc/janus"));
+    }
+    auto restore = qScopeGuard([&] { QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("rtc/janus"), janus); });
+    SdkPtr sdk = initialisedSdk();
+    QSignalSpy media(sdk.get(), &VideoSDK::signal_mediaConnectionChanged);
+    QVERIFY(sdk->joinChannel(QStringLiteral("class-14"), nullptr, 20001, QString()));
+    QCOMPARE(media.count(), 1);
+    QCOMPARE(media.first().at(0).toBool(), false);
+    QVERIFY(logged(QStringLiteral("C no usable media server in the servers file: no sound or video in class")));
+    QVERIFY(sdk->leaveChannel());
+}
+
 void TestVideoSDK::classWithAnotherParticipant()
 {
     SdkPtr sdk = initialisedSdk();
@@ -444,6 +469,8 @@ void TestVideoSDK::participantThatCrashesGoesOffline()
     teacher.kill();
     QTRY_COMPARE_WITH_TIMEOUT(engine.count(QStringLiteral("user-offline 30001")), 1, 20000);
     QVERIFY(logged(QStringLiteral("I <userJoinLeave> onUserOffline uid: 30001 reason: 1")));
+    // Told as a lost connection, not as leaving.
+    QTRY_COMPARE(engine.count(QStringLiteral("user-left 30001 lost")), 1);
     QCOMPARE(recordsNamed(QStringLiteral("rtc_member_offline")),
              QStringList { QStringLiteral("error rtc_member_offline {uid:30001, code:1}") });
 }
@@ -454,7 +481,7 @@ void TestVideoSDK::callbacksWriteTheirRecords_data()
     QTest::addColumn<Call>("call");
     QTest::addColumn<QStringList>("expectedRecords");
     QTest::addColumn<QString>("expectedLog"); // empty: no log line at all
-    QTest::addColumn<QString>("expectedSignal"); // "name(arguments)", empty: none
+    QTest::addColumn<QString>("expectedSignal"); // "name(arguments)", several split by "|", empty: none
 
     QTest::newRow("audio quality below 3") << Call([](auto &h) { h.onAudioQuality(7, 2, 10, 1); }) << QStringList() << QString() << QString();
     QTest::newRow("audio quality 3") << Call([](auto &h) { h.onAudioQuality(7, 3, 10, 1); })
@@ -491,6 +518,18 @@ void TestVideoSDK::callbacksWriteTheirRecords_data()
                            << "C err:3 msg: bad" << "Error(3,bad)";
     QTest::newRow("error without text") << Call([](auto &h) { h.onError(3, nullptr); }) << QStringList { "error rtc_occur_error {code:3}" }
                                         << "C err:3 msg: " << "Error(3,)";
+    QTest::newRow("relay unreachable at the join") << Call([](auto &h) { h.onError(10, "refused"); })
+                                                   << QStringList { "error rtc_occur_error {code:10}" } << "C err:10 msg: refused"
+                                                   << "Error(10,refused)|networkStatusChanged(false)";
+    QTest::newRow("media connected") << Call([](auto &h) { h.onMediaConnectionStateChanged(1, ""); })
+                                     << QStringList { "normal rtc_media_connected {}" } << "I media connected"
+                                     << "mediaConnectionChanged(true)";
+    QTest::newRow("media unreachable") << Call([](auto &h) { h.onMediaConnectionStateChanged(2, "refused"); })
+                                       << QStringList { "error rtc_media_disconnected {code:2}" }
+                                       << "C media not connected, state:2, why:refused" << "mediaConnectionChanged(false)";
+    QTest::newRow("media lost, no text") << Call([](auto &h) { h.onMediaConnectionStateChanged(3, nullptr); })
+                                         << QStringList { "error rtc_media_disconnected {code:3}" }
+                                         << "C media not connected, state:3, why:" << "mediaConnectionChanged(false)";
     QTest::newRow("stream message error") << Call([](auto &h) { h.onStreamMessageError(9, 1, 11, 2, 0); })
                                           << QStringList { "error rtc_message_send_failure {code:11}" }
                                           << "C onStreamMessageError, uid:9 streamId:1 code:11 missed:2 cached:0" << QString();
@@ -517,6 +556,8 @@ void TestVideoSDK::callbacksWriteTheirRecords()
     connect(sdk.get(), &VideoSDK::signal_Error, this,
             [&](QString code, QString message) { signalsSeen.append(QStringLiteral("Error(%1,%2)").arg(code, message)); });
     connect(sdk.get(), &VideoSDK::signal_onReuqestChannelKey, this, [&] { signalsSeen.append(QStringLiteral("RequestChannelKey()")); });
+    connect(sdk.get(), &VideoSDK::signal_mediaConnectionChanged, this,
+            [&](bool connected) { signalsSeen.append(QStringLiteral("mediaConnectionChanged(%1)").arg(connected ? "true" : "false")); });
     connect(sdk.get(), &VideoSDK::signal_UserMuteVideo, this,
             [&](QString uid, bool muted) { signalsSeen.append(QStringLiteral("UserMuteVideo(%1,%2)").arg(uid, muted ? "true" : "false")); });
     connect(sdk.get(), &VideoSDK::signal_cameraFailed, this, [&](QString why) { signalsSeen.append(QStringLiteral("cameraFailed(%1)").arg(why)); });
@@ -540,7 +581,7 @@ void TestVideoSDK::callbacksWriteTheirRecords()
                                   [](const QString &line) { return line.startsWith(QLatin1String("C actionError")); }),
                    newLines.end());
     QCOMPARE(newLines, expectedLog.isEmpty() ? QStringList() : QStringList { expectedLog });
-    QTRY_COMPARE(signalsSeen, expectedSignal.isEmpty() ? QStringList() : QStringList { expectedSignal });
+    QTRY_COMPARE(signalsSeen, expectedSignal.split(QLatin1Char('|'), Qt::SkipEmptyParts));
 }
 
 void TestVideoSDK::volumeReportsNameTheUserAndAreRecordedEverySeventeenth()

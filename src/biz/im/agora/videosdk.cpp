@@ -157,8 +157,10 @@ bool VideoSDK::joinChannel(QString channel, void *view, uint uid, QString channe
     const QString media = ServerConfig::current().rtcMediaServer();
     const QString mediaJson = QString::fromUtf8(
         QJsonDocument(QJsonObject { { QStringLiteral("url"), media } }).toJson(QJsonDocument::Compact));
-    if (media.isEmpty() || setObject("rtc.media_server", mediaJson) != 0)
+    if (media.isEmpty() || setObject("rtc.media_server", mediaJson) != 0) {
         qCritical("no usable media server in the servers file: no sound or video in class");
+        emit signal_mediaConnectionChanged(false);
+    }
 
     const QByteArray key = channelKey.toUtf8();
     const QByteArray name = channel.toUtf8();
@@ -535,6 +537,10 @@ void VideoSDK::onError(int err, const char *msg)
     qCritical().noquote().nospace() << "err:" << err << " msg: " << message;
     ActionLog::instance()->ErrorInfo(QStringLiteral("rtc_occur_error"), QStringLiteral("{code:%1}").arg(err));
     emit signal_Error(QString::number(err), message);
+    // The channel cannot be reached at the join (the engine keeps trying):
+    // as lost as a connection that dropped.
+    if (err == agora::rtc::ERR_RELAY_UNREACHABLE)
+        emit signal_networkStatusChanged(false);
 }
 
 void VideoSDK::onAudioQuality(agora::rtc::uid_t uid, int quality, unsigned short delay, unsigned short lost)
@@ -633,6 +639,7 @@ void VideoSDK::onUserOffline(agora::rtc::uid_t uid, agora::rtc::USER_OFFLINE_REA
     qInfo().nospace() << "<userJoinLeave> onUserOffline" << " uid: " << uid << " reason: " << int(reason);
     ActionLog::instance()->ErrorInfo(QStringLiteral("rtc_member_offline"), QStringLiteral("{uid:%1, code:%2}").arg(uid).arg(int(reason)));
     emit signal_UserOffline(QString::number(uid));
+    emit signal_UserLeft(QString::number(uid), reason == agora::rtc::USER_OFFLINE_DROPPED);
 }
 
 void VideoSDK::onUserMuteVideo(agora::rtc::uid_t uid, bool muted)
@@ -665,6 +672,20 @@ void VideoSDK::onConnectionInterrupted()
     qCritical("ConnectionInterrupted");
     ActionLog::instance()->ErrorInfo(QStringLiteral("rtc_video_connect_interrupted"), QStringLiteral("{}"));
     emit signal_networkStatusChanged(false);
+}
+
+void VideoSDK::onMediaConnectionStateChanged(int state, const char *why)
+{
+    const bool connected = state == agora::rtc::MEDIA_CONNECTION_CONNECTED;
+    const QString reason = QString::fromUtf8(why ? why : "").left(512);
+    if (connected) {
+        qInfo("media connected");
+        ActionLog::instance()->NormalInfo(QStringLiteral("rtc_media_connected"), QStringLiteral("{}"));
+    } else {
+        qCritical().noquote() << QStringLiteral("media not connected, state:%1, why:%2").arg(state).arg(reason);
+        ActionLog::instance()->ErrorInfo(QStringLiteral("rtc_media_disconnected"), QStringLiteral("{code:%1}").arg(state));
+    }
+    emit signal_mediaConnectionChanged(connected);
 }
 
 void VideoSDK::onRefreshRecordingServiceStatus(int status)

@@ -105,6 +105,7 @@ public:
     void onCameraReady() override;
     void onConnectionLost() override;
     void onConnectionInterrupted() override;
+    void onMediaConnectionStateChanged(int state, const char *why) override;
     void onRefreshRecordingServiceStatus(int status) override;
     void onStreamMessage(agora::rtc::uid_t uid, int streamId, const char *data, size_t length) override;
     void onStreamMessageError(agora::rtc::uid_t uid, int streamId, int code, int missed, int cached) override;
@@ -122,6 +123,9 @@ signals:
     void signal_LeaveChannel();
     void signal_UserJoined(QString uid);
     void signal_UserOffline(QString uid);
+    // The same, with whether uid's connection was lost (a will: it may be
+    // the class's connection as a whole) rather than uid leaving.
+    void signal_UserLeft(QString uid, bool connectionLost);
     void signal_UserMuteVideo(QString uid, bool muted);
     void signal_Error(QString code, QString message);
     void signal_startScreenCapture(QSize size);
@@ -129,6 +133,10 @@ signals:
     void signal_currentAudioVolume(uint currentUid, uint totalVolume);
     void signal_audioVolumeChange(QString uid, int volume);
     void signal_networkStatusChanged(bool isConnected);
+    // Whether the class's sound and pictures are connected: while not,
+    // nobody hears or sees the user. Told at each change, and once at a
+    // join without a media server.
+    void signal_mediaConnectionChanged(bool isConnected);
     // deviceId stays valid for the life of the process, so receivers on
     // other threads may read it whenever the signal reaches them.
     void signal_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
