@@ -73,6 +73,10 @@ protected:
             // freed to fail the test rather than its time limit.
             hold->release.tryAcquire(1, kHoldLimitMs);
         });
+        // The device list's wait for the monitor's first answer is the one
+        // bounded wait on GStreamer's start: as long as the hold, a GUI
+        // thread that waits there does not get past the hold either.
+        RtcTestHooks::setDeviceStartWaitMs(kHoldLimitMs);
         QVERIFY(m_broker.start());
         QVERIFY(m_broker.useInServersIni(m_service.serversIniPath()));
         Singleton<MiniDumpMgr>::instance()->init();
