@@ -201,6 +201,7 @@ void BaseApplication::showLoginWidget(int argc, char *argv[])
     QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok, widget, [] {
         if (Singleton<VideoSDK>::instance()->getRtcEngine())
             return;
+        StartupTrace::mark("signed-in");
         Singleton<VideoSDK>::instance()->init();
         StartupTrace::mark("rtc-engine");
     });

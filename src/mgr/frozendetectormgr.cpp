@@ -29,3 +29,8 @@ bool FrozenDetectorMgr::isWatching() const
 {
     return m_detector.isStarted();
 }
+
+int FrozenDetectorMgr::frozenPeriods() const
+{
+    return m_detector.frozenPeriods();
+}

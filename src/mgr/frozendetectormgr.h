@@ -22,6 +22,9 @@ public:
     void end();
 
     bool isWatching() const;
+    // Work periods of the GUI thread that ran past the watchdog's limit
+    // (see FrozenDetectorUtil::frozenPeriods); GUI thread only.
+    int frozenPeriods() const;
 
 private:
     FrozenDetectorUtil m_detector;

@@ -2,6 +2,7 @@
 
 #include "rtcdevice.h"
 #include "rtcgstdeviceprovider.h"
+#include "rtcgstpipeline.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -347,7 +348,7 @@ bool isSynthetic(const QByteArray &id)
 GstElement *createElement(int kind, const QByteArray &id, const char *name)
 {
     RtcDevice device;
-    if (!find(kind, id, &device) || !gst_init_check(nullptr, nullptr, nullptr))
+    if (!find(kind, id, &device) || !RtcGstPipeline::start())
         return nullptr;
     if (device.source)
         return gst_device_create_element(device.source.get(), name);

@@ -1,6 +1,7 @@
 #include "rtcechoreference.h"
 
 #include "rtcenginelog.h"
+#include "rtcgstpipeline.h"
 
 #include <QMutexLocker>
 
@@ -59,7 +60,7 @@ RtcEchoReference::RtcEchoReference(RtcEngineLog *log)
     : m_log(log)
     , m_mix(kRate * kAheadMs / 1000)
 {
-    if (!gst_init_check(nullptr, nullptr, nullptr))
+    if (!RtcGstPipeline::start())
         return;
     static std::atomic<int> next { 0 };
     const QByteArray name = "lessonry-echo-" + QByteArray::number(++next);

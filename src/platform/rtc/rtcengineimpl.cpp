@@ -213,6 +213,11 @@ RtcEngineImpl::RtcEngineImpl()
     reportMediaConnection(m_channel);
     m_callbackThread->start();
     m_videoThread->start();
+    // GStreamer's start (seconds with a cold plugin registry) and the first
+    // pipelines are the callback thread's first work: the caller's thread
+    // (the GUI thread) never waits for them. What the operations hand the
+    // thread meanwhile waits behind it, in order.
+    onCallbackThread([channel = m_channel] { channel->media()->prepare(); }, false);
     ensureExitRelease();
     QMutexLocker lock(&registryMutex());
     registry().insert(this);
@@ -379,7 +384,9 @@ int RtcEngineImpl::initialize(const RtcEngineContext &context)
     }
     RtcChannel *channel = m_channel;
     IRtcEngineEventHandler *handler = context.eventHandler;
-    onCallbackThread([channel, handler] { channel->setHandler(handler); }, true);
+    // Not waited for: the thread may still be starting GStreamer, and every
+    // callback comes from behind this in its queue.
+    onCallbackThread([channel, handler] { channel->setHandler(handler); }, false);
     // Plugs and unplugs of the machine's devices are reported from now on,
     // as the test hooks report theirs.
     RtcDeviceList::watch(&RtcEngineImpl::machineDevicesChanged);
@@ -484,13 +491,7 @@ void RtcEngineImpl::updateCapture()
         state.framesPerSecond = profile.framesPerSecond;
         const QString account = m_parameters.value(QStringLiteral("rtc.user_account")).toString();
         state.userId = m_inChannel ? QString::number(m_uid) : (account.isEmpty() ? QStringLiteral("-") : account);
-        QByteArray camera = m_currentDevices.value(VIDEO_CAPTURE_DEVICE);
-        if (camera.isEmpty() || !RtcDeviceList::contains(VIDEO_CAPTURE_DEVICE, camera)) {
-            const QList<RtcDevice> cameras = RtcDeviceList::devices(VIDEO_CAPTURE_DEVICE);
-            camera = cameras.isEmpty() ? QByteArray() : cameras.first().id;
-        }
-        state.cameraId = camera;
-        state.cameraName = QString::fromUtf8(RtcDeviceList::nameOf(VIDEO_CAPTURE_DEVICE, camera));
+        state.cameraId = m_currentDevices.value(VIDEO_CAPTURE_DEVICE);
         const QJsonValue screen = m_parameters.value(QStringLiteral("che.video.start_screen_capture"));
         const bool stopped = m_parameters.value(QStringLiteral("che.video.stop_screen_capture")).toBool(false);
         if (screen.isObject() && !stopped) {
@@ -506,7 +507,18 @@ void RtcEngineImpl::updateCapture()
         }
     }
     RtcVideoHub *video = m_video;
-    onVideoThread([video, state] { video->setCapture(state); }, false);
+    onVideoThread([video, state] {
+        // The device list may still wait for the machine's first answer
+        // (GStreamer starting): here, not on the caller's thread.
+        RtcCaptureState now = state;
+        QByteArray &camera = now.cameraId;
+        if (camera.isEmpty() || !RtcDeviceList::contains(VIDEO_CAPTURE_DEVICE, camera)) {
+            const QList<RtcDevice> cameras = RtcDeviceList::devices(VIDEO_CAPTURE_DEVICE);
+            camera = cameras.isEmpty() ? QByteArray() : cameras.first().id;
+        }
+        now.cameraName = QString::fromUtf8(RtcDeviceList::nameOf(VIDEO_CAPTURE_DEVICE, camera));
+        video->setCapture(now);
+    }, false);
     RtcChannel *worker = m_channel;
     onCallbackThread([worker, videoMuted] { worker->setVideoMuted(videoMuted); }, false);
 }
@@ -547,11 +559,13 @@ int RtcEngineImpl::setCurrentDevice(int kind, const QByteArray &id)
     if (kind == VIDEO_CAPTURE_DEVICE) {
         updateCapture();
     } else {
-        QByteArray microphone;
-        QByteArray speaker;
-        soundDevices(&microphone, &speaker);
         RtcChannel *worker = m_channel;
-        onCallbackThread([worker, microphone, speaker] { worker->media()->setDevices(microphone, speaker); }, false);
+        onCallbackThread([this, worker] {
+            QByteArray microphone;
+            QByteArray speaker;
+            soundDevices(&microphone, &speaker);
+            worker->media()->setDevices(microphone, speaker);
+        }, false);
         // The level under test is the chosen microphone's.
         int testMs = 0;
         {
@@ -580,9 +594,9 @@ int RtcEngineImpl::startPlaybackTest(const QString &filePath)
         m_playbackTestFile = filePath;
     }
     m_log.write(QStringLiteral("playback test with %1").arg(filePath));
-    const QByteArray speaker = currentDevice(AUDIO_PLAYOUT_DEVICE);
     RtcChannel *worker = m_channel;
-    onCallbackThread([worker, sound, speaker] { worker->soundPlayer()->start(sound, speaker); }, false);
+    onCallbackThread([this, worker, sound] { worker->soundPlayer()->start(sound, currentDevice(AUDIO_PLAYOUT_DEVICE)); },
+                     false);
     return 0;
 }
 
@@ -628,10 +642,11 @@ int RtcEngineImpl::setRecordingTest(int intervalMs)
         QMutexLocker lock(&m_mutex);
         m_recordingTestMs = qMax(0, intervalMs);
     }
-    const QByteArray microphone = intervalMs > 0 ? currentDevice(AUDIO_RECORDING_DEVICE) : QByteArray();
     RtcChannel *worker = m_channel;
-    onCallbackThread([worker, intervalMs, microphone] { worker->setRecordingTestInterval(intervalMs, microphone); },
-                     false);
+    onCallbackThread([this, worker, intervalMs] {
+        const QByteArray microphone = intervalMs > 0 ? currentDevice(AUDIO_RECORDING_DEVICE) : QByteArray();
+        worker->setRecordingTestInterval(intervalMs, microphone);
+    }, false);
     return 0;
 }
 
@@ -661,9 +676,9 @@ bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
         // The microphone in use follows the list: the first one where none
         // was chosen (or the chosen one went), and one that failed is
         // tried again.
-        const QByteArray microphone = currentDevice(AUDIO_RECORDING_DEVICE);
         RtcChannel *worker = m_channel;
-        onCallbackThread([worker, microphone] { worker->media()->followMicrophone(microphone); }, false);
+        onCallbackThread([this, worker] { worker->media()->followMicrophone(currentDevice(AUDIO_RECORDING_DEVICE)); },
+                         false);
     } else if (kind == VIDEO_CAPTURE_DEVICE) {
         // The camera in use follows the list too: a camera plugged in where
         // there was none, the chosen one gone (the first one then) or back.
@@ -809,10 +824,12 @@ int RtcEngineImpl::joinChannel(const char *channelKey, const char *channelName, 
     m_nextStreamId = 1;
     lock.unlock();
 
-    soundDevices(&request.microphone, &request.speaker);
-
     RtcChannel *worker = m_channel;
-    onCallbackThread([worker, request] { worker->join(request); }, false);
+    onCallbackThread([this, worker, request] {
+        RtcJoinRequest withDevices = request;
+        soundDevices(&withDevices.microphone, &withDevices.speaker);
+        worker->join(withDevices);
+    }, false);
     updateCapture();
     return 0;
 }
@@ -969,12 +986,10 @@ int RtcEngineImpl::setParameter(const QString &key, const QJsonValue &value)
         const bool loopback = playout.value(QStringLiteral("loopback")).toBool(false);
         const bool replace = playout.value(QStringLiteral("replace")).toBool(false);
         const int cycle = playout.value(QStringLiteral("cycle")).toInt(1);
-        QByteArray microphone;
-        QByteArray speaker;
-        soundDevices(&microphone, &speaker);
         RtcChannel *worker = m_channel;
         RtcEngineLog *log = &m_log;
-        onCallbackThread([worker, log, path, loopback, replace, cycle, speaker] {
+        onCallbackThread([this, worker, log, path, loopback, replace, cycle] {
+            const QByteArray speaker = currentDevice(AUDIO_PLAYOUT_DEVICE);
             QString why;
             if (!worker->media()->startPlayout(path, loopback, replace, cycle, speaker, &why))
                 log->write(QStringLiteral("file playout of %1 failed: %2").arg(path, why));
@@ -1025,7 +1040,8 @@ QByteArray RtcEngineImpl::optionText(const QString &key) const
 int RtcEngineImpl::registerVideoRenderFactory(agora::media::IExternalVideoRenderFactory *factory)
 {
     RtcVideoHub *video = m_video;
-    onVideoThread([video, factory] { video->setFactory(factory); }, true);
+    // Queued before any binding that needs it.
+    onVideoThread([video, factory] { video->setFactory(factory); }, false);
     return 0;
 }
 

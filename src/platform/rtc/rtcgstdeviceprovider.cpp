@@ -1,6 +1,7 @@
 #include "rtcgstdeviceprovider.h"
 
 #include "rtcdevice.h"
+#include "rtcgstpipeline.h"
 
 #include <QByteArray>
 
@@ -158,10 +159,9 @@ QList<RtcDeviceEvent> RtcGstDeviceProvider::start(const Listener &listener)
     QList<RtcDeviceEvent> initial;
     if (m_monitor)
         return initial;
-    GError *error = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &error)) {
-        qWarning("rtc devices: GStreamer cannot start: %s", error ? error->message : "?");
-        g_clear_error(&error);
+    QString why;
+    if (!RtcGstPipeline::start(&why)) {
+        qWarning("rtc devices: GStreamer cannot start: %s", qUtf8Printable(why));
         return initial;
     }
     m_listener = listener;

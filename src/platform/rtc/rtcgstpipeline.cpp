@@ -2,8 +2,14 @@
 
 #include "rtcenginelog.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+
+#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -58,9 +64,64 @@ GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data)
     return GST_BUS_DROP;
 }
 
+struct StartState
+{
+    QMutex mutex; // the hook
+    std::function<void()> hook;
+    std::once_flag once;
+    std::atomic<bool> done { false };
+    bool ok = false;
+    QString error;
+};
+
+StartState &startState()
+{
+    // Never destroyed: engine threads may still start GStreamer as the
+    // process exits.
+    static StartState *state = new StartState;
+    return *state;
+}
+
 } // namespace
 
 namespace RtcGstPipeline {
+
+bool start(QString *why)
+{
+    StartState &s = startState();
+    std::call_once(s.once, [&s] {
+        std::function<void()> hook;
+        {
+            QMutexLocker lock(&s.mutex);
+            hook = s.hook;
+        }
+        if (hook)
+            hook();
+        GError *error = nullptr;
+        s.ok = gst_init_check(nullptr, nullptr, &error);
+        if (!s.ok) {
+            s.error = QString::fromUtf8(error ? error->message : "unknown reason");
+            qWarning("media: GStreamer cannot start: %s", qUtf8Printable(s.error));
+        }
+        g_clear_error(&error);
+        s.done = true;
+    });
+    if (!s.ok && why)
+        *why = s.error;
+    return s.ok;
+}
+
+bool isStarted()
+{
+    return startState().done;
+}
+
+void setStartHook(const std::function<void()> &hook)
+{
+    StartState &s = startState();
+    QMutexLocker lock(&s.mutex);
+    s.hook = hook;
+}
 
 void watch(GstElement *pipeline, RtcEngineLog *log, const BusListener &listener)
 {

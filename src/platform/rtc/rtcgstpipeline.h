@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 #include <functional>
 
@@ -11,6 +12,21 @@ class RtcEngineLog;
 
 // What every pipeline of the engine does alike at its ends.
 namespace RtcGstPipeline {
+
+// Starts GStreamer for the process, once; every part of the engine calls
+// it before its first GStreamer call. The first start reads the plugin
+// registry, and with a cold one (a first start, or after a GStreamer
+// update) scans every plugin: a second on a quiet machine, far more on a
+// busy one. So it runs on the engine's own threads only, never on the
+// caller's (the GUI thread). Other callers wait until it is done. False,
+// with the reason in why, when GStreamer cannot start.
+bool start(QString *why = nullptr);
+// Whether start() has finished (successfully or not).
+bool isStarted();
+// For tests: runs on the thread that starts GStreamer, just before it
+// does (a hook that blocks holds every thread that needs GStreamer).
+// Set before the first start.
+void setStartHook(const std::function<void()> &hook);
 
 // What a pipeline's owner hears of its bus, on the thread that posted the
 // message; the message is not the listener's to keep or free.

@@ -18,7 +18,6 @@ RtcMediaSession::RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutl
     : QObject(parent)
     , m_log(log)
     , m_outlet(std::move(outlet))
-    , m_echo(std::make_shared<RtcEchoReference>(log))
     , m_janus(new RtcJanusClient(log, this))
     , m_retryTimer(new QTimer(this))
     , m_watchTimer(new QTimer(this))
@@ -63,6 +62,12 @@ RtcMediaSession::~RtcMediaSession()
 void RtcMediaSession::setFrameSink(const std::function<void(agora::rtc::uid_t, const QImage &)> &sink)
 {
     m_frameSink = sink;
+}
+
+void RtcMediaSession::prepare()
+{
+    if (!m_echo)
+        m_echo = std::make_shared<RtcEchoReference>(m_log);
 }
 
 void RtcMediaSession::start(const Settings &settings)
@@ -117,6 +122,7 @@ void RtcMediaSession::makePublisher()
     RtcWebrtcPeer::SendOptions options;
     options.microphone = m_settings.microphone;
     options.toneHz = m_settings.toneHz;
+    prepare();
     options.echo = m_echo;
     options.echoCancelling = m_settings.echoCancelling;
     options.videoSize = m_settings.videoSize;
@@ -203,6 +209,7 @@ void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
     }
     const auto sink = m_frameSink;
     QString error;
+    prepare();
     RtcWebrtcPeer *peer = RtcWebrtcPeer::createSubscriber(m_settings.speaker, [sink, uid](const QImage &image) {
         if (sink)
             sink(uid, image);

@@ -73,6 +73,11 @@ public:
     ~RtcMediaSession() override;
 
     void setFrameSink(const std::function<void(agora::rtc::uid_t, const QImage &)> &sink);
+    // Starts GStreamer and the session's first pipeline (the canceller's
+    // reference of what the speakers play), which construction leaves to
+    // the session's own thread; the first feed does it when this was not
+    // called.
+    void prepare();
     void start(const Settings &settings);
     void stop();
     bool isUp() const { return m_up; }

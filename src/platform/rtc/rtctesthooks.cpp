@@ -3,6 +3,7 @@
 #include "rtcdevice.h"
 #include "rtcdevicelist.h"
 #include "rtcengineimpl.h"
+#include "rtcgstpipeline.h"
 #include "rtcsyncmarks.h"
 #include "rtcwebrtcpeer.h"
 
@@ -255,6 +256,16 @@ QList<SyncMark> syncMarks()
     for (const RtcSyncMarks::Mark &mark : RtcSyncMarks::marks())
         marks.append(SyncMark { mark.light, mark.pictureNs, mark.soundNs });
     return marks;
+}
+
+void setGstreamerStartHook(std::function<void()> hook)
+{
+    RtcGstPipeline::setStartHook(hook);
+}
+
+bool gstreamerStarted()
+{
+    return RtcGstPipeline::isStarted();
 }
 
 } // namespace RtcTestHooks

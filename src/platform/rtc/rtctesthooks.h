@@ -136,6 +136,14 @@ struct SyncMark
 };
 LESSONRY_RTC_EXPORT QList<SyncMark> syncMarks();
 
+// GStreamer's start runs hook first, on the engine thread that starts it
+// (an engine's callback thread, the device monitor's, ...): a hook that
+// blocks holds every thread that needs GStreamer until it returns. Set
+// before the process's first engine or device list.
+LESSONRY_RTC_EXPORT void setGstreamerStartHook(std::function<void()> hook);
+// Whether GStreamer's start has finished.
+LESSONRY_RTC_EXPORT bool gstreamerStarted();
+
 } // namespace RtcTestHooks
 
 #endif // RTCTESTHOOKS_H

@@ -8,8 +8,6 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
-#include <mutex>
-
 namespace {
 
 // The largest picture taken from a source; anything claiming more is
@@ -18,8 +16,7 @@ const int kMaxSourceSide = 8192;
 
 void ensureCaptureGstreamer()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+    RtcGstPipeline::start();
 }
 
 } // namespace

@@ -27,7 +27,6 @@
 #include <gst/webrtc/webrtc.h>
 
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -50,8 +49,7 @@ std::atomic<bool> g_toneProcessed { false };
 
 void ensureGstreamer()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+    RtcGstPipeline::start();
 }
 
 // A peak in dB (0 at full scale) on the 0-255 scale of volume reports.

@@ -1,5 +1,6 @@
 #include "biz/im/agora/rtcenginelibrary.h"
 
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 #include <dlfcn.h>
@@ -29,9 +30,13 @@ void *library()
     static void *handle = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
+        QElapsedTimer clock;
+        clock.start();
         handle = dlopen(kFile, RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             qCritical("rtc engine library cannot be loaded: %s", dlerror());
+        else
+            qInfo("rtc engine library loaded in %lld ms", clock.elapsed());
     });
     return handle;
 }
