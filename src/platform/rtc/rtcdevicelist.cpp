@@ -124,7 +124,8 @@ bool syntheticDevicesWanted()
 
 bool sameEntry(const RtcDevice &a, const RtcDevice &b)
 {
-    return a.id == b.id && a.name == b.name && a.element == b.element && a.properties == b.properties;
+    return a.id == b.id && a.name == b.name && a.element == b.element && a.properties == b.properties
+        && a.isDefault == b.isDefault;
 }
 
 int indexOf(const QList<RtcDevice> &list, const QByteArray &id)
