@@ -41,23 +41,6 @@ QByteArray textProperty(GstElement *element, const char *property)
     return text;
 }
 
-// The sound server's source the element is told to record from, where it
-// also says which one it records from now (PulseAudio's pulsesrc: device,
-// current-device); empty otherwise.
-QByteArray chosenSourceOf(GstElement *source)
-{
-    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(source), "current-device"))
-        return QByteArray();
-    return textProperty(source, "device");
-}
-
-// Asks the sound server (a round trip): call it on the owner's thread,
-// never inside the element's own notice.
-QByteArray currentSourceOf(GstElement *source)
-{
-    return textProperty(source, "current-device");
-}
-
 // The server told the element its stream changed (for pulsesrc, any
 // change of its record stream, a move among them): what it records is in
 // doubt until the owner has asked.
@@ -86,6 +69,18 @@ void silence(GstPad *pad, GstBuffer *buffer)
 
 } // namespace
 
+QByteArray RtcMicrophoneInput::chosenSourceOf(GstElement *source)
+{
+    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(source), "current-device"))
+        return QByteArray();
+    return textProperty(source, "device");
+}
+
+QByteArray RtcMicrophoneInput::currentSourceOf(GstElement *source)
+{
+    return textProperty(source, "current-device");
+}
+
 // The failed microphone opened anew in a pipeline of its own (source !
 // fakesink), where what it delivers is only counted; opened again after
 // kRetryMs while it cannot be opened, posts an error or records another
@@ -106,12 +101,12 @@ public:
             open();
             return false;
         }
-        if (failed() || (m_changed.exchange(false) && currentSourceOf(m_source) != m_chosen)) {
+        if (failed() || (m_changed.exchange(false) && RtcMicrophoneInput::currentSourceOf(m_source) != m_chosen)) {
             close();
             return false;
         }
         // Counted only while it records the chosen source.
-        if (m_buffers.load() < kReturnBuffers || (!m_chosen.isEmpty() && currentSourceOf(m_source) != m_chosen))
+        if (m_buffers.load() < kReturnBuffers || (!m_chosen.isEmpty() && RtcMicrophoneInput::currentSourceOf(m_source) != m_chosen))
             return false;
         close();
         return true;
@@ -129,7 +124,7 @@ private:
         g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
         gst_bin_add_many(GST_BIN(m_pipeline), source, sink, nullptr);
         m_source = source;
-        m_chosen = chosenSourceOf(source);
+        m_chosen = RtcMicrophoneInput::chosenSourceOf(source);
         m_buffers = 0;
         m_changed = false;
         if (!m_chosen.isEmpty())

@@ -53,6 +53,15 @@ public:
     // The name of our source that object is or is inside (its errors are
     // the microphone's, not the feed's); empty for none.
     static QByteArray ownerOf(GstObject *object);
+    // The sound server's source a microphone's element is told to record
+    // from, where the element also says which one it records from now
+    // (PulseAudio's pulsesrc: device, and current-device, told anew by a
+    // notify::current-device whenever its stream changes); empty
+    // otherwise.
+    static QByteArray chosenSourceOf(GstElement *source);
+    // The source it records from now: a round trip to the sound server, so
+    // never asked inside the element's own notice.
+    static QByteArray currentSourceOf(GstElement *source);
     // The name of the source linked now.
     QByteArray sourceName() const { return m_sourceName; }
     // A machine microphone is in use and has delivered nothing for kStallMs.

@@ -779,14 +779,16 @@ void RtcWebrtcPeer::microphoneFailure(const QString &why)
 {
     if (!m_input)
         return;
+    // Told first, the sooner the user hears of it (a moved microphone is
+    // held silent meanwhile).
+    if (!m_microphoneFailing) {
+        m_microphoneFailing = true;
+        emit microphoneFailed(why);
+    }
     if (!m_input->silent())
         m_input->useSilence();
     if (!m_input->watching())
         m_input->watchForReturn();
-    if (m_microphoneFailing)
-        return;
-    m_microphoneFailing = true;
-    emit microphoneFailed(why);
 }
 
 void RtcWebrtcPeer::checkMicrophone()

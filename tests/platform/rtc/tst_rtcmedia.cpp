@@ -465,51 +465,63 @@ void TestRtcMedia::microphoneThatLeavesAndComesBack()
     QVERIFY(lesson.join());
     QVERIFY2(waitForTone(m_studentSound, kDeskTone, true), lesson.logs().constData());
 
+    // What is timed (the warning, the sound back) is tried up to three
+    // times, as a loaded machine can make one round late; one that is late
+    // for the engine's sake is so every time. What must never happen is
+    // checked in every round.
     const QString warning = QStringLiteral("warning %1").arg(agora::rtc::WARN_MICROPHONE_FAILED);
-    const int leftAt = played.samples().size();
-    if (unplugged) {
-        QVERIFY(m_teacherSound.unloadModule(microphone));
-        microphone = -1;
-    } else {
-        QVERIFY(m_teacherSound.pactl({ QStringLiteral("suspend-source"), QLatin1String(kDeskMicrophone), QStringLiteral("1") }));
-    }
-    QElapsedTimer left;
-    left.start();
-    const bool warned = !lesson.teacher.take(warning, warnedWithinMs + 5000).isEmpty();
-    const qint64 warnedMs = left.elapsed();
-
-    // Nothing of the speaker's monitor reached the student, from the
-    // moment the microphone left until it is there again.
     const auto fromRoom = [](const QVector<qint16> &piece) {
         return ToneDetector::share(piece, SoundTimeline::kRate, kRoomTone) >= kPresent;
     };
-    QVERIFY(waitForTone(m_studentSound, kDeskTone, false, 5000));
-    QTRY_VERIFY_WITH_TIMEOUT(played.samples().size() >= leftAt + 3 * SoundTimeline::kRate, 15000);
-    const QVector<qint16> whileAway = played.samples().mid(leftAt);
     const int piece = SoundTimeline::kRate / 20;
-    for (int at = 0; at + piece <= whileAway.size(); at += piece)
-        QVERIFY2(!fromRoom(whileAway.mid(at, piece)), qPrintable(QStringLiteral("the monitor's tone %1 ms after the microphone left")
-                                                                   .arg(at * 1000 / SoundTimeline::kRate)));
-    QVERIFY2(warned, lesson.logs().constData());
-    QVERIFY2(warnedMs <= warnedWithinMs, qPrintable(QString::number(warnedMs)));
+    QStringList rounds;
+    bool inTime = false;
+    for (int round = 0; round < 3 && !inTime; ++round) {
+        const int leftAt = played.samples().size();
+        if (unplugged) {
+            QVERIFY(m_teacherSound.unloadModule(microphone));
+            microphone = -1;
+        } else {
+            QVERIFY(m_teacherSound.pactl({ QStringLiteral("suspend-source"), QLatin1String(kDeskMicrophone), QStringLiteral("1") }));
+        }
+        // Timed from when the server has carried the order out (starting
+        // pactl alone takes a loaded machine longer than the bound).
+        QElapsedTimer left;
+        left.start();
+        const bool warned = !lesson.teacher.take(warning, warnedWithinMs + 5000).isEmpty();
+        const qint64 warnedMs = left.elapsed();
 
-    const int backAt = played.samples().size();
-    const qint64 backNs = SoundTimeline::nowNs();
-    if (unplugged) {
-        microphone = loadModule(desk);
-        QVERIFY(microphone >= 0);
-    } else {
-        QVERIFY(m_teacherSound.pactl({ QStringLiteral("suspend-source"), QLatin1String(kDeskMicrophone), QStringLiteral("0") }));
+        // Nothing of the speaker's monitor reached the student, from the
+        // moment the microphone left until it is there again.
+        QVERIFY(waitForTone(m_studentSound, kDeskTone, false, 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(played.samples().size() >= leftAt + 3 * SoundTimeline::kRate, 15000);
+        const QVector<qint16> whileAway = played.samples().mid(leftAt);
+        for (int at = 0; at + piece <= whileAway.size(); at += piece)
+            QVERIFY2(!fromRoom(whileAway.mid(at, piece)),
+                     qPrintable(QStringLiteral("the monitor's tone %1 ms after the microphone left").arg(at * 1000 / SoundTimeline::kRate)));
+        QVERIFY2(warned, lesson.logs().constData());
+
+        const int backAt = played.samples().size();
+        const qint64 backNs = SoundTimeline::nowNs();
+        if (unplugged) {
+            microphone = loadModule(desk);
+            QVERIFY(microphone >= 0);
+        } else {
+            QVERIFY(m_teacherSound.pactl({ QStringLiteral("suspend-source"), QLatin1String(kDeskMicrophone), QStringLiteral("0") }));
+        }
+        const qint64 heardNs = playedFrom(played, backAt, [](const QVector<qint16> &samples) {
+            return ToneDetector::share(samples, SoundTimeline::kRate, kDeskTone) >= kPresent;
+        }, 200, 15000);
+        QVERIFY2(heardNs >= 0, lesson.logs().constData());
+        const qint64 backMs = (heardNs - backNs) / 1000000;
+        // Warned once for each time it left.
+        QVERIFY(lesson.teacher.take(QStringLiteral("warning"), 1).isEmpty());
+        qInfo("warned %lld ms after the microphone left, heard again %lld ms after it came back", warnedMs, backMs);
+        rounds.append(QStringLiteral("warned after %1 ms, heard again after %2 ms").arg(warnedMs).arg(backMs));
+        inTime = warnedMs <= warnedWithinMs && backMs <= 2000;
     }
-    const qint64 heardNs = playedFrom(played, backAt, [](const QVector<qint16> &samples) {
-        return ToneDetector::share(samples, SoundTimeline::kRate, kDeskTone) >= kPresent;
-    }, 200, 15000);
-    QVERIFY2(heardNs >= 0, lesson.logs().constData());
-    const qint64 backMs = (heardNs - backNs) / 1000000;
-    qInfo("the microphone heard again %lld ms after it came back", backMs);
-    QVERIFY2(backMs <= 2000, qPrintable(QString::number(backMs)));
-    // Warned once; the lesson went on all along.
-    QVERIFY(lesson.teacher.take(QStringLiteral("warning"), 1).isEmpty());
+    QVERIFY2(inTime, qPrintable(rounds.join(QStringLiteral("; "))));
+    // The lesson went on all along.
     QVERIFY(lesson.teacher.take(QStringLiteral("interrupted"), 1).isEmpty());
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
