@@ -124,8 +124,7 @@ bool syntheticDevicesWanted()
 
 bool sameEntry(const RtcDevice &a, const RtcDevice &b)
 {
-    return a.id == b.id && a.name == b.name && a.element == b.element && a.properties == b.properties
-        && a.isDefault == b.isDefault;
+    return a.id == b.id && a.name == b.name && a.element == b.element && a.properties == b.properties;
 }
 
 int indexOf(const QList<RtcDevice> &list, const QByteArray &id)
@@ -182,6 +181,8 @@ QList<RtcDeviceChange> applyLocked(State &s, const QList<RtcDeviceEvent> &events
             const int was = indexOf(old, device.id);
             if (was < 0 || !sameEntry(old.at(was), device))
                 changes.append({ kind, device.id, agora::rtc::MEDIA_DEVICE_STATE_ACTIVE });
+            else if (old.at(was).isDefault != device.isDefault)
+                changes.append({ kind, device.id, RtcDeviceChange::kDefaultMoved });
         }
     }
     return changes;

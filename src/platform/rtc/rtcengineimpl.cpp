@@ -637,6 +637,8 @@ bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
         RtcChannel *worker = m_channel;
         onCallbackThread([worker, microphone] { worker->media()->followMicrophone(microphone); }, false);
     }
+    if (state == RtcDeviceChange::kDefaultMoved)
+        return true;
     return runOnCallbackThread([kind, id, state](IRtcEngineEventHandler &handler) {
         if (kind == VIDEO_CAPTURE_DEVICE)
             handler.onVideoDeviceStateChanged(id.constData(), kind, state);

@@ -375,13 +375,17 @@ void TestRtcDevices::systemDefaultIsTakenWhereNoneIsChosen()
     QVERIFY(m_script->send({ removed(kind, second.id), added(kind, defaultDevice("third", "Dock")) }));
     QTRY_COMPARE(m_handler->events().size(), 2);
     QCOMPARE(currentDevice(m_engine, kind), QByteArray("third"));
-    // Told anew as the default no more, it gives way to the new default.
+    // The system's default moves back to the first: followed, but no
+    // device came or went, so the program is not told (a plug after it is
+    // the next thing it hears).
     RtcDevice firstNow;
     QVERIFY(RtcDeviceList::find(kind, first, &firstNow));
     firstNow.isDefault = true;
     QVERIFY(m_script->send({ added(kind, device("third", "Dock")), added(kind, firstNow) }));
-    QTRY_COMPARE(m_handler->events().size(), 4);
     QCOMPARE(currentDevice(m_engine, kind), first);
+    QVERIFY(m_script->send({ added(kind, device("fourth", "Webcam")) }));
+    QTRY_COMPARE(m_handler->events().size(), 3);
+    QCOMPARE(m_handler->events().last(), stateLine(kind, "fourth", kActive));
 }
 
 void TestRtcDevices::onlyRealChangesAreReported()
