@@ -29,9 +29,8 @@ class RtcMicrophoneInput
 public:
     // A machine microphone that delivers nothing for this long has stopped.
     static const int kStallMs = 3000;
-    // The owner looks at the microphone this often (moved(), returned()):
-    // a move is told within about this time, its sound held silent
-    // meanwhile.
+    // The owner looks at the microphone this often (stalled(), returned(),
+    // and moved(), which it also asks at the server's notice).
     static const int kCheckMs = 100;
     // A failed microphone is tried again from the side this often.
     static const int kRetryMs = 500;
