@@ -32,6 +32,9 @@ struct RtcDevice
     QByteArray element; // GStreamer element factory
     QList<QPair<QByteArray, QByteArray>> properties;
     std::shared_ptr<GstDevice> source {}; // not part of what the entry says
+    // The system's default device of its kind (the sound server's default
+    // source or sink); taken where the user chose none.
+    bool isDefault = false;
 };
 
 #endif // RTCDEVICEENTRY_H

@@ -182,6 +182,8 @@ QList<RtcDeviceChange> applyLocked(State &s, const QList<RtcDeviceEvent> &events
             const int was = indexOf(old, device.id);
             if (was < 0 || !sameEntry(old.at(was), device))
                 changes.append({ kind, device.id, agora::rtc::MEDIA_DEVICE_STATE_ACTIVE });
+            else if (old.at(was).isDefault != device.isDefault)
+                changes.append({ kind, device.id, RtcDeviceChange::kDefaultMoved });
         }
     }
     return changes;

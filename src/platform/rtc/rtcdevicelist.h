@@ -13,9 +13,13 @@
 typedef struct _GstElement GstElement;
 
 // A device that came (MEDIA_DEVICE_STATE_ACTIVE) or went
-// (MEDIA_DEVICE_STATE_UNPLUGGED).
+// (MEDIA_DEVICE_STATE_UNPLUGGED), or one that became or stopped being the
+// system's default one (kDefaultMoved: the engine follows it where nothing
+// was chosen; no device came or went, so the program is not told).
 struct RtcDeviceChange
 {
+    static const int kDefaultMoved = -1;
+
     int kind;
     QByteArray id;
     int state;

@@ -29,6 +29,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace agora::rtc;
@@ -530,10 +531,14 @@ QByteArray RtcEngineImpl::currentDevice(int kind) const
         QMutexLocker lock(&m_mutex);
         id = m_currentDevices.value(kind);
     }
-    // A chosen device that is gone leaves the first one in use.
-    if (!id.isEmpty() && RtcDeviceList::contains(kind, id))
-        return id;
+    // None chosen, or the chosen one gone: the system's default one, as
+    // the sound server marks it (a camera has none: the first one).
     const QList<RtcDevice> devices = RtcDeviceList::devices(kind);
+    if (!id.isEmpty() && std::any_of(devices.cbegin(), devices.cend(), [&id](const RtcDevice &d) { return d.id == id; }))
+        return id;
+    const auto marked = std::find_if(devices.cbegin(), devices.cend(), [](const RtcDevice &d) { return d.isDefault; });
+    if (marked != devices.cend())
+        return marked->id;
     return devices.isEmpty() ? QByteArray() : devices.first().id;
 }
 
@@ -684,6 +689,8 @@ bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
         // there was none, the chosen one gone (the first one then) or back.
         updateCapture();
     }
+    if (state == RtcDeviceChange::kDefaultMoved)
+        return true;
     return runOnCallbackThread([kind, id, state](IRtcEngineEventHandler &handler) {
         if (kind == VIDEO_CAPTURE_DEVICE)
             handler.onVideoDeviceStateChanged(id.constData(), kind, state);

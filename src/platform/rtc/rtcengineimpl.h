@@ -67,8 +67,9 @@ public:
     int stopPlaybackTest();
     int setRecordingTest(int intervalMs);
     int setCameraTestView(void *view, bool start);
-    // A device came or went: from the test hooks and from the watch on
-    // the machine's devices.
+    // A device came or went, or the system's default one moved
+    // (RtcDeviceChange::kDefaultMoved: followed, not told to the handler):
+    // from the test hooks and from the watch on the machine's devices.
     bool notifyDeviceState(int kind, const QByteArray &id, int state);
     // Reports what came and went to every engine.
     static void machineDevicesChanged(const QList<RtcDeviceChange> &changes);

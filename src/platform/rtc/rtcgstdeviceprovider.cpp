@@ -140,6 +140,11 @@ bool RtcGstDeviceProvider::describe(GstDevice *device, int *kind, RtcDevice *ent
     if (found == agora::rtc::AUDIO_RECORDING_DEVICE && isMonitor(device, result.properties))
         return false;
     result.source = std::shared_ptr<GstDevice>(GST_DEVICE(gst_object_ref(device)), [](GstDevice *d) { gst_object_unref(d); });
+    if (GstStructure *properties = gst_device_get_properties(device)) {
+        gboolean isDefault = FALSE;
+        result.isDefault = gst_structure_get_boolean(properties, "is-default", &isDefault) && isDefault;
+        gst_structure_free(properties);
+    }
     gchar *name = gst_device_get_display_name(device);
     result.name = QByteArray(name);
     g_free(name);

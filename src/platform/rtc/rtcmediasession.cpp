@@ -147,6 +147,8 @@ void RtcMediaSession::makePublisher()
     m_publisherMadeMs = m_clock.elapsed();
     m_publisher->setParent(this);
     connect(m_publisher, &RtcWebrtcPeer::microphoneFailed, this, &RtcMediaSession::microphoneFailure);
+    // Back and heard: a later failure of it is told again.
+    connect(m_publisher, &RtcWebrtcPeer::microphoneReturned, this, [this] { m_microphoneWarned.clear(); });
     applyMicrophoneMute();
     connect(m_publisher, &RtcWebrtcPeer::localDescription, m_janus, &RtcJanusClient::publish);
     connect(m_publisher, &RtcWebrtcPeer::failed, this, [this, publisher](const QString &why) {

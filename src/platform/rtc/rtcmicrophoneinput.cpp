@@ -3,24 +3,23 @@
 #include "rtcdevice.h"
 #include "rtcdevicelist.h"
 
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
+
+#include <cstring>
 
 namespace {
 
 const char kSourcePrefix[] = "lessonry-mic-";
 // 10 ms a buffer, as the encoder takes it.
 const int kSamplesPerBuffer = 480;
+// A failed microphone that hands its watch this many buffers delivers again.
+const int kReturnBuffers = 3;
 
 QByteArray nextSourceName()
 {
     static std::atomic<int> next { 0 };
     return kSourcePrefix + QByteArray::number(++next);
-}
-
-GstPadProbeReturn countDelivery(GstPad *, GstPadProbeInfo *, gpointer last)
-{
-    static_cast<std::atomic<qint64> *>(last)->store(g_get_monotonic_time());
-    return GST_PAD_PROBE_OK;
 }
 
 // A source that failed ends its stream; the sound after it must not end
@@ -31,7 +30,145 @@ GstPadProbeReturn dropEndOfStream(GstPad *, GstPadProbeInfo *info, gpointer)
     return event && GST_EVENT_TYPE(event) == GST_EVENT_EOS ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
+QByteArray textProperty(GstElement *element, const char *property)
+{
+    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(element), property))
+        return QByteArray();
+    gchar *value = nullptr;
+    g_object_get(element, property, &value, nullptr);
+    const QByteArray text(value);
+    g_free(value);
+    return text;
+}
+
+// The server told the element its stream changed (for pulsesrc, any
+// change of its record stream, a move among them): what it records is in
+// doubt until the owner has asked.
+void onStreamNotice(GObject *, GParamSpec *, gpointer changed)
+{
+    static_cast<std::atomic<bool> *>(changed)->store(true);
+}
+
+// Silence in the buffer's own format (zero is not silence for every one).
+void silence(GstPad *pad, GstBuffer *buffer)
+{
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    GstAudioInfo info;
+    const bool known = caps && gst_audio_info_from_caps(&info, caps);
+    if (caps)
+        gst_caps_unref(caps);
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE))
+        return;
+    if (known)
+        gst_audio_format_info_fill_silence(info.finfo, map.data, map.size);
+    else
+        memset(map.data, 0, map.size);
+    gst_buffer_unmap(buffer, &map);
+}
+
 } // namespace
+
+QByteArray RtcMicrophoneInput::chosenSourceOf(GstElement *source)
+{
+    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(source), "current-device"))
+        return QByteArray();
+    return textProperty(source, "device");
+}
+
+QByteArray RtcMicrophoneInput::currentSourceOf(GstElement *source)
+{
+    return textProperty(source, "current-device");
+}
+
+// The failed microphone opened anew in a pipeline of its own (source !
+// fakesink), where what it delivers is only counted; opened again after
+// kRetryMs while it cannot be opened, posts an error or records another
+// source.
+class RtcMicrophoneReturn
+{
+public:
+    explicit RtcMicrophoneReturn(const QByteArray &deviceId) : m_deviceId(deviceId) {}
+    ~RtcMicrophoneReturn() { close(); }
+
+    bool step()
+    {
+        const qint64 now = g_get_monotonic_time();
+        if (!m_pipeline) {
+            if (now < m_nextTry)
+                return false;
+            m_nextTry = now + qint64(RtcMicrophoneInput::kRetryMs) * 1000;
+            open();
+            return false;
+        }
+        if (failed() || (m_changed.exchange(false) && RtcMicrophoneInput::currentSourceOf(m_source) != m_chosen)) {
+            close();
+            return false;
+        }
+        // Counted only while it records the chosen source.
+        if (m_buffers.load() < kReturnBuffers || (!m_chosen.isEmpty() && RtcMicrophoneInput::currentSourceOf(m_source) != m_chosen))
+            return false;
+        close();
+        return true;
+    }
+
+private:
+    void open()
+    {
+        GstElement *source = RtcDeviceList::createElement(agora::rtc::AUDIO_RECORDING_DEVICE, m_deviceId);
+        if (!source)
+            return;
+        m_pipeline = gst_pipeline_new(nullptr);
+        gst_object_ref_sink(m_pipeline);
+        GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+        g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+        gst_bin_add_many(GST_BIN(m_pipeline), source, sink, nullptr);
+        m_source = source;
+        m_chosen = RtcMicrophoneInput::chosenSourceOf(source);
+        m_buffers = 0;
+        m_changed = false;
+        if (!m_chosen.isEmpty())
+            g_signal_connect(source, "notify::current-device", G_CALLBACK(&onStreamNotice), &m_changed);
+        // What reaches the sink is counted (its handoff, on the streaming thread).
+        g_object_set(sink, "signal-handoffs", TRUE, nullptr);
+        g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer count) {
+            ++*static_cast<std::atomic<int> *>(count);
+        }), &m_buffers);
+        if (!gst_element_link(source, sink) || gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            close();
+    }
+
+    bool failed()
+    {
+        GstBus *bus = gst_element_get_bus(m_pipeline);
+        bool error = false;
+        while (GstMessage *message = gst_bus_pop(bus)) {
+            error = error || GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR || GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+            gst_message_unref(message);
+        }
+        gst_object_unref(bus);
+        return error;
+    }
+
+    void close()
+    {
+        if (!m_pipeline)
+            return;
+        // Stopped first: no notice nor probe runs after it.
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        gst_object_unref(m_pipeline);
+        m_pipeline = nullptr;
+        m_source = nullptr;
+    }
+
+    const QByteArray m_deviceId;
+    GstElement *m_pipeline = nullptr;
+    GstElement *m_source = nullptr; // the pipeline's
+    QByteArray m_chosen;
+    qint64 m_nextTry = 0;
+    std::atomic<int> m_buffers { 0 };
+    std::atomic<bool> m_changed { false };
+};
 
 RtcMicrophoneInput::RtcMicrophoneInput(GstElement *pipeline, GstElement *target)
     : m_pipeline(pipeline)
@@ -51,6 +188,7 @@ RtcMicrophoneInput::~RtcMicrophoneInput()
 bool RtcMicrophoneInput::open(const QByteArray &deviceId, int toneHz, QString *why)
 {
     dropSource();
+    m_return.reset();
     m_deviceId = deviceId;
     m_synthetic = deviceId == RtcDeviceList::kSyntheticMicrophoneId;
     if (deviceId.isEmpty()) {
@@ -127,10 +265,29 @@ bool RtcMicrophoneInput::link(GstElement *source, QString *why)
         *why = QStringLiteral("the microphone's sound cannot be taken");
         return false;
     }
-    m_lastDelivery = g_get_monotonic_time();
+    m_delivery.last = g_get_monotonic_time();
+    m_delivery.held = false;
+    m_chosenSource = chosenSourceOf(source);
+    if (!m_chosenSource.isEmpty()) {
+        g_signal_connect(source, "notify::current-device", G_CALLBACK(+[](GObject *, GParamSpec *, gpointer data) {
+            auto *delivery = static_cast<Delivery *>(data);
+            delivery->held = true;
+            if (delivery->notice)
+                delivery->notice();
+        }), &m_delivery);
+    }
     GstPad *pad = gst_element_get_static_pad(source, "src");
     if (pad) {
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &countDelivery, &m_lastDelivery, nullptr);
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, [](GstPad *pad, GstPadProbeInfo *info, gpointer data) {
+            auto *delivery = static_cast<Delivery *>(data);
+            delivery->last = g_get_monotonic_time();
+            if (delivery->held.load()) {
+                GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+                GST_PAD_PROBE_INFO_DATA(info) = buffer;
+                silence(pad, buffer);
+            }
+            return GST_PAD_PROBE_OK;
+        }, &m_delivery, nullptr);
         gst_object_unref(pad);
     }
     m_source = source;
@@ -146,8 +303,10 @@ void RtcMicrophoneInput::dropSource()
     GstElement *source = m_source;
     m_source = nullptr;
     m_sourceName.clear();
+    m_chosenSource.clear();
     // Stopped first: its streaming thread (and the probe with it) ends here.
     gst_element_set_state(source, GST_STATE_NULL);
+    m_delivery.held = false;
     gst_element_unlink(source, m_target);
     gst_bin_remove(GST_BIN(m_pipeline), source);
 }
@@ -177,5 +336,36 @@ bool RtcMicrophoneInput::stalled() const
 {
     if (m_silent || m_synthetic)
         return false;
-    return g_get_monotonic_time() - m_lastDelivery.load() > qint64(kStallMs) * 1000;
+    return g_get_monotonic_time() - m_delivery.last.load() > qint64(kStallMs) * 1000;
+}
+
+bool RtcMicrophoneInput::moved(QString *why)
+{
+    if (!m_delivery.held.load() || !m_source || m_silent)
+        return false;
+    const QByteArray now = currentSourceOf(m_source);
+    if (now == m_chosenSource) {
+        m_delivery.held = false;
+        return false;
+    }
+    *why = now.isEmpty()
+        ? QStringLiteral("the sound server lost the microphone %1").arg(QString::fromUtf8(m_deviceId))
+        : QStringLiteral("the sound server moved the microphone %1 to its source %2")
+              .arg(QString::fromUtf8(m_deviceId), QString::fromUtf8(now));
+    return true;
+}
+
+void RtcMicrophoneInput::watchForReturn()
+{
+    if (m_deviceId.isEmpty() || m_synthetic || !m_silent)
+        return;
+    m_return.reset(new RtcMicrophoneReturn(m_deviceId));
+}
+
+bool RtcMicrophoneInput::returned()
+{
+    if (!m_return || !m_return->step())
+        return false;
+    m_return.reset();
+    return true;
 }

@@ -5,22 +5,35 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstObject GstObject;
 
+class RtcMicrophoneReturn;
+
 // Where the sound of our feed starts, inside the feed's pipeline: the
 // chosen microphone opened through its device's own element, the
 // synthetic tone where that is the chosen microphone, silence where there
-// is none. A microphone that cannot be opened, posts an error or stops
-// delivering is replaced by silence in place: the feed goes on, and the
-// class never hears a stand-in tone. Used on the feed's own Qt thread;
-// owns() and the delivery count are read on streaming threads.
+// is none. A microphone that cannot be opened, posts an error, stops
+// delivering or is moved by the sound server to another of its sources
+// (PulseAudio moves a stream whose source goes to its fallback source,
+// often a speaker's monitor) is replaced by silence in place: the feed goes
+// on, and the class never hears a stand-in tone nor another source. A
+// failed microphone is watched from the side (watchForReturn) and taken
+// back once it delivers again. Used on the feed's own Qt thread; the
+// delivery count and the hold are read on streaming threads.
 class RtcMicrophoneInput
 {
 public:
     // A machine microphone that delivers nothing for this long has stopped.
     static const int kStallMs = 3000;
+    // The owner looks at the microphone this often (stalled(), returned(),
+    // and moved(), which it also asks at the server's notice).
+    static const int kCheckMs = 100;
+    // A failed microphone is tried again from the side this often.
+    static const int kRetryMs = 500;
 
     // target: the element the source links to (it takes raw sound).
     RtcMicrophoneInput(GstElement *pipeline, GstElement *target);
@@ -39,12 +52,36 @@ public:
     // The name of our source that object is or is inside (its errors are
     // the microphone's, not the feed's); empty for none.
     static QByteArray ownerOf(GstObject *object);
+    // The sound server's source a microphone's element is told to record
+    // from, where the element also says which one it records from now
+    // (PulseAudio's pulsesrc: device, and current-device, told anew by a
+    // notify::current-device whenever its stream changes); empty
+    // otherwise.
+    static QByteArray chosenSourceOf(GstElement *source);
+    // The source it records from now: a round trip to the sound server, so
+    // never asked inside the element's own notice.
+    static QByteArray currentSourceOf(GstElement *source);
     // The name of the source linked now.
     QByteArray sourceName() const { return m_sourceName; }
     // A machine microphone is in use and has delivered nothing for kStallMs.
     bool stalled() const;
+    // The sound server moved the open microphone's stream to another
+    // source than the chosen one (why says which): it must be replaced.
+    // Its sound is held silent from the server's notice until this has
+    // looked.
+    bool moved(QString *why);
+    // Called on a streaming thread when the server's notice comes, so the
+    // owner can call moved() at once on its own thread. Set before open().
+    void setNotice(const std::function<void()> &notice) { m_delivery.notice = notice; }
+    // From now on the failed microphone (the device opened last) is
+    // watched in a small pipeline of its own.
+    void watchForReturn();
+    // Moves the watch on; true once the failed microphone delivers again
+    // from the chosen source: open it again. The watch has ended then.
+    bool returned();
+    bool watching() const { return m_return != nullptr; }
     // Counts the time without sound from now on.
-    void rearm() { m_lastDelivery = currentMicroseconds(); }
+    void rearm() { m_delivery.last = currentMicroseconds(); }
     static qint64 currentMicroseconds();
     // The device opened last (empty: silence from the start).
     QByteArray deviceId() const { return m_deviceId; }
@@ -62,7 +99,20 @@ private:
     QByteArray m_deviceId;
     bool m_silent = true;
     bool m_synthetic = false;
-    std::atomic<qint64> m_lastDelivery { 0 }; // monotonic µs
+    // What the source's device property names: the source it must record
+    // from (empty: nothing to compare, the element does not say).
+    QByteArray m_chosenSource;
+    // Read and written on the source's streaming thread.
+    struct Delivery
+    {
+        std::atomic<qint64> last { 0 }; // monotonic µs
+        // The server said the stream changed: its sound is silenced until
+        // moved() has looked.
+        std::atomic<bool> held { false };
+        std::function<void()> notice;
+    };
+    Delivery m_delivery;
+    std::unique_ptr<RtcMicrophoneReturn> m_return;
 };
 
 #endif // RTCMICROPHONEINPUT_H

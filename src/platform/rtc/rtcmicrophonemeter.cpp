@@ -3,6 +3,7 @@
 #include "rtcdevice.h"
 #include "rtcdevicelist.h"
 #include "rtcgstpipeline.h"
+#include "rtcmicrophoneinput.h"
 
 #include <QMutexLocker>
 #include <QtEndian>
@@ -50,6 +51,14 @@ bool RtcMicrophoneMeter::start(const QByteArray &deviceId, QString *why)
     gst_object_ref_sink(m_pipeline);
     gst_bin_add_many(GST_BIN(m_pipeline), source, rest, nullptr);
     gst_object_unref(source);
+    m_source = source;
+    m_changed = false;
+    m_chosenSource = RtcMicrophoneInput::chosenSourceOf(source);
+    if (!m_chosenSource.isEmpty()) {
+        g_signal_connect(source, "notify::current-device", G_CALLBACK(+[](GObject *, GParamSpec *, gpointer changed) {
+            static_cast<std::atomic<bool> *>(changed)->store(true);
+        }), &m_changed);
+    }
     gst_element_link(source, rest);
     GstElement *sink = gst_bin_get_by_name(GST_BIN(rest), "samples");
     g_signal_connect(sink, "new-sample", G_CALLBACK(&RtcMicrophoneMeter::onNewSample), this);
@@ -80,6 +89,7 @@ void RtcMicrophoneMeter::stop()
         RtcGstPipeline::stop(m_pipeline);
         gst_object_unref(m_pipeline);
         m_pipeline = nullptr;
+        m_source = nullptr;
     }
     QMutexLocker lock(&m_mutex);
     m_failure.clear();
@@ -90,9 +100,11 @@ int RtcMicrophoneMeter::onNewSample(GstElement *sink, void *self)
     const QByteArray samples = RtcGstPipeline::pullBytes(sink);
     if (samples.isEmpty())
         return GST_FLOW_OK;
-    const int level = levelOf(samples);
     auto *meter = static_cast<RtcMicrophoneMeter *>(self);
     meter->m_lastDelivery = g_get_monotonic_time();
+    if (meter->m_changed.load())
+        return GST_FLOW_OK;
+    const int level = levelOf(samples);
     int peak = meter->m_peak.load();
     while (level > peak && !meter->m_peak.compare_exchange_weak(peak, level)) {
     }
@@ -109,6 +121,16 @@ int RtcMicrophoneMeter::takeLevel(QString *why)
             *why = QStringLiteral("the microphone %1 failed: %2").arg(QString::fromUtf8(m_deviceId), m_failure);
             return -1;
         }
+    }
+    if (m_changed.load()) {
+        const QByteArray now = RtcMicrophoneInput::currentSourceOf(m_source);
+        if (now != m_chosenSource) {
+            QMutexLocker lock(&m_mutex);
+            m_failure = QStringLiteral("the sound server moved it to %1").arg(QString::fromUtf8(now.isEmpty() ? "?" : now));
+            *why = QStringLiteral("the microphone %1 failed: %2").arg(QString::fromUtf8(m_deviceId), m_failure);
+            return -1;
+        }
+        m_changed = false;
     }
     if (g_get_monotonic_time() - m_lastDelivery.load() > qint64(kGraceMs) * 1000) {
         *why = QStringLiteral("the microphone %1 delivers no sound").arg(QString::fromUtf8(m_deviceId));

@@ -13,8 +13,9 @@ typedef struct _GstElement GstElement;
 // The level of a microphone for the recording device test, from its
 // samples, on the engine's 0-255 volume scale. The microphone is opened
 // through its device's own element (any sound system). One that cannot be
-// opened, fails or delivers nothing for kGraceMs has no level: the test
-// says so, and never shows one made up.
+// opened, fails, delivers nothing for kGraceMs or is moved by the sound
+// server to another source (a speaker's monitor, say) has no level: the
+// test says so, and never shows one made up nor another source's.
 class RtcMicrophoneMeter : public QObject
 {
     Q_OBJECT
@@ -39,7 +40,12 @@ private:
     static int onNewSample(GstElement *sink, void *self);
 
     GstElement *m_pipeline = nullptr;
+    GstElement *m_source = nullptr; // the pipeline's
     QByteArray m_deviceId;
+    QByteArray m_chosenSource; // see RtcMicrophoneInput::chosenSourceOf
+    // The server told the source its stream changed: its samples count
+    // for nothing until takeLevel() has looked where it records.
+    std::atomic<bool> m_changed { false };
     std::atomic<int> m_peak { -1 };
     std::atomic<qint64> m_lastDelivery { 0 }; // monotonic µs
     QMutex m_mutex;

@@ -213,6 +213,10 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     sendAsItComes(peer->m_webrtc);
     GstElement *micin = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "micin");
     peer->m_input = new RtcMicrophoneInput(peer->m_pipeline, micin);
+    // A move of the microphone's stream is looked at as the server tells of it.
+    peer->m_input->setNotice([peer] {
+        QMetaObject::invokeMethod(peer, [peer] { peer->checkMicrophone(); }, Qt::QueuedConnection);
+    });
     gst_object_unref(micin);
     QString why;
     if (!peer->m_input->open(options.microphone, options.toneHz, &why))
@@ -240,16 +244,12 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
         return GST_PAD_PROBE_OK;
     }, peer->m_mixer.get(), nullptr);
     gst_object_unref(mixed);
-    // A machine microphone that stops delivering is told as one that failed.
+    // A machine microphone that stops delivering or is moved to another
+    // source is told as one that failed; a failed one that delivers again
+    // is taken back.
     peer->m_stallTimer = new QTimer(peer);
-    peer->m_stallTimer->setInterval(RtcMicrophoneInput::kStallMs / 3);
-    connect(peer->m_stallTimer, &QTimer::timeout, peer, [peer] {
-        // Watched once the feed is sent: before, the connection may hold
-        // the sound back.
-        if (peer->m_answered && peer->m_input && peer->m_input->stalled())
-            peer->microphoneFailure(QStringLiteral("the microphone %1 delivers no sound")
-                                        .arg(QString::fromUtf8(peer->m_input->deviceId())));
-    });
+    peer->m_stallTimer->setInterval(RtcMicrophoneInput::kCheckMs);
+    connect(peer->m_stallTimer, &QTimer::timeout, peer, &RtcWebrtcPeer::checkMicrophone);
     peer->m_stallTimer->start();
     // What is sent, counted as it leaves the payloaders (for the stats).
     const std::pair<const char *, std::atomic<quint64> *> counters[] = { { "audiopay", &peer->m_audioBytes },
@@ -777,12 +777,43 @@ void RtcWebrtcPeer::microphoneFailure(const QString &why)
 {
     if (!m_input)
         return;
+    // Told first, the sooner the user hears of it (a moved microphone is
+    // held silent meanwhile).
+    if (!m_microphoneFailing) {
+        m_microphoneFailing = true;
+        emit microphoneFailed(why);
+    }
     if (!m_input->silent())
         m_input->useSilence();
-    if (m_microphoneFailing)
+    if (!m_input->watching())
+        m_input->watchForReturn();
+}
+
+void RtcWebrtcPeer::checkMicrophone()
+{
+    if (!m_input)
         return;
-    m_microphoneFailing = true;
-    emit microphoneFailed(why);
+    QString why;
+    if (m_input->moved(&why)) {
+        microphoneFailure(why);
+        return;
+    }
+    // Watched once the feed is sent: before, the connection may hold the
+    // sound back.
+    if (m_answered && m_input->stalled()) {
+        microphoneFailure(QStringLiteral("the microphone %1 delivers no sound").arg(QString::fromUtf8(m_input->deviceId())));
+        return;
+    }
+    if (!m_input->returned())
+        return;
+    const QByteArray microphone = m_input->deviceId();
+    if (!m_input->open(microphone, m_toneHz, &why)) {
+        microphoneFailure(why);
+        return;
+    }
+    m_log->write(QStringLiteral("media: the microphone %1 delivers again and is sent again").arg(QString::fromUtf8(microphone)));
+    m_microphoneFailing = false;
+    emit microphoneReturned();
 }
 
 void RtcWebrtcPeer::setMicrophoneMuted(bool muted)

@@ -114,9 +114,11 @@ signals:
     // failed (ICE, DTLS): the peer will carry nothing more.
     void failed(const QString &why);
     void firstFrame(int width, int height);
-    // Our microphone cannot be opened or stopped delivering: silence is
-    // sent in its place.
+    // Our microphone cannot be opened, stopped delivering or was moved to
+    // another source: silence is sent in its place.
     void microphoneFailed(const QString &why);
+    // The microphone that failed delivers again and is sent again.
+    void microphoneReturned();
 
 private:
     explicit RtcWebrtcPeer(RtcEngineLog *log);
@@ -128,6 +130,7 @@ private:
     void remotePadAdded(void *pad);
     void frameDecoded(void *sample);
     void microphoneFailure(const QString &why);
+    void checkMicrophone();
 
     static void onNegotiationNeeded(GstElement *webrtc, void *self);
     static void onOfferCreated(void *promise, void *self);
@@ -146,7 +149,7 @@ private:
     GstElement *m_microphone = nullptr; // volume
     RtcMicrophoneInput *m_input = nullptr;
     std::unique_ptr<RtcPlayoutMixer> m_mixer;
-    QTimer *m_stallTimer = nullptr;
+    QTimer *m_stallTimer = nullptr; // looks at the microphone (checkMicrophone)
     int m_toneHz = 440;
     bool m_microphoneFailing = false;
     bool m_answered = false; // our feed: the server took it

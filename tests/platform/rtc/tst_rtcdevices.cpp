@@ -65,6 +65,14 @@ RtcDevice device(const QByteArray &id, const QByteArray &name, const QByteArray 
     return RtcDevice { id, name, element, properties };
 }
 
+// A device the system marks as its default one of the kind.
+RtcDevice defaultDevice(const QByteArray &id, const QByteArray &name)
+{
+    RtcDevice entry = device(id, name);
+    entry.isDefault = true;
+    return entry;
+}
+
 RtcDeviceEvent added(int kind, const RtcDevice &entry)
 {
     return DeviceScript::added(kind, entry);
@@ -167,6 +175,8 @@ private slots:
     void changesReachTheHandler_data();
     void changesReachTheHandler();
     void onlyRealChangesAreReported();
+    void systemDefaultIsTakenWhereNoneIsChosen_data();
+    void systemDefaultIsTakenWhereNoneIsChosen();
     void whatTheProviderSaysIsBounded_data();
     void whatTheProviderSaysIsBounded();
     void tooManyDevicesAreCut();
@@ -174,6 +184,7 @@ private slots:
     void exitWaitsForAStartInFlight();
     void pulseAudioDevicesAreListed();
     void pulseAudioPlugAndUnplugAreReported();
+    void pulseAudioDefaultsAreTaken();
 
 private:
     // An engine on the scripted provider, its handler recording.
@@ -328,6 +339,53 @@ void TestRtcDevices::changesReachTheHandler()
     QCOMPARE(currentDevice(m_engine, kind), stays);
     // Nor can it be chosen any more.
     QVERIFY(setCurrentDevice(m_engine, kind, gone) < 0);
+}
+
+void TestRtcDevices::systemDefaultIsTakenWhereNoneIsChosen_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("marked"); // the system marks a default one
+    QTest::newRow("microphone") << kRecording << true;
+    QTest::newRow("speaker") << kPlayout << true;
+    // Cameras have no default one: the first listed.
+    QTest::newRow("camera") << kVideo << false;
+}
+
+// With nothing chosen (or the chosen one gone) the device in use is the
+// one the system marks as its default, wherever it is listed; a choice
+// wins over it; a new default is followed.
+void TestRtcDevices::systemDefaultIsTakenWhereNoneIsChosen()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, marked);
+    const QByteArray first = m_script->initial.value(kind == kPlayout ? 0 : kind == kRecording ? 1 : 2).device.id;
+    const RtcDevice second = marked ? defaultDevice("second", "Headset") : device("second", "Headset");
+    m_script->initial.append(added(kind, second));
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(m_script));
+    startEngine();
+    QCOMPARE(ids(kind).first(), first);
+    QCOMPARE(currentDevice(m_engine, kind), marked ? second.id : first);
+
+    QCOMPARE(setCurrentDevice(m_engine, kind, first), 0);
+    QCOMPARE(currentDevice(m_engine, kind), first);
+    QCOMPARE(setCurrentDevice(m_engine, kind, second.id), 0);
+    if (!marked)
+        return;
+    // The chosen one goes while the system's default moves to a third.
+    QVERIFY(m_script->send({ removed(kind, second.id), added(kind, defaultDevice("third", "Dock")) }));
+    QTRY_COMPARE(m_handler->events().size(), 2);
+    QCOMPARE(currentDevice(m_engine, kind), QByteArray("third"));
+    // The system's default moves back to the first: followed, but no
+    // device came or went, so the program is not told (a plug after it is
+    // the next thing it hears).
+    RtcDevice firstNow;
+    QVERIFY(RtcDeviceList::find(kind, first, &firstNow));
+    firstNow.isDefault = true;
+    QVERIFY(m_script->send({ added(kind, device("third", "Dock")), added(kind, firstNow) }));
+    QCOMPARE(currentDevice(m_engine, kind), first);
+    QVERIFY(m_script->send({ added(kind, device("fourth", "Webcam")) }));
+    QTRY_COMPARE(m_handler->events().size(), 3);
+    QCOMPARE(m_handler->events().last(), stateLine(kind, "fourth", kActive));
 }
 
 void TestRtcDevices::onlyRealChangesAreReported()
@@ -524,6 +582,36 @@ void TestRtcDevices::pulseAudioPlugAndUnplugAreReported()
     QVERIFY(m_handler->events().contains(stateLine(kPlayout, "pulsesink:headset", kUnplugged)));
     QVERIFY(m_handler->events().contains(stateLine(kRecording, "pulsesrc:headset_mic", kUnplugged)));
     QCOMPARE(currentDevice(m_engine, kPlayout), QByteArray("pulsesink:lessonry_null"));
+
+    m_engine->release(true);
+    m_engine = nullptr;
+    qunsetenv("PULSE_SERVER");
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(std::make_shared<DeviceScript>()));
+    QVERIFY(server.stop());
+}
+
+// The sound server's default source and sink are the ones in use where
+// none is chosen, though others are listed before them; the first
+// listed (monitors aside) are not.
+void TestRtcDevices::pulseAudioDefaultsAreTaken()
+{
+    PulseAudioServer server;
+    QVERIFY(server.start());
+    server.useForThisProcess();
+    QVERIFY(server.loadNullSink(QStringLiteral("headset"), QStringLiteral("USB Headset")) >= 0);
+    QVERIFY(server.loadNullSource(QStringLiteral("desk_mic"), QStringLiteral("Webcam Microphone")) >= 0);
+    QVERIFY(server.loadNullSource(QStringLiteral("headset_mic"), QStringLiteral("USB Headset Microphone")) >= 0);
+    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("headset") }));
+    QVERIFY(server.pactl({ QStringLiteral("set-default-source"), QStringLiteral("headset_mic") }));
+    RtcTestHooks::useDeviceProvider(nullptr);
+    startEngine();
+
+    const QByteArray speaker = "pulsesink:headset";
+    const QByteArray microphone = "pulsesrc:headset_mic";
+    QVERIFY2(ids(kPlayout).indexOf(speaker) > 0, ids(kPlayout).join(' ').constData());
+    QVERIFY2(ids(kRecording).indexOf(microphone) > 0, ids(kRecording).join(' ').constData());
+    QCOMPARE(currentDevice(m_engine, kPlayout), speaker);
+    QCOMPARE(currentDevice(m_engine, kRecording), microphone);
 
     m_engine->release(true);
     m_engine = nullptr;

@@ -1,4 +1,5 @@
 #include "mosquittobroker.h"
+#include "pulseaudioserver.h"
 #include "rtcpeerprocess.h"
 #include "testenvironment.h"
 #include "testutil.h"
@@ -325,6 +326,7 @@ private slots:
     void playbackTestRefusesWhatIsNotASound();
     void recordingTestShowsTheMicrophonesOwnLevel_data();
     void recordingTestShowsTheMicrophonesOwnLevel();
+    void recordingTestOfAMicrophoneMovedAwayFails();
     void logFileRecordsTheChannel();
     void cameraThatKeepsFailingIsTriedLessOften();
     void rendersAreMadeFedAndReleasedOnTheVideoThread();
@@ -1082,6 +1084,47 @@ void TestRtcEngine::recordingTestShowsTheMicrophonesOwnLevel()
         QCOMPARE(handler.count(QStringLiteral("warning")), 1);
     }
     devices->release();
+}
+
+// The microphone under test goes and PulseAudio moves its recording to the
+// fallback source, the speaker's monitor (where a loud tone plays): the
+// test tells the failure at once and shows level 0, never the monitor's.
+void TestRtcEngine::recordingTestOfAMicrophoneMovedAwayFails()
+{
+    PulseAudioServer server;
+    QVERIFY(server.start());
+    server.useForThisProcess();
+    const auto restore = qScopeGuard([] {
+        qunsetenv("PULSE_SERVER");
+        RtcTestHooks::resetDevices();
+    });
+    QVERIFY(server.pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                           QStringLiteral("sink=") + PulseAudioServer::nullSinkName(), QStringLiteral("frequency=1000") }));
+    const int microphone = server.loadNullSource(QStringLiteral("lessonry_test_mic"), QStringLiteral("Desk"));
+    QVERIFY(microphone >= 0);
+    QVERIFY(server.pactl({ QStringLiteral("set-default-source"), PulseAudioServer::nullSourceName() }));
+    RtcDeviceList::setDevices(rtc::AUDIO_RECORDING_DEVICE, { RtcDevice { "lessonry_test_mic", "Desk", {}, {}, {} } });
+    RecordingHandler handler;
+    LocalEngine local(&handler);
+    rtc::IAudioDeviceManager *devices = audioDevices(local.engine);
+    QVERIFY(devices);
+    const auto release = qScopeGuard([devices] { devices->release(); });
+    QCOMPARE(devices->setRecordingDevice("lessonry_test_mic"), 0);
+    QCOMPARE(devices->startRecordingDeviceTest(20), 0);
+    // The silent microphone is measured.
+    QTRY_VERIFY_WITH_TIMEOUT(handler.levels().size() >= 10, 10000);
+    QCOMPARE(handler.count(QStringLiteral("warning")), 0);
+
+    QVERIFY(server.unloadModule(microphone));
+    QTRY_COMPARE_WITH_TIMEOUT(handler.count(QStringLiteral("warning %1").arg(rtc::WARN_MICROPHONE_FAILED)), 1, 5000);
+    const int seen = handler.levels().size();
+    // Longer than the monitor takes to deliver (a null sink plays in
+    // blocks of up to 2 s).
+    QTRY_VERIFY_WITH_TIMEOUT(handler.levels().size() >= seen + 150, 20000);
+    for (int level : handler.levels().mid(seen))
+        QCOMPARE(level, 0);
+    QCOMPARE(devices->stopRecordingDeviceTest(), 0);
+    QCOMPARE(handler.count(QStringLiteral("warning")), 1);
 }
 
 void TestRtcEngine::logFileRecordsTheChannel()

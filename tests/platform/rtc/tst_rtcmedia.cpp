@@ -12,7 +12,9 @@
 #include <QColor>
 #include <QDataStream>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +34,8 @@ private slots:
     void eachHearsTheOther();
     void fileAsPlayoutIsHeardByTheClass();
     void failingMicrophoneSendsSilence();
+    void microphoneThatLeavesAndComesBack_data();
+    void microphoneThatLeavesAndComesBack();
     void studentPictureReachesTheTeacher();
     void picturesInStepWithSound();
     void mediaServerAwayAndBack();
@@ -67,6 +71,12 @@ const double kPresent = PulseAudioServer::kTonePresent;
 const double kAbsent = PulseAudioServer::kToneAbsent;
 // A file played for the teacher alone.
 const int kOwnTone = 1300;
+// The teacher's desk microphone (a PulseAudio source of its own), and what
+// the teacher's speaker plays beside the student (its monitor, where
+// PulseAudio moves a recording whose source went).
+const char kDeskMicrophone[] = "lessonry_desk_mic";
+const int kDeskTone = 880;
+const int kRoomTone = 1000;
 
 // Both participants in one room, both sending.
 struct TestRtcMedia::Lesson
@@ -393,6 +403,126 @@ void TestRtcMedia::failingMicrophoneSendsSilence()
     QVERIFY2(waitForTone(m_studentSound, kTeacherTone, true), lesson.logs().constData());
     QVERIFY(lesson.teacher.take(QStringLiteral("interrupted"), 1).isEmpty());
     QVERIFY(lesson.teacher.take(QStringLiteral("warning"), 1).isEmpty());
+    QCOMPARE(lesson.student.finish(), 0);
+    QCOMPARE(lesson.teacher.finish(), 0);
+}
+
+void TestRtcMedia::microphoneThatLeavesAndComesBack_data()
+{
+    QTest::addColumn<bool>("unplugged"); // else suspended
+    QTest::addColumn<int>("warnedWithinMs"); // from the moment it left
+    // Removed: PulseAudio moves the recording to its fallback source, the
+    // speaker's monitor; nothing of that is sent, and the teacher is told
+    // at once.
+    QTest::newRow("unplugged, plugged in again") << true << 300;
+    // Suspended: it delivers nothing (a stall, told after 3 s).
+    QTest::newRow("suspended, resumed") << false << 15000;
+}
+
+// The teacher's chosen microphone leaves mid-lesson: from then on the
+// student hears silence from the teacher, never the sound of another
+// source, and the teacher is warned once. When the same microphone
+// delivers again the student hears it within 2 s (timed by when the
+// student's sink played it), with nobody choosing it again.
+void TestRtcMedia::microphoneThatLeavesAndComesBack()
+{
+    QFETCH(bool, unplugged);
+    QFETCH(int, warnedWithinMs);
+    const auto loadModule = [this](const QStringList &arguments) {
+        QByteArray index;
+        return m_teacherSound.pactl(QStringList { QStringLiteral("load-module") } + arguments, &index)
+            ? index.trimmed().toInt() : -1;
+    };
+    // The desk microphone hears a tone of its own (a sink of its own,
+    // remapped as a source); the room, what the teacher's speaker plays.
+    const QString deskSink = QLatin1String(kDeskMicrophone) + QStringLiteral("_room");
+    const int deskRoom = m_teacherSound.loadNullSink(deskSink, QStringLiteral("Desk"));
+    const int deskVoice = loadModule({ QStringLiteral("module-sine"), QStringLiteral("sink=") + deskSink,
+                                       QStringLiteral("frequency=%1").arg(kDeskTone) });
+    const QStringList desk { QStringLiteral("module-remap-source"), QStringLiteral("master=") + deskSink + QStringLiteral(".monitor"),
+                             QStringLiteral("source_name=") + QLatin1String(kDeskMicrophone),
+                             QStringLiteral("source_properties=device.description=Desk") };
+    const int room = loadModule({ QStringLiteral("module-sine"), QStringLiteral("sink=") + PulseAudioServer::nullSinkName(),
+                                  QStringLiteral("frequency=%1").arg(kRoomTone) });
+    int microphone = loadModule(desk);
+    const auto unload = qScopeGuard([&] {
+        for (int module : { microphone, room, deskVoice, deskRoom })
+            m_teacherSound.unloadModule(module);
+    });
+    QVERIFY(deskRoom >= 0 && deskVoice >= 0 && room >= 0 && microphone >= 0);
+    // A null sink nobody hears closely plays in blocks of up to 2 s, so a
+    // source on its monitor would deliver that late after each pause; a
+    // real microphone delivers as soon as it runs.
+    SoundTimeline deskEar;
+    QString why;
+    QVERIFY2(deskEar.start(m_teacherSound.serverAddress(), deskSink + QStringLiteral(".monitor"), &why), qPrintable(why));
+    // Where PulseAudio takes a recording whose source went.
+    QVERIFY(m_teacherSound.pactl({ QStringLiteral("set-default-source"), PulseAudioServer::nullSourceName() }));
+    SoundTimeline played;
+    QVERIFY2(played.start(m_studentSound.serverAddress(), PulseAudioServer::nullSourceName(), &why), qPrintable(why));
+    Lesson lesson(this);
+    lesson.teacher.addArguments({ QStringLiteral("--microphone"), QLatin1String(kDeskMicrophone) });
+    QVERIFY(lesson.join());
+    QVERIFY2(waitForTone(m_studentSound, kDeskTone, true), lesson.logs().constData());
+
+    // What is timed (the warning, the sound back) is tried up to three
+    // times, as a loaded machine can make one round late; one that is late
+    // for the engine's sake is so every time. What must never happen is
+    // checked in every round.
+    const QString warning = QStringLiteral("warning %1").arg(agora::rtc::WARN_MICROPHONE_FAILED);
+    const auto fromRoom = [](const QVector<qint16> &piece) {
+        return ToneDetector::share(piece, SoundTimeline::kRate, kRoomTone) >= kPresent;
+    };
+    const int piece = SoundTimeline::kRate / 20;
+    QStringList rounds;
+    bool inTime = false;
+    for (int round = 0; round < 3 && !inTime; ++round) {
+        const int leftAt = played.samples().size();
+        if (unplugged) {
+            QVERIFY(m_teacherSound.unloadModule(microphone));
+            microphone = -1;
+        } else {
+            QVERIFY(m_teacherSound.pactl({ QStringLiteral("suspend-source"), QLatin1String(kDeskMicrophone), QStringLiteral("1") }));
+        }
+        // Timed from when the server has carried the order out (starting
+        // pactl alone takes a loaded machine longer than the bound).
+        QElapsedTimer left;
+        left.start();
+        const bool warned = !lesson.teacher.take(warning, warnedWithinMs + 5000).isEmpty();
+        const qint64 warnedMs = left.elapsed();
+
+        // Nothing of the speaker's monitor reached the student, from the
+        // moment the microphone left until it is there again.
+        QVERIFY(waitForTone(m_studentSound, kDeskTone, false, 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(played.samples().size() >= leftAt + 3 * SoundTimeline::kRate, 15000);
+        const QVector<qint16> whileAway = played.samples().mid(leftAt);
+        for (int at = 0; at + piece <= whileAway.size(); at += piece)
+            QVERIFY2(!fromRoom(whileAway.mid(at, piece)),
+                     qPrintable(QStringLiteral("the monitor's tone %1 ms after the microphone left").arg(at * 1000 / SoundTimeline::kRate)));
+        QVERIFY2(warned, lesson.logs().constData());
+
+        const int backAt = played.samples().size();
+        const qint64 backNs = SoundTimeline::nowNs();
+        if (unplugged) {
+            microphone = loadModule(desk);
+            QVERIFY(microphone >= 0);
+        } else {
+            QVERIFY(m_teacherSound.pactl({ QStringLiteral("suspend-source"), QLatin1String(kDeskMicrophone), QStringLiteral("0") }));
+        }
+        const qint64 heardNs = playedFrom(played, backAt, [](const QVector<qint16> &samples) {
+            return ToneDetector::share(samples, SoundTimeline::kRate, kDeskTone) >= kPresent;
+        }, 200, 15000);
+        QVERIFY2(heardNs >= 0, lesson.logs().constData());
+        const qint64 backMs = (heardNs - backNs) / 1000000;
+        // Warned once for each time it left.
+        QVERIFY(lesson.teacher.take(QStringLiteral("warning"), 1).isEmpty());
+        qInfo("warned %lld ms after the microphone left, heard again %lld ms after it came back", warnedMs, backMs);
+        rounds.append(QStringLiteral("warned after %1 ms, heard again after %2 ms").arg(warnedMs).arg(backMs));
+        inTime = warnedMs <= warnedWithinMs && backMs <= 2000;
+    }
+    QVERIFY2(inTime, qPrintable(rounds.join(QStringLiteral("; "))));
+    // The lesson went on all along.
+    QVERIFY(lesson.teacher.take(QStringLiteral("interrupted"), 1).isEmpty());
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }
