@@ -923,7 +923,10 @@ int RtcEngineImpl::setParameter(const QString &key, const QJsonValue &value)
             members.insert(uid_t(uid));
         }
         RtcChannel *worker = m_channel;
-        onCallbackThread([worker, members] { worker->media()->setMembers(members); }, false);
+        onCallbackThread([worker, members] {
+            worker->media()->setMembers(members);
+            worker->setRoster(members);
+        }, false);
     } else if (key == QLatin1String("che.audio.start_file_as_playout")) {
         // Taken as given, as the service's engine takes it; a file that
         // cannot be played is said in the engine's log when it is tried.
