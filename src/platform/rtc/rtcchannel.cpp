@@ -506,6 +506,11 @@ bool RtcChannel::isRosterTopic(const QByteArray &topic) const
     return ok && m_roster.contains(uid);
 }
 
+void RtcChannel::receiveForTests(const QByteArray &topic, const QByteArray &payload)
+{
+    handleMessage(m_request.topicPrefix + topic, payload);
+}
+
 void RtcChannel::handleMessage(const QByteArray &topic, const QByteArray &payload)
 {
     if (!topic.startsWith(m_request.topicPrefix))

@@ -124,6 +124,10 @@ public:
     void relayConnectionLost(int generation, const QString &cause);
     void relaySubscribed(int generation, bool ok);
     void relayMessage(int generation, const QByteArray &topic, const QByteArray &payload);
+    // For the test hooks: a relay message below the channel's topics
+    // ("member/<uid>", "stream/<uid>") handled as one of a joined channel,
+    // whatever the join's state.
+    void receiveForTests(const QByteArray &topic, const QByteArray &payload);
 
 private:
     enum State { Idle, Connecting, Joined, Interrupted };

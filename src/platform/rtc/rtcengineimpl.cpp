@@ -1036,6 +1036,12 @@ bool RtcEngineImpl::setConnectionLostTimeout(int ms)
     return true;
 }
 
+void RtcEngineImpl::receiveRelayMessage(const QByteArray &topic, const QByteArray &payload)
+{
+    RtcChannel *worker = m_channel;
+    onCallbackThread([worker, topic, payload] { worker->receiveForTests(topic, payload); }, false);
+}
+
 bool RtcEngineImpl::hasRender(uid_t uid)
 {
     bool has = false;
