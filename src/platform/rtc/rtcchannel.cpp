@@ -38,7 +38,8 @@ const int kMaxClaimsPerMember = 4;
 const int kMaxMembers = 256;
 const int kMaxEndedChains = kMaxMembers * kMaxClaimsPerMember;
 // Messages kept until the join completes (what the relay holds retained
-// comes then): those of uids off the roster beyond it are dropped.
+// comes then): those of uids off the roster beyond it are dropped, the
+// roster's beyond twice as many.
 const int kMaxEarlyMessages = 4 * kMaxMembers;
 const int kMaxMemberRecordBytes = 1024;
 // Another session's record under our uid is answered with ours at most so often.
@@ -488,9 +489,10 @@ void RtcChannel::relayMessage(int generation, const QByteArray &topic, const QBy
     // Members and messages that are there already come before the join
     // is complete; they are told after it.
     if (m_state == Connecting) {
-        if (m_early.size() >= kMaxEarlyMessages && !isRosterTopic(topic)) {
+        if (m_early.size() >= kMaxEarlyMessages
+            && (m_early.size() >= 2 * kMaxEarlyMessages || !isRosterTopic(topic))) {
             if (m_earlyDropped++ == 0)
-                m_log->write(QStringLiteral("too many messages before the join completed: those of others are dropped"));
+                m_log->write(QStringLiteral("too many messages before the join completed: later ones are dropped"));
             return;
         }
         m_early.append(qMakePair(topic, payload));
