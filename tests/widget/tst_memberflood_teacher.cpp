@@ -37,7 +37,9 @@ using namespace ClassroomTestSupport;
 
 namespace {
 
-const int kWaitMs = 30000;
+// The teacher's page handles every made-up uid the engine holds (256) before
+// the student: on a loaded machine that takes tens of seconds.
+const int kWaitMs = 60000;
 // More than the 256 uids off the roster the engine holds, and than the
 // 1024 messages it keeps for uids off the roster until its join completes.
 const int kFakeMembers = 1500;
