@@ -3,12 +3,14 @@
 #include "testutil.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QUrl>
 #include <QtGlobal>
 
 namespace {
@@ -173,7 +175,8 @@ QJsonObject LessonService::lastRequest(const QString &path)
     return QJsonObject();
 }
 
-LessonService::ControlReply LessonService::control(const QByteArray &method, const QByteArray &path, const QByteArray &body)
+LessonService::ControlReply LessonService::control(const QByteArray &method, const QByteArray &path, const QByteArray &body,
+                                                   const QList<QByteArray> &headers)
 {
     ControlReply reply;
     if (m_port == 0)
@@ -187,7 +190,12 @@ LessonService::ControlReply LessonService::control(const QByteArray &method, con
     QByteArray request = method + ' ' + path + " HTTP/1.1\r\n"
         + "Host: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n"
         + "Connection: close\r\n";
-    if (!body.isEmpty())
+    bool typed = false;
+    for (const QByteArray &header : headers) {
+        request += header + "\r\n";
+        typed = typed || header.toLower().startsWith("content-type:");
+    }
+    if (!body.isEmpty() && !typed)
         request += "Content-Type: application/json\r\n";
     if (method == "POST")
         request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
@@ -211,8 +219,29 @@ LessonService::ControlReply LessonService::control(const QByteArray &method, con
         return reply;
     }
     reply.status = statusLine.at(1).toInt();
+    reply.headers = response.left(headerEnd);
     reply.body = response.mid(headerEnd + 4);
     return reply;
+}
+
+QJsonObject LessonService::classInfoAs(bool teacher, const QByteArray &classId)
+{
+    const QByteArray login = teacher ? QByteArray("/QXV1/PcTeacher/login") : QByteArray("/QXV1/PcStudents/login");
+    const QByteArray password = QCryptographicHash::hash(teacher ? kTeacherPassword : kStudentPassword,
+                                                         QCryptographicHash::Md5).toHex();
+    const QByteArray user = QUrl::toPercentEncoding(QString::fromLatin1(teacher ? kTeacherEmail : kStudentPhone));
+    const ControlReply signedIn = control("POST", login, "username=" + user + "&password=" + password,
+                                          { "Content-Type: application/x-www-form-urlencoded" });
+    const QRegularExpressionMatch session
+        = QRegularExpression(QStringLiteral("PHPSESSID=([0-9a-f]+)")).match(QString::fromLatin1(signedIn.headers));
+    if (!session.hasMatch())
+        return QJsonObject();
+    const ControlReply info = control("GET", "/QXV1/PcClass/classInfo?cid=" + classId, QByteArray(),
+                                      { "Cookie: PHPSESSID=" + session.captured(1).toLatin1() });
+    const QJsonObject answer = QJsonDocument::fromJson(info.body).object();
+    if (answer.value(QStringLiteral("errorCode")).toInt() != 200)
+        return QJsonObject();
+    return answer.value(QStringLiteral("data")).toObject();
 }
 
 bool LessonService::writeServersIni()

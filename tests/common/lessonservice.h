@@ -91,8 +91,16 @@ public:
     {
         int status = 0; // 0: no answer
         QByteArray body;
+        QByteArray headers; // the answer's header lines, as sent
     };
-    ControlReply control(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray());
+    // One request on a connection of its own. A body goes as JSON unless
+    // headers (whole lines without the line end) give its Content-Type.
+    ControlReply control(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray(),
+                         const QList<QByteArray> &headers = {});
+    // The "data" of the class information of classId as the fixture
+    // student (or teacher) reads it, signed in with a session of its own;
+    // empty when the service refuses it.
+    QJsonObject classInfoAs(bool teacher, const QByteArray &classId);
 
 private:
     bool writeServersIni();

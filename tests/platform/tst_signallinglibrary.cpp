@@ -2,6 +2,7 @@
 // this process, and a peer in a process of its own.
 
 #include "mosquittobroker.h"
+#include "rawmqtt.h"
 #include "platform/tcpnodelay.h"
 #include "platform/signalling/signaltesthooks.h"
 #include "signallingclient.h"
@@ -45,6 +46,28 @@ QByteArray loginProof(const QString &key, const QByteArray &account, const QByte
     return mac.result().toHex();
 }
 
+// The fields of a login notice; empty when it is none.
+QList<QByteArray> loginFields(const QByteArray &frame)
+{
+    if (!frame.startsWith("LSG1K"))
+        return {};
+    QList<QByteArray> fields;
+    for (int at = 5; at + 4 <= frame.size();) {
+        const quint32 size = (quint32(quint8(frame.at(at))) << 24) | (quint32(quint8(frame.at(at + 1))) << 16)
+            | (quint32(quint8(frame.at(at + 2))) << 8) | quint32(quint8(frame.at(at + 3)));
+        if (size > quint32(frame.size() - at - 4))
+            return {};
+        fields.append(frame.mid(at + 4, int(size)));
+        at += 4 + int(size);
+    }
+    return fields;
+}
+
+QByteArray loginTopic(const QString &appId, const QString &account)
+{
+    return QStringLiteral("lessonry-signal/%1/user/%2/login").arg(appId, account).toUtf8();
+}
+
 } // namespace
 
 class TestSignallingLibrary : public QObject
@@ -59,6 +82,7 @@ private slots:
     void channelAndPeerTextsReachOnlyTheOthers();
     void secondLoginOfAnAccountKicksTheFirst();
     void forgedLoginNoticesKickNobody();
+    void genuineNoticesWithOneFieldChangedKickNobody();
     void logoutIsNormalAndLeavesChannels();
     void refusedRequestsReportTheirCode_data();
     void refusedRequestsReportTheirCode();
@@ -283,6 +307,79 @@ void TestSignallingLibrary::forgedLoginNoticesKickNobody()
     QVERIFY(second.waitForFinished(kWaitMs));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
+}
+
+// Notices made by the library itself with the account's real key, of a
+// login newer than the victims', replayed with one thing changed: each
+// must be refused, whichever part of the notice the proof leaves out.
+// The notice as it was made still ends the session.
+void TestSignallingLibrary::genuineNoticesWithOneFieldChangedKickNobody()
+{
+    const QString otherApp = QStringLiteral("fedcba9876543210fedcba9876543210");
+    auto victim = newClient();
+    auto classmate = newClient();
+    auto otherAppVictim = std::make_unique<SignallingClient>(m_broker.host(), m_broker.port(), otherApp);
+    QVERIFY(loginAndEnter(*victim, "20001"));
+    QVERIFY(loginAndEnter(*classmate, "20002"));
+    QVERIFY(loginAndEnter(*otherAppVictim, "20001"));
+
+    // A later login of 20001 on a broker of its own: the notice it leaves
+    // there is genuine and newer than every victim's login.
+    const qint64 loggedIn = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() > loggedIn; }));
+    MosquittoBroker elsewhere;
+    QVERIFY(elsewhere.start());
+    const QByteArray ownTopic = loginTopic(SignallingClient::defaultAppId(), "20001");
+    QByteArray genuine;
+    {
+        SignallingClient later(elsewhere.host(), elsewhere.port());
+        QVERIFY(loginAndEnter(later, "20001"));
+        genuine = RawMqtt::retainedPayload(elsewhere.port(), ownTopic);
+    }
+    const QList<QByteArray> fields = loginFields(genuine);
+    QCOMPARE(fields.size(), 3);
+    const QByteArray session = fields.at(0);
+    const QByteArray time = fields.at(1);
+    const QByteArray proof = fields.at(2);
+    QVERIFY(time.toLongLong() >= loggedIn);
+    QByteArray otherProof = proof;
+    otherProof[0] = otherProof.at(0) == '0' ? '1' : '0';
+
+    struct Replay
+    {
+        const char *what;
+        SignallingClient *victim;
+        QByteArray topic;
+        QByteArray frame;
+    };
+    const Replay replays[] = {
+        { "another session", victim.get(), ownTopic, loginFrame({ session + "x", time, proof }) },
+        { "a later time", victim.get(), ownTopic, loginFrame({ session, QByteArray::number(time.toLongLong() + 1000), proof }) },
+        { "another proof", victim.get(), ownTopic, loginFrame({ session, time, otherProof }) },
+        { "no proof", victim.get(), ownTopic, loginFrame({ session, time }) },
+        { "another account", classmate.get(), loginTopic(SignallingClient::defaultAppId(), "20002"), genuine },
+        { "another application", otherAppVictim.get(), loginTopic(otherApp, "20001"), genuine },
+    };
+    for (const Replay &replay : replays) {
+        const int dropped = replay.victim->eventsStartingWith("log a login notice without a valid proof").size();
+        QVERIFY(RawMqtt::publishRetained(m_broker.port(), { { replay.topic, replay.frame } }));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            replay.victim->eventsStartingWith("log a login notice without a valid proof").size() == dropped + 1,
+            replay.what, kWaitMs);
+        QVERIFY2(replay.victim->eventsStartingWith("logout").isEmpty(), replay.what);
+    }
+    for (SignallingClient *client : { victim.get(), classmate.get(), otherAppVictim.get() })
+        QVERIFY(client->eventsStartingWith("logout").isEmpty());
+
+    // As it was made, it counts.
+    QVERIFY(RawMqtt::publishRetained(m_broker.port(), { { ownTopic, genuine } }));
+    QTRY_VERIFY_WITH_TIMEOUT(victim->hasEvent("logout 103"), kWaitMs);
+    QVERIFY(classmate->eventsStartingWith("logout").isEmpty());
+    QVERIFY(otherAppVictim->eventsStartingWith("logout").isEmpty());
+    // Later tests log in on this broker again: no notice is kept for them.
+    QVERIFY(RawMqtt::publishRetained(m_broker.port(), { { ownTopic, QByteArray() },
+                                                        { loginTopic(SignallingClient::defaultAppId(), "20002"), QByteArray() },
+                                                        { loginTopic(otherApp, "20001"), QByteArray() } }));
 }
 
 void TestSignallingLibrary::logoutIsNormalAndLeavesChannels()

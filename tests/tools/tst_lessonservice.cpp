@@ -139,6 +139,7 @@ private slots:
     void controlRejectsBadInput_data();
     void controlRejectsBadInput();
     void signallingKeysAreEachUsersOwn();
+    void observerReadsOnlyTheClassItWasLetInto();
     void survivesMalformedRequests();
     void endsCleanlyOnSigterm();
     void endsWithTheProcessThatStartedIt();
@@ -149,10 +150,15 @@ private:
     HttpResult post(const QString &path, const QList<QPair<QString, QString>> &form);
     HttpResult upload(const QString &path, const QList<QPair<QString, QString>> &fields, const QString &fileField,
                       const QByteArray &fileData, const QString &fileName);
+    // The class information as the signed-in student reads it.
     QJsonObject classInfo(const QString &classId);
+    // Signs in on network as "student" or "teacher" (the fixture accounts);
+    // its cookie jar keeps the session.
+    bool signIn(QNetworkAccessManager &network, const QString &who);
 
     LessonService m_service;
     QNetworkAccessManager m_network;
+    QNetworkAccessManager m_student; // signed in once, for classInfo()
     qint64 m_firstDay = 0;
     qint64 m_startedAt = 0;
 };
@@ -228,14 +234,27 @@ HttpResult tst_LessonService::upload(const QString &path, const QList<QPair<QStr
 
 QJsonObject tst_LessonService::classInfo(const QString &classId)
 {
-    return get(QStringLiteral("/QXV1/PcClass/classInfo?cid=%1&client_local_ts=1").arg(classId))
-        .json().value(QStringLiteral("data")).toObject();
+    const QUrl url(m_service.baseUrl() + QStringLiteral("/QXV1/PcClass/classInfo?cid=%1&client_local_ts=1").arg(classId));
+    return finish(m_student.get(QNetworkRequest(url))).json().value(QStringLiteral("data")).toObject();
+}
+
+bool tst_LessonService::signIn(QNetworkAccessManager &network, const QString &who)
+{
+    const bool student = who == QLatin1String("student");
+    QNetworkRequest request(QUrl(m_service.baseUrl() + (student ? QStringLiteral("/QXV1/PcStudents/login")
+                                                                : QStringLiteral("/QXV1/PcTeacher/login"))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    const QByteArray form = student ? "username=13800000001&password=" + md5("student123")
+                                    : "username=teacher%40example.com&password=" + md5("teacher123");
+    const HttpResult result = finish(network.post(request, form));
+    return result.json().value(QStringLiteral("errorCode")).toInt() == 200 && result.setCookie.startsWith("PHPSESSID=");
 }
 
 void tst_LessonService::initTestCase()
 {
     m_startedAt = QDateTime::currentSecsSinceEpoch();
     QVERIFY(m_service.start());
+    QVERIFY(signIn(m_student, QStringLiteral("student")));
     const QJsonArray days = get(QStringLiteral("/QXV1/PcStudents/getBookedClassList")).json().value(QStringLiteral("data")).toArray();
     QVERIFY(!days.isEmpty());
     m_firstDay = days.first().toObject().value(QStringLiteral("date_time")).toVariant().toLongLong();
@@ -270,30 +289,31 @@ void tst_LessonService::everyCallAnswersWithTheEnvelope_data()
     QTest::addColumn<QStringList>("params"); // name, value, name, value...
     QTest::addColumn<QString>("uploadField");
     QTest::addColumn<QString>("dataKey"); // key of "data" (or of its first element)
+    QTest::addColumn<QString>("asUser");  // signed in first: "student", "teacher" or nobody
 
     const QString day = QStringLiteral("{day}");
-    QTest::newRow("pcNewUpdate") << "GET" << "/QXV1/Public/pcNewUpdate" << QStringList{ "source", "12" } << "" << "LatestVer";
-    QTest::newRow("getAll") << "GET" << "/QXV1/Config/getAll" << QStringList{ "source", "12" } << "" << "material_stagnate_timeout";
-    QTest::newRow("getBookedClassList") << "GET" << "/QXV1/PcStudents/getBookedClassList" << QStringList() << "" << "class_num";
-    QTest::newRow("getBookedClass") << "GET" << "/QXV1/PcStudents/getBookedClass" << QStringList{ "date", day } << "" << "timestamp";
-    QTest::newRow("teacher getClassInfo") << "GET" << "/QXV1/PcTeacher/getClassInfo" << QStringList{ "cid", "10001" } << "" << "resource";
-    QTest::newRow("classInfo") << "GET" << "/QXV1/PcClass/classInfo" << QStringList{ "cid", "10001", "client_local_ts", "5" } << "" << "agorainfo";
-    QTest::newRow("webUrl") << "GET" << "/QXV1/Public/webUrl" << QStringList{ "source", "12", "type", "1" } << "" << "url";
-    QTest::newRow("classWebUrl") << "GET" << "/QXV1/Public/webUrl" << QStringList{ "class_id", "10001", "source", "13", "type", "2" } << "" << "url";
-    QTest::newRow("test") << "GET" << "/QXV1/Public/test" << QStringList() << "" << "";
-    QTest::newRow("getScheduleByDay") << "GET" << "/QXV1/PcTeacher/getScheduleByDay" << QStringList{ "date", day } << "" << "timestamp";
-    QTest::newRow("hasPermissionSupervise") << "GET" << "/QXV1/Supervise/hasPermissionSupervise" << QStringList{ "cid", "10001", "token", "supervisor-token" } << "" << "";
-    QTest::newRow("kv") << "POST" << "/QXV1/Public/kv" << QStringList{ "json_str", "[{\"type\":\"win/student/1.1.5.1/event\",\"key\":\"user/login\",\"value\":\"1\"}]" } << "" << "";
-    QTest::newRow("kv empty") << "POST" << "/QXV1/Public/kv" << QStringList{ "json_str", "[]" } << "" << "";
-    QTest::newRow("student login") << "POST" << "/QXV1/PcStudents/login" << QStringList{ "os", "linux", "password", QString::fromLatin1(md5("student123")), "sdk_type", "2", "source", "12", "username", "13800000001", "version", "1.1.5.1" } << "" << "mobile";
-    QTest::newRow("teacher login") << "POST" << "/QXV1/PcTeacher/login" << QStringList{ "password", QString::fromLatin1(md5("teacher123")), "source", "13", "username", "teacher@example.com" } << "" << "email";
-    QTest::newRow("clickLike") << "POST" << "/QXV1/PcClass/clickLike" << QStringList{ "class_id", "10001", "tid", "20001" } << "" << "";
-    QTest::newRow("saveComment") << "POST" << "/QXV1/PcClass/saveComment" << QStringList{ "class_id", "10001", "comment", "great", "score", "5" } << "" << "";
-    QTest::newRow("chatPic") << "UPLOAD" << "/QXV1/Public/chatPic" << QStringList() << "chatPic" << "url";
-    QTest::newRow("pcLogUpload") << "UPLOAD" << "/QXV1/Public/pcLogUpload" << QStringList{ "source", "12", "time", "1700000000", "user_id", "20001" } << "appLog" << "";
-    QTest::newRow("updateSdkSig student") << "POST" << "/QXV1/PcClass/updateSdkSig" << QStringList{ "class_id", "10001", "sid", "20001", "source", "12" } << "" << "sig_key";
-    QTest::newRow("updateSdkSig teacher") << "POST" << "/QXV1/PcClass/updateSdkSig" << QStringList{ "class_id", "10001", "source", "13", "tid", "30001" } << "" << "media_key";
-    QTest::newRow("saveAwardRecord") << "POST" << "/QXV1/Awards/saveAwardRecord" << QStringList{ "award_id", "2", "class_id", "10001", "sid", "20001|20002|", "tid", "30001" } << "" << "time";
+    QTest::newRow("pcNewUpdate") << "GET" << "/QXV1/Public/pcNewUpdate" << QStringList{ "source", "12" } << "" << "LatestVer" << "";
+    QTest::newRow("getAll") << "GET" << "/QXV1/Config/getAll" << QStringList{ "source", "12" } << "" << "material_stagnate_timeout" << "";
+    QTest::newRow("getBookedClassList") << "GET" << "/QXV1/PcStudents/getBookedClassList" << QStringList() << "" << "class_num" << "";
+    QTest::newRow("getBookedClass") << "GET" << "/QXV1/PcStudents/getBookedClass" << QStringList{ "date", day } << "" << "timestamp" << "";
+    QTest::newRow("teacher getClassInfo") << "GET" << "/QXV1/PcTeacher/getClassInfo" << QStringList{ "cid", "10001" } << "" << "resource" << "";
+    QTest::newRow("classInfo") << "GET" << "/QXV1/PcClass/classInfo" << QStringList{ "cid", "10001", "client_local_ts", "5" } << "" << "agorainfo" << "student";
+    QTest::newRow("webUrl") << "GET" << "/QXV1/Public/webUrl" << QStringList{ "source", "12", "type", "1" } << "" << "url" << "";
+    QTest::newRow("classWebUrl") << "GET" << "/QXV1/Public/webUrl" << QStringList{ "class_id", "10001", "source", "13", "type", "2" } << "" << "url" << "";
+    QTest::newRow("test") << "GET" << "/QXV1/Public/test" << QStringList() << "" << "" << "";
+    QTest::newRow("getScheduleByDay") << "GET" << "/QXV1/PcTeacher/getScheduleByDay" << QStringList{ "date", day } << "" << "timestamp" << "";
+    QTest::newRow("hasPermissionSupervise") << "GET" << "/QXV1/Supervise/hasPermissionSupervise" << QStringList{ "cid", "10001", "token", "supervisor-token" } << "" << "" << "";
+    QTest::newRow("kv") << "POST" << "/QXV1/Public/kv" << QStringList{ "json_str", "[{\"type\":\"win/student/1.1.5.1/event\",\"key\":\"user/login\",\"value\":\"1\"}]" } << "" << "" << "";
+    QTest::newRow("kv empty") << "POST" << "/QXV1/Public/kv" << QStringList{ "json_str", "[]" } << "" << "" << "";
+    QTest::newRow("student login") << "POST" << "/QXV1/PcStudents/login" << QStringList{ "os", "linux", "password", QString::fromLatin1(md5("student123")), "sdk_type", "2", "source", "12", "username", "13800000001", "version", "1.1.5.1" } << "" << "mobile" << "";
+    QTest::newRow("teacher login") << "POST" << "/QXV1/PcTeacher/login" << QStringList{ "password", QString::fromLatin1(md5("teacher123")), "source", "13", "username", "teacher@example.com" } << "" << "email" << "";
+    QTest::newRow("clickLike") << "POST" << "/QXV1/PcClass/clickLike" << QStringList{ "class_id", "10001", "tid", "20001" } << "" << "" << "";
+    QTest::newRow("saveComment") << "POST" << "/QXV1/PcClass/saveComment" << QStringList{ "class_id", "10001", "comment", "great", "score", "5" } << "" << "" << "";
+    QTest::newRow("chatPic") << "UPLOAD" << "/QXV1/Public/chatPic" << QStringList() << "chatPic" << "url" << "";
+    QTest::newRow("pcLogUpload") << "UPLOAD" << "/QXV1/Public/pcLogUpload" << QStringList{ "source", "12", "time", "1700000000", "user_id", "20001" } << "appLog" << "" << "";
+    QTest::newRow("updateSdkSig student") << "POST" << "/QXV1/PcClass/updateSdkSig" << QStringList{ "class_id", "10001", "sid", "20001", "source", "12" } << "" << "sig_key" << "student";
+    QTest::newRow("updateSdkSig teacher") << "POST" << "/QXV1/PcClass/updateSdkSig" << QStringList{ "class_id", "10001", "source", "13", "tid", "30001" } << "" << "media_key" << "teacher";
+    QTest::newRow("saveAwardRecord") << "POST" << "/QXV1/Awards/saveAwardRecord" << QStringList{ "award_id", "2", "class_id", "10001", "sid", "20001|20002|", "tid", "30001" } << "" << "time" << "";
 }
 
 void tst_LessonService::everyCallAnswersWithTheEnvelope()
@@ -303,6 +323,9 @@ void tst_LessonService::everyCallAnswersWithTheEnvelope()
     QFETCH(QStringList, params);
     QFETCH(QString, uploadField);
     QFETCH(QString, dataKey);
+    QFETCH(QString, asUser);
+    if (!asUser.isEmpty())
+        QVERIFY(signIn(m_network, asUser));
 
     QList<QPair<QString, QString>> pairs;
     for (int i = 0; i + 1 < params.size(); i += 2)
@@ -399,26 +422,40 @@ void tst_LessonService::refusals_data()
     QTest::addColumn<QByteArray>("form");
     QTest::addColumn<int>("httpStatus");
     QTest::addColumn<int>("errorCode");
+    // Signed in first: "student", "teacher", "forged" (a session cookie the
+    // service never gave out) or nobody.
+    QTest::addColumn<QString>("asUser");
 
-    QTest::newRow("class info of an unknown class") << "GET" << "/QXV1/PcClass/classInfo?cid=99999&client_local_ts=1" << QByteArray() << 200 << 404;
-    QTest::newRow("class info without cid") << "GET" << "/QXV1/PcClass/classInfo?client_local_ts=1" << QByteArray() << 200 << 400;
-    QTest::newRow("class info with a bad clock") << "GET" << "/QXV1/PcClass/classInfo?cid=10001&client_local_ts=soon" << QByteArray() << 200 << 400;
-    QTest::newRow("teacher class info with text cid") << "GET" << "/QXV1/PcTeacher/getClassInfo?cid=abc" << QByteArray() << 200 << 400;
-    QTest::newRow("booked class without date") << "GET" << "/QXV1/PcStudents/getBookedClass" << QByteArray() << 200 << 400;
-    QTest::newRow("schedule with negative date") << "GET" << "/QXV1/PcTeacher/getScheduleByDay?date=-5" << QByteArray() << 200 << 400;
-    QTest::newRow("supervision with a wrong token") << "GET" << "/QXV1/Supervise/hasPermissionSupervise?token=guess&cid=10001" << QByteArray() << 200 << 403;
-    QTest::newRow("web url of an unknown type") << "GET" << "/QXV1/Public/webUrl?source=12&type=9" << QByteArray() << 200 << 400;
-    QTest::newRow("events that are not JSON") << "POST" << "/QXV1/Public/kv" << QByteArray("json_str=%7Bbroken") << 200 << 400;
-    QTest::newRow("events missing a key") << "POST" << "/QXV1/Public/kv" << QByteArray("json_str=%5B%7B%22type%22%3A%22t%22%7D%5D") << 200 << 400;
-    QTest::newRow("comment with score 0") << "POST" << "/QXV1/PcClass/saveComment" << QByteArray("class_id=10001&score=0&comment=x") << 200 << 400;
-    QTest::newRow("like for someone outside the class") << "POST" << "/QXV1/PcClass/clickLike" << QByteArray("class_id=10002&tid=20002") << 200 << 404;
-    QTest::newRow("key renewal with sid and tid") << "POST" << "/QXV1/PcClass/updateSdkSig" << QByteArray("class_id=10001&sid=20001&tid=30001&source=12") << 200 << 400;
-    QTest::newRow("award with prize 7") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=7&class_id=10001&sid=20001%7C&tid=30001") << 200 << 400;
-    QTest::newRow("award without students") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=1&class_id=10001&sid=%7C&tid=30001") << 200 << 400;
-    QTest::newRow("chat picture without file") << "POST" << "/QXV1/Public/chatPic" << QByteArray("chatPic=x") << 200 << 400;
-    QTest::newRow("login by GET") << "GET" << "/QXV1/PcStudents/login?username=13800000001&password=student123" << QByteArray() << 405 << 405;
-    QTest::newRow("class info by POST") << "POST" << "/QXV1/PcClass/classInfo" << QByteArray("cid=10001") << 405 << 405;
-    QTest::newRow("unknown call") << "GET" << "/QXV1/Public/nothing" << QByteArray() << 404 << 404;
+    QTest::newRow("class info of an unknown class") << "GET" << "/QXV1/PcClass/classInfo?cid=99999&client_local_ts=1" << QByteArray() << 200 << 404 << "student";
+    QTest::newRow("class info without cid") << "GET" << "/QXV1/PcClass/classInfo?client_local_ts=1" << QByteArray() << 200 << 400 << "student";
+    QTest::newRow("class info with a bad clock") << "GET" << "/QXV1/PcClass/classInfo?cid=10001&client_local_ts=soon" << QByteArray() << 200 << 400 << "student";
+    // The class information and the keys go to the class's own users alone.
+    QTest::newRow("class info without signing in") << "GET" << "/QXV1/PcClass/classInfo?cid=10001" << QByteArray() << 200 << 401 << "";
+    QTest::newRow("class info with a forged session") << "GET" << "/QXV1/PcClass/classInfo?cid=10001" << QByteArray() << 200 << 401 << "forged";
+    QTest::newRow("class info of a class the student is not in") << "GET" << "/QXV1/PcClass/classInfo?cid=10010" << QByteArray() << 200 << 403 << "student";
+    QTest::newRow("class info of a class the teacher is not in") << "GET" << "/QXV1/PcClass/classInfo?cid=10005" << QByteArray() << 200 << 403 << "teacher";
+    QTest::newRow("key renewal without signing in") << "POST" << "/QXV1/PcClass/updateSdkSig" << QByteArray("class_id=10001&sid=20001&source=12") << 200 << 401 << "";
+    QTest::newRow("key renewal with a forged session") << "POST" << "/QXV1/PcClass/updateSdkSig" << QByteArray("class_id=10001&tid=30001&source=13") << 200 << 401 << "forged";
+    QTest::newRow("key renewal of a classmate") << "POST" << "/QXV1/PcClass/updateSdkSig" << QByteArray("class_id=10001&sid=20002&source=12") << 200 << 403 << "student";
+    QTest::newRow("key renewal of the teacher by a student") << "POST" << "/QXV1/PcClass/updateSdkSig" << QByteArray("class_id=10001&tid=30001&source=13") << 200 << 403 << "student";
+    QTest::newRow("key renewal of a student by the teacher") << "POST" << "/QXV1/PcClass/updateSdkSig" << QByteArray("class_id=10001&sid=20001&source=12") << 200 << 403 << "teacher";
+    QTest::newRow("key renewal in a class the student is not in") << "POST" << "/QXV1/PcClass/updateSdkSig" << QByteArray("class_id=10010&sid=20001&source=12") << 200 << 403 << "student";
+    QTest::newRow("teacher class info with text cid") << "GET" << "/QXV1/PcTeacher/getClassInfo?cid=abc" << QByteArray() << 200 << 400 << "";
+    QTest::newRow("booked class without date") << "GET" << "/QXV1/PcStudents/getBookedClass" << QByteArray() << 200 << 400 << "";
+    QTest::newRow("schedule with negative date") << "GET" << "/QXV1/PcTeacher/getScheduleByDay?date=-5" << QByteArray() << 200 << 400 << "";
+    QTest::newRow("supervision with a wrong token") << "GET" << "/QXV1/Supervise/hasPermissionSupervise?token=guess&cid=10001" << QByteArray() << 200 << 403 << "";
+    QTest::newRow("web url of an unknown type") << "GET" << "/QXV1/Public/webUrl?source=12&type=9" << QByteArray() << 200 << 400 << "";
+    QTest::newRow("events that are not JSON") << "POST" << "/QXV1/Public/kv" << QByteArray("json_str=%7Bbroken") << 200 << 400 << "";
+    QTest::newRow("events missing a key") << "POST" << "/QXV1/Public/kv" << QByteArray("json_str=%5B%7B%22type%22%3A%22t%22%7D%5D") << 200 << 400 << "";
+    QTest::newRow("comment with score 0") << "POST" << "/QXV1/PcClass/saveComment" << QByteArray("class_id=10001&score=0&comment=x") << 200 << 400 << "";
+    QTest::newRow("like for someone outside the class") << "POST" << "/QXV1/PcClass/clickLike" << QByteArray("class_id=10002&tid=20002") << 200 << 404 << "";
+    QTest::newRow("key renewal with sid and tid") << "POST" << "/QXV1/PcClass/updateSdkSig" << QByteArray("class_id=10001&sid=20001&tid=30001&source=12") << 200 << 400 << "student";
+    QTest::newRow("award with prize 7") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=7&class_id=10001&sid=20001%7C&tid=30001") << 200 << 400 << "";
+    QTest::newRow("award without students") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=1&class_id=10001&sid=%7C&tid=30001") << 200 << 400 << "";
+    QTest::newRow("chat picture without file") << "POST" << "/QXV1/Public/chatPic" << QByteArray("chatPic=x") << 200 << 400 << "";
+    QTest::newRow("login by GET") << "GET" << "/QXV1/PcStudents/login?username=13800000001&password=student123" << QByteArray() << 405 << 405 << "";
+    QTest::newRow("class info by POST") << "POST" << "/QXV1/PcClass/classInfo" << QByteArray("cid=10001") << 405 << 405 << "";
+    QTest::newRow("unknown call") << "GET" << "/QXV1/Public/nothing" << QByteArray() << 404 << 404 << "";
 }
 
 void tst_LessonService::refusals()
@@ -428,8 +465,13 @@ void tst_LessonService::refusals()
     QFETCH(QByteArray, form);
     QFETCH(int, httpStatus);
     QFETCH(int, errorCode);
+    QFETCH(QString, asUser);
+    if (asUser == QLatin1String("student") || asUser == QLatin1String("teacher"))
+        QVERIFY(signIn(m_network, asUser));
 
     QNetworkRequest request(QUrl(m_service.baseUrl() + target));
+    if (asUser == QLatin1String("forged"))
+        request.setRawHeader("Cookie", "PHPSESSID=0123456789abcdef0123456789abcdef");
     QNetworkReply *reply = nullptr;
     if (method == QLatin1String("GET")) {
         reply = m_network.get(request);
@@ -446,6 +488,7 @@ void tst_LessonService::refusals()
 
 void tst_LessonService::classInfoEchoesTheClientClock()
 {
+    QVERIFY(signIn(m_network, QStringLiteral("student")));
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     const HttpResult result = get(QStringLiteral("/QXV1/PcClass/classInfo?cid=10001&client_local_ts=1700000000123"));
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
@@ -566,7 +609,9 @@ void tst_LessonService::callsChangeWhatClassInfoReports()
         QCOMPARE(award.value(QStringLiteral("sid")).toString(), QLatin1String(sid));
     }
     QCOMPARE(after.value(QStringLiteral("is_commented")).toBool(), true);
-    QVERIFY(renewed.value(QStringLiteral("sig_key")).toString() != before.value(QStringLiteral("agorainfo")).toObject().value(QStringLiteral("sig_key")).toString());
+    // The student's own signalling key stays over a renewal.
+    QVERIFY(!renewed.value(QStringLiteral("sig_key")).toString().isEmpty());
+    QCOMPARE(renewed.value(QStringLiteral("sig_key")), before.value(QStringLiteral("agorainfo")).toObject().value(QStringLiteral("sig_key")));
     QCOMPARE(after.value(QStringLiteral("agorainfo")).toObject().value(QStringLiteral("sig_key")), renewed.value(QStringLiteral("sig_key")));
     // The other class is untouched.
     QCOMPARE(classInfo(QStringLiteral("10002")).value(QStringLiteral("is_commented")).toBool(), false);
@@ -1050,8 +1095,34 @@ void tst_LessonService::signallingKeysAreEachUsersOwn()
         QCOMPARE(keyIn(QStringLiteral("10008")), user.idField == QLatin1String("sid") ? key : QString());
     }
     QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 2);
-    // Nobody signed in gets none.
-    QCOMPARE(classInfo(QStringLiteral("10001")).value("agorainfo").toObject().value("sig_key").toString(), QString());
+    // Nobody signed in gets nothing.
+    const QJsonObject anonymous = get(QStringLiteral("/QXV1/PcClass/classInfo?cid=10001")).json();
+    QCOMPARE(anonymous.value("errorCode").toInt(), 401);
+    QVERIFY(anonymous.value("data").toObject().isEmpty());
+}
+
+void tst_LessonService::observerReadsOnlyTheClassItWasLetInto()
+{
+    QVERIFY(signIn(m_network, QStringLiteral("student")));
+    const auto infoOf = [this](const char *classId) {
+        return get(QStringLiteral("/QXV1/PcClass/classInfo?cid=%1").arg(QLatin1String(classId))).json();
+    };
+    // Lily is not in class 10010 until the supervision check lets her in.
+    QCOMPARE(infoOf("10010").value("errorCode").toInt(), 403);
+    QCOMPARE(get(QStringLiteral("/QXV1/Supervise/hasPermissionSupervise?token=guess&cid=10010")).json().value("errorCode").toInt(), 403);
+    QCOMPARE(infoOf("10010").value("errorCode").toInt(), 403);
+    QCOMPARE(get(QStringLiteral("/QXV1/Supervise/hasPermissionSupervise?token=supervisor-token&cid=10010")).json().value("errorCode").toInt(), 200);
+    const QJsonObject watched = infoOf("10010");
+    QCOMPARE(watched.value("errorCode").toInt(), 200);
+    const QJsonObject keys = watched.value("data").toObject().value("agorainfo").toObject();
+    QVERIFY(!keys.value("media_key").toString().isEmpty());
+    // An observer has no signalling key of the class, and no other class.
+    QCOMPARE(keys.value("sig_key").toString(), QString());
+    QCOMPARE(infoOf("10011").value("errorCode").toInt(), 403);
+    // Without a session the check lets nobody read anything.
+    m_network.setCookieJar(new QNetworkCookieJar);
+    QCOMPARE(get(QStringLiteral("/QXV1/Supervise/hasPermissionSupervise?token=supervisor-token&cid=10010")).json().value("errorCode").toInt(), 200);
+    QCOMPARE(infoOf("10010").value("errorCode").toInt(), 401);
 }
 
 void tst_LessonService::survivesMalformedRequests()

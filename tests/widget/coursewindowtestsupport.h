@@ -4,6 +4,7 @@
 #include "coursedialogsrecorder.h"
 #include "loginwindowtestsupport.h"
 #include "scopedtimescale.h"
+#include "servicesignin.h"
 
 #include "mgr/appcontext.h"
 #include "utility/webpage.h"

@@ -10,6 +10,7 @@
 #include "lessonservice.h"
 #include "messagecatcher.h"
 #include "scopedtimescale.h"
+#include "servicesignin.h"
 #include "testmain.h"
 
 #include "biz/im/agora/videosdk.h"
@@ -58,6 +59,8 @@ void TestClassWidgetServices::initTestCase()
 {
     QVERIFY(m_service.start());
     signInStudent();
+    // The key renewal is answered to the signed-in student alone.
+    QVERIFY(signInOnService(false));
     QVERIFY(ActionLog::instance()->init(m_actions.use(m_dir.filePath(QStringLiteral("services.action.log")))));
 }
 

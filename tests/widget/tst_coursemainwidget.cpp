@@ -83,6 +83,8 @@ private:
 void tst_CourseMainWidget::initTestCase()
 {
     startBench();
+    // Lily's session: the class information is hers alone.
+    QVERIFY(signInOnService(false));
     StudentLoginDataEntity lily;
     lily.id = QStringLiteral("20001");
     lily.nickname = QStringLiteral("Lily");

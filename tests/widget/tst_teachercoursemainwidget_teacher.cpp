@@ -66,6 +66,8 @@ private:
 void tst_TeacherCourseMainWidget::initTestCase()
 {
     startBench();
+    // Ms. Green's session: the class information is hers alone.
+    QVERIFY(signInOnService(true));
     TeacherLoginDataEntity green;
     green.id = QStringLiteral("30001");
     green.nickname = QStringLiteral("Ms. Green");

@@ -12,6 +12,8 @@
 #include "platform/rtc/rtctesthooks.h"
 #include "platform/rtc/rtcvideosource.h"
 #include "platform/signalling/signalframe.h"
+#include "platform/signalling/signalproof.h"
+#include "platform/signalling/signaltesthooks.h"
 #include "rolepolicy.h"
 #include "utility/webpage.h"
 #include "widget/coursedialogs.h"
@@ -20,6 +22,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QImage>
 #include <QMessageBox>
 
@@ -33,8 +37,10 @@ enum Transport {
     SignallingChannel,  // rest: a whole envelope, in a channel text frame
     SignallingPeer,     // rest: a whole envelope, in a peer text frame
     SignallingFrame,    // rest: a whole frame
+    SignallingLogin,    // rest: what arrives on the own account's login topic
     DataStreamMessage,  // rest: a whole envelope, in a stream packet
     DataStreamPacket,   // rest: a whole stream packet
+    RtcMemberRecord,    // rest: a member record on the relay
     JanusAnswer,        // rest: the answer to a request of a new session
     JanusEvents,        // rest: the answer to the long poll
     VideoPicture,       // rest: a picture
@@ -86,8 +92,10 @@ const Kind kKinds[] = {
     { SignallingChannel, 0, "signalling channel text", "signalling", nullptr },
     { SignallingPeer, 0, "signalling peer text", "signalling", nullptr },
     { SignallingFrame, 0, "signalling frame", "signalling", nullptr },
+    { SignallingLogin, 0, "signalling login notice", "signalling", nullptr },
     { DataStreamMessage, 0, "data stream message", "datastream", nullptr },
     { DataStreamPacket, 0, "data stream packet", "datastream", nullptr },
+    { RtcMemberRecord, 0, "rtc member record", "datastream", nullptr },
     { JanusAnswer, 0, "janus answer", "janus", R"({"janus":"success","data":{"id":1}})" },
     { JanusEvents, 0, "janus events", "janus", R"([{"janus":"event","sender":2,"plugindata":{"data":{"videoroom":"event","publishers":[{"id":"30001-a","display":"30001"}]}}},{"janus":"event","sender":3,"plugindata":{"data":{"videoroom":"attached"}},"jsep":{"type":"offer","sdp":"v=0\r\n"}},{"janus":"event","sender":2,"plugindata":{"data":{"videoroom":"event","unpublished":"30001-a"}}}])" },
     { VideoPicture, 0, "video picture", "picture", nullptr },
@@ -133,6 +141,45 @@ QByteArray textFrame(agora_sdk_win::SignalFrame::Kind kind, const QString &accou
     const std::string name = account.toStdString();
     frame.fields = { name, std::to_string(agora_sdk_win::accountUid(name)), "session-1", message.toStdString() };
     return QByteArray::fromStdString(frame.encode());
+}
+
+// A notice of a login of the own account that many ms from now, proven
+// with the key the class information gives: a later one ends the session.
+QByteArray loginNotice(qint64 fromNowMs)
+{
+    const bool student = RolePolicy::current().isStudent();
+    const std::string appId = AgoraIMSdk::getAppId().toStdString();
+    const std::string account = student ? kStudentId : kTeacherId;
+    const std::string session = "fuzz-session";
+    const std::string time = std::to_string(QDateTime::currentMSecsSinceEpoch() + fromNowMs);
+    const std::string key = classInfo().agorainfo.sig_key.toStdString();
+    agora_sdk_win::SignalFrame frame;
+    frame.kind = agora_sdk_win::SignalFrame::Login;
+    frame.fields = { session, time, agora_sdk_win::SignalProof(appId, account, session, time).make(key) };
+    return QByteArray::fromStdString(frame.encode());
+}
+
+// The records of a member's session: joined with its camera muted (the
+// first link of its chain), and left (the chain's secret).
+QByteArray memberRecord(const QString &uid, bool left)
+{
+    const QByteArray secret = QCryptographicHash::hash("fuzz chain", QCryptographicHash::Sha256);
+    QByteArray link = secret;
+    for (int i = 0; i < 1024; ++i)
+        link = QCryptographicHash::hash(link, QCryptographicHash::Sha256);
+    const QByteArray head = "{\"uid\":" + uid.toUtf8() + ",\"session\":\"77\",\"videoMuted\":true,";
+    if (left)
+        return head + "\"state\":\"left\",\"proof\":\"" + secret.toHex() + "\"}";
+    return head + "\"state\":\"joined\",\"step\":0,\"key\":\"" + link.toHex() + "\"}";
+}
+
+// The member topic of an input: the sender's uid, and for the senders no
+// client has a made-up uid, another each input (512 of them), so the
+// records of strangers reach the bound on members.
+QByteArray memberTopic(int senderIndex, const QString &from, quint64 serial)
+{
+    const QString uid = senderIndex % kSenderCount < 2 ? from : QString::number(40000 + serial % 512);
+    return "member/" + uid.toUtf8();
 }
 
 QByteArray streamPacket(const QByteArray &data, quint64 sequence)
@@ -213,6 +260,15 @@ FuzzTarget::FuzzTarget()
                          VideoControlProtocol::isAcceptable(protocol);
                          VideoControlProtocol::toString(protocol);
                      });
+    // Counted on this thread: the signals come from the engines' threads.
+    VideoSDK *video = VideoSDK::instance();
+    QObject *here = board.get();
+    QObject::connect(video, &VideoSDK::signal_UserJoined, here, [this] { ++memberChanges; });
+    QObject::connect(video, &VideoSDK::signal_UserOffline, here, [this] { ++memberChanges; });
+    QObject::connect(video, &VideoSDK::signal_UserMuteVideo, here, [this] { ++memberChanges; });
+    QObject::connect(AgoraIMSdk::instance(), &AgoraIMSdk::signal_onLogout, here, [this](int code) {
+        endedByNotices += code == agora_sdk_win::LOGOUT_E_KICKED;
+    });
     openClassroom();
 }
 
@@ -273,6 +329,18 @@ QVector<QByteArray> FuzzTarget::seeds()
         case DataStreamPacket:
             inputs.append(selector + streamPacket(anEnvelope(), 1));
             break;
+        case SignallingLogin:
+            inputs.append(selector + loginNotice(-3600000));
+            inputs.append(selector + loginNotice(3600000));
+            break;
+        case RtcMemberRecord:
+            // Of every sender: made-up uids up to the bound on members.
+            for (int from = 0; from < kSenderCount; ++from) {
+                const QByteArray withSender(1, char(index + kKindCount * from));
+                inputs.append(withSender + memberRecord(sender(0), false));
+            }
+            inputs.append(selector + memberRecord(sender(0), true));
+            break;
         case MqttEnvelope:
             inputs.append(selector + anEnvelope());
             break;
@@ -329,6 +397,14 @@ bool FuzzTarget::run(const QByteArray &input)
         break;
     case DataStreamPacket:
         receiveDataStream(from, rest);
+        break;
+    case SignallingLogin:
+        // Into the signalling library's own check of notices.
+        agora_sdk_win::SignalTestHooks::receiveLoginNotice(AgoraIMSdk::instance()->getAgoraAPI(), rest.toStdString());
+        break;
+    case RtcMemberRecord:
+        // Into the RTC engine's own reading of member records.
+        RtcTestHooks::receiveRelayMessage(VideoSDK::instance()->getRtcEngine(), memberTopic(senderIndex, from, serial), rest);
         break;
     case JanusAnswer:
         handled = janus.answer(senderIndex % 3, rest);

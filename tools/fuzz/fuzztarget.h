@@ -26,8 +26,13 @@ class WidgetWhiteBoard;
 //   signalling channel text,  a whole envelope, carried in a frame of the
 //   signalling peer text      signalling layer
 //   signalling frame          a whole frame of the signalling layer
+//   signalling login notice   what arrives on the own account's login
+//                             topic, into the signalling library's check
 //   data stream message       a whole envelope, in an RTC data-stream packet
 //   data stream packet        a whole data-stream packet
+//   rtc member record         a member record on the RTC relay (the
+//                             sender's uid, or a made-up one), into the
+//                             engine's reading of records
 //   janus answer              the answer to a new session's request (the
 //                             sender picks which: create, attach, room)
 //   janus events              the answer to the Janus client's long poll
@@ -51,6 +56,11 @@ public:
     bool run(const QByteArray &input);
     // Units on the board now: shows that messages get through.
     int boardUnits() const;
+    // Member joins, leaves and camera changes the RTC engine told, and
+    // signalling sessions a login notice ended: shows that records and
+    // notices get through the engine's and the library's checks.
+    int rtcMemberChanges() const { return memberChanges; }
+    int sessionsEndedByNotices() const { return endedByNotices; }
 
     static int kindCount();
     static QString kindName(int kind);
@@ -72,6 +82,8 @@ private:
     QPointer<WidgetClassRoom> classroom;
     FuzzJanusReceiver janus;
     quint64 serial = 0;
+    int memberChanges = 0;
+    int endedByNotices = 0;
 };
 
 #endif // FUZZTARGET_H

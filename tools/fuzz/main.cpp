@@ -156,7 +156,9 @@ int fuzz(FuzzTarget &target, const QVector<QByteArray> &inputs, const QVector<in
         if (perKind.at(kind) > 0)
             std::printf("  %-24s %lld\n", qPrintable(FuzzTarget::kindName(kind)), perKind.at(kind));
     }
-    std::printf("units on the board at the end: %d\nno crash\n", target.boardUnits());
+    std::printf("units on the board at the end: %d\n", target.boardUnits());
+    std::printf("RTC member changes told: %d, signalling sessions ended by a login notice: %d\nno crash\n",
+                target.rtcMemberChanges(), target.sessionsEndedByNotices());
     return 0;
 }
 

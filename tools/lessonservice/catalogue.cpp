@@ -13,6 +13,7 @@ namespace {
 const char kJsonType[] = "application/json; charset=utf-8";
 const int kOk = 200;
 const int kBadRequest = 400;
+const int kNotSignedIn = 401;
 const int kForbidden = 403;
 const int kNotFound = 404;
 const int kWrongPassword = 410;
@@ -36,6 +37,16 @@ Answer invalid(const QString &name, const QString &expected)
 Answer classNotFound(const QString &classId)
 {
     return Catalogue::envelope(kNotFound, QStringLiteral("class %1 not found").arg(classId));
+}
+
+Answer notSignedIn()
+{
+    return Catalogue::envelope(kNotSignedIn, QStringLiteral("not signed in: log in again"));
+}
+
+Answer notInClass(const QString &uid, const QString &classId)
+{
+    return Catalogue::envelope(kForbidden, QStringLiteral("user %1 is not in class %2").arg(uid, classId));
 }
 
 // A signed decimal whole number, nothing else around it.
@@ -170,11 +181,19 @@ Answer Catalogue::teacherGetClassInfo(const ParsedRequest &request)
 Answer Catalogue::classInfo(const ParsedRequest &request)
 {
     const qint64 receivedMs = QDateTime::currentMSecsSinceEpoch();
+    // The room's pin and the asker's signalling key go to the class's own
+    // signed-in users (and its observers) alone.
+    const QString cookie = request.header(QStringLiteral("cookie"));
+    const QString user = m_data.sessionUser(cookie);
+    if (user.isEmpty())
+        return notSignedIn();
     const QString classId = param(request, QStringLiteral("cid"));
     if (classId.isNull())
         return missing(QStringLiteral("cid"));
     if (!m_data.hasClass(classId))
         return classNotFound(classId);
+    if (!m_data.isInClass(classId, user) && !m_data.observes(cookie, classId))
+        return notInClass(user, classId);
     const QString clientTs = param(request, QStringLiteral("client_local_ts"));
     qint64 clientLocalTs = 0;
     if (!clientTs.isNull() && !parseInteger(clientTs, &clientLocalTs))
@@ -182,8 +201,7 @@ Answer Catalogue::classInfo(const ParsedRequest &request)
     QJsonObject info = m_data.classInfo(classId, static_cast<double>(clientLocalTs), receivedMs);
     // The signalling key is the asker's own.
     QJsonObject agora = info.value(QStringLiteral("agorainfo")).toObject();
-    agora.insert(QStringLiteral("sig_key"),
-                 m_data.signallingKey(classId, m_data.sessionUser(request.header(QStringLiteral("cookie")))));
+    agora.insert(QStringLiteral("sig_key"), m_data.signallingKey(classId, user));
     info.insert(QStringLiteral("agorainfo"), agora);
     return envelope(kOk, QStringLiteral("Get data succeed"), info, QJsonObject{ { QStringLiteral("time"), serverTime() } });
 }
@@ -235,6 +253,8 @@ Answer Catalogue::hasPermissionSupervise(const ParsedRequest &request)
         return missing(QStringLiteral("cid"));
     if (token != QLatin1String(FixtureData::kSupervisionToken) || !m_data.hasClass(classId))
         return envelope(kForbidden, QStringLiteral("no permission to supervise class %1").arg(classId));
+    // The signed-in observer may read the class information from now on.
+    m_data.grantObserver(request.header(QStringLiteral("cookie")), classId);
     return envelope(kOk, QStringLiteral("ok"));
 }
 
@@ -347,6 +367,10 @@ Answer Catalogue::pcLogUpload(const ParsedRequest &request)
 
 Answer Catalogue::updateSdkSig(const ParsedRequest &request)
 {
+    // A user renews only its own keys, of its own classes.
+    const QString user = m_data.sessionUser(request.header(QStringLiteral("cookie")));
+    if (user.isEmpty())
+        return notSignedIn();
     const QString classId = param(request, QStringLiteral("class_id"));
     const QString studentId = param(request, QStringLiteral("sid"));
     const QString teacherId = param(request, QStringLiteral("tid"));
@@ -357,8 +381,10 @@ Answer Catalogue::updateSdkSig(const ParsedRequest &request)
     if (!m_data.hasClass(classId))
         return classNotFound(classId);
     const QString uid = studentId.isNull() ? teacherId : studentId;
+    if (uid != user)
+        return envelope(kForbidden, QStringLiteral("signed in as user %1, not as %2").arg(user, uid));
     if (!m_data.isInClass(classId, uid))
-        return envelope(kForbidden, QStringLiteral("user %1 is not in class %2").arg(uid, classId));
+        return notInClass(uid, classId);
     QJsonObject renewed = m_data.renewAgoraInfo(classId);
     renewed.insert(QStringLiteral("sig_key"), m_data.signallingKey(classId, uid));
     return envelope(kOk, QStringLiteral("Get data succeed"), renewed);
@@ -383,7 +409,7 @@ Answer Catalogue::saveAwardRecord(const ParsedRequest &request)
     if (!m_data.hasClass(classId))
         return classNotFound(classId);
     if (!m_data.isInClass(classId, teacherId))
-        return envelope(kForbidden, QStringLiteral("user %1 is not in class %2").arg(teacherId, classId));
+        return notInClass(teacherId, classId);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     m_data.recordAward(classId, uids, QString::number(awardId), now);
     return envelope(kOk, QStringLiteral("ok"), QJsonObject{ { QStringLiteral("time"), QString::number(now) } });

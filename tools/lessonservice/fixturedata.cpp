@@ -465,7 +465,9 @@ QJsonArray FixtureData::bookedClassesOfDay(const QString &studentId, qint64 day)
             { QStringLiteral("students"), students },
             { QStringLiteral("agorainfo"), QJsonObject{
                   { QStringLiteral("class_key"), QStringLiteral("class-key-") + lesson->id },
-                  { QStringLiteral("media_key"), mediaKey(lesson->id, QStringLiteral("media-key-") + lesson->id, false) },
+                  // The room's pin is handed out with the class
+                  // information alone, to the class's own users.
+                  { QStringLiteral("media_key"), QStringLiteral("media-key-") + lesson->id },
                   { QStringLiteral("expired_time"), lesson->beginTime + 86400 },
               } },
         });
@@ -798,21 +800,46 @@ void FixtureData::addSession(const QString &sessionId, const QString &uid)
     if (!m_sessions.contains(sessionId))
         m_sessionOrder.append(sessionId);
     m_sessions.insert(sessionId, uid);
-    while (m_sessionOrder.size() > kMaxSessions)
-        m_sessions.remove(m_sessionOrder.takeFirst());
+    while (m_sessionOrder.size() > kMaxSessions) {
+        const QString oldest = m_sessionOrder.takeFirst();
+        m_sessions.remove(oldest);
+        m_observed.remove(oldest);
+    }
 }
 
-QString FixtureData::sessionUser(const QString &cookieHeader) const
+QString FixtureData::sessionIdOf(const QString &cookieHeader)
 {
     const QLatin1String name("PHPSESSID=");
     for (const QString &cookie : cookieHeader.split(QLatin1Char(';'))) {
         const QString pair = cookie.trimmed();
-        if (!pair.startsWith(name, Qt::CaseInsensitive))
-            continue;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_sessions.value(pair.mid(name.size()));
+        if (pair.startsWith(name, Qt::CaseInsensitive))
+            return pair.mid(name.size());
     }
     return QString();
+}
+
+QString FixtureData::sessionUser(const QString &cookieHeader) const
+{
+    const QString session = sessionIdOf(cookieHeader);
+    if (session.isEmpty())
+        return QString();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sessions.value(session);
+}
+
+void FixtureData::grantObserver(const QString &cookieHeader, const QString &classId)
+{
+    const QString session = sessionIdOf(cookieHeader);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_sessions.contains(session))
+        m_observed[session].insert(classId);
+}
+
+bool FixtureData::observes(const QString &cookieHeader, const QString &classId) const
+{
+    const QString session = sessionIdOf(cookieHeader);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sessions.contains(session) && m_observed.value(session).contains(classId);
 }
 
 void FixtureData::markCommented(const QString &classId)

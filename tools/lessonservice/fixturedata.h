@@ -121,6 +121,10 @@ public:
     // The uid signed in with the PHPSESSID of a Cookie header; empty when
     // none is known.
     QString sessionUser(const QString &cookieHeader) const;
+    // The session of a Cookie header (signed in) may watch classId as its
+    // observer from now on, after the supervision check let it in.
+    void grantObserver(const QString &cookieHeader, const QString &classId);
+    bool observes(const QString &cookieHeader, const QString &classId) const;
 
     void addLike(const QString &classId, const QString &uid);
     void recordAward(const QString &classId, const QStringList &uids, const QString &awardId, qint64 when);
@@ -150,6 +154,8 @@ private:
     QString fileMd5(const QString &name) const;
     // fallback, or the pin of the class's room (made now when ensure).
     QString mediaKey(const QString &classId, const QString &fallback, bool ensure) const;
+    // The PHPSESSID of a Cookie header; empty when it has none.
+    static QString sessionIdOf(const QString &cookieHeader);
 
     QVector<FixturePerson> m_people;
     QVector<FixtureClass> m_classes;
@@ -171,6 +177,7 @@ private:
     QStringList m_uploadOrder;
     QHash<QString, QString> m_sessions;           // session id -> uid
     QStringList m_sessionOrder;                   // oldest first
+    QHash<QString, QSet<QString>> m_observed;     // session id -> class ids
     quint64 m_uploadCounter = 0;
     QJsonObject m_upgradeAnswer; // replaces keys of the upgrade check answer
 };

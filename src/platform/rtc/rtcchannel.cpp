@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -31,10 +32,15 @@ const int kDisconnectTimeoutMs = 1000;
 const int kLeaveConfirmMs = 2000;
 const int kQualityGood = 1;
 const int kQualityDown = 6;
-// Sessions that may claim one uid at once, and uids remembered: others
-// publish what they like on the member topics.
+// Sessions that may claim one uid at once, and uids off the roster
+// remembered: others publish what they like on the member topics.
 const int kMaxClaimsPerMember = 4;
 const int kMaxMembers = 256;
+const int kMaxEndedChains = kMaxMembers * kMaxClaimsPerMember;
+// Messages kept until the join completes (what the relay holds retained
+// comes then): those of uids off the roster beyond it are dropped, the
+// roster's beyond twice as many.
+const int kMaxEarlyMessages = 4 * kMaxMembers;
 const int kMaxMemberRecordBytes = 1024;
 // Another session's record under our uid is answered with ours at most so often.
 const int kReannounceIntervalMs = 2000;
@@ -311,6 +317,7 @@ void RtcChannel::endSession()
     m_announced.clear();
     m_lastSequence.clear();
     m_early.clear();
+    m_earlyDropped = 0;
     m_videoSeen.clear();
 }
 
@@ -319,7 +326,19 @@ void RtcChannel::relayConnected(int generation)
     if (generation != m_generation || (m_state != Connecting && m_state != Interrupted))
         return;
     m_retryTimer->stop();
-    if (!m_request.relay->subscribe({ m_request.topicPrefix + "member/+", m_request.topicPrefix + "stream/+" }))
+    // The roster's member topics first: the relay hands a newcomer only so
+    // many retained records at once and drops the rest, so records kept
+    // under made-up uids must not come before the class's own. (A record
+    // that comes twice is taken once.)
+    QList<agora::rtc::uid_t> roster = m_roster.values();
+    std::sort(roster.begin(), roster.end());
+    QList<QByteArray> topics;
+    for (const agora::rtc::uid_t uid : qAsConst(roster)) {
+        if (uid != m_request.uid)
+            topics.append(m_request.topicPrefix + "member/" + QByteArray::number(uid));
+    }
+    topics << m_request.topicPrefix + "member/+" << m_request.topicPrefix + "stream/+";
+    if (!m_request.relay->subscribe(topics))
         relaySubscribed(generation, false);
 }
 
@@ -430,8 +449,14 @@ void RtcChannel::relaySubscribed(int generation, bool ok)
             m_volumeTimer->start();
         const auto early = m_early;
         m_early.clear();
-        for (const auto &message : early)
-            handleMessage(message.first, message.second);
+        // The roster's members first (each sender's messages stay in
+        // order): many others kept retained must not hold up the class.
+        for (const bool roster : { true, false }) {
+            for (const auto &message : early) {
+                if (isRosterTopic(message.first) == roster)
+                    handleMessage(message.first, message.second);
+            }
+        }
     } else if (m_state == Interrupted) {
         m_relayDown = false;
         resumeIfWhole();
@@ -480,10 +505,28 @@ void RtcChannel::relayMessage(int generation, const QByteArray &topic, const QBy
     // Members and messages that are there already come before the join
     // is complete; they are told after it.
     if (m_state == Connecting) {
+        if (m_early.size() >= kMaxEarlyMessages
+            && (m_early.size() >= 2 * kMaxEarlyMessages || !isRosterTopic(topic))) {
+            if (m_earlyDropped++ == 0)
+                m_log->write(QStringLiteral("too many messages before the join completed: later ones are dropped"));
+            return;
+        }
         m_early.append(qMakePair(topic, payload));
         return;
     }
     handleMessage(topic, payload);
+}
+
+bool RtcChannel::isRosterTopic(const QByteArray &topic) const
+{
+    bool ok = false;
+    const agora::rtc::uid_t uid = topic.mid(topic.lastIndexOf('/') + 1).toUInt(&ok);
+    return ok && m_roster.contains(uid);
+}
+
+void RtcChannel::receiveForTests(const QByteArray &topic, const QByteArray &payload)
+{
+    handleMessage(m_request.topicPrefix + topic, payload);
 }
 
 void RtcChannel::handleMessage(const QByteArray &topic, const QByteArray &payload)
@@ -539,7 +582,9 @@ void RtcChannel::handleMember(agora::rtc::uid_t uid, const QByteArray &payload)
             const QByteArray ended = m_endedChains.value(QByteArray::number(uid) + '/' + session);
             if (!ended.isEmpty() && RtcMemberChain::follows(link, step, ended, RtcMemberChain::kLength))
                 return dropRecord(uid, "a record of a chain that has ended");
-            if (claims == m_members.end() && m_members.size() >= kMaxMembers)
+            // The roster's members are always held; the bound keeps the
+            // others' records from filling memory.
+            if (claims == m_members.end() && !m_roster.contains(uid) && outsiderCount() >= kMaxMembers)
                 return dropRecord(uid, "too many members");
             if (claims != m_members.end() && claims->size() >= kMaxClaimsPerMember)
                 return dropRecord(uid, "too many sessions");
@@ -561,9 +606,7 @@ void RtcChannel::handleMember(agora::rtc::uid_t uid, const QByteArray &payload)
         if (!RtcMemberChain::follows(claim.link, claim.step, proof, RtcMemberChain::kLength))
             return dropRecord(uid, "an end its session did not prove");
         claims->remove(session);
-        if (m_endedChains.size() >= kMaxMembers * kMaxClaimsPerMember)
-            m_endedChains.erase(m_endedChains.begin());
-        m_endedChains.insert(QByteArray::number(uid) + '/' + session, proof);
+        rememberEndedChain(uid, session, proof);
         if (!claims->isEmpty())
             return tellVideoMuted(uid);
         m_members.erase(claims);
@@ -592,6 +635,36 @@ void RtcChannel::handleOwnRecord(const QByteArray &payload)
         m_reannounced.start();
     }
     announce();
+}
+
+void RtcChannel::setRoster(const QSet<agora::rtc::uid_t> &uids)
+{
+    m_roster = uids;
+}
+
+int RtcChannel::outsiderCount() const
+{
+    int outsiders = 0;
+    for (auto it = m_members.cbegin(); it != m_members.cend(); ++it)
+        outsiders += m_roster.contains(it.key()) ? 0 : 1;
+    return outsiders;
+}
+
+void RtcChannel::rememberEndedChain(agora::rtc::uid_t uid, const QByteArray &session, const QByteArray &proof)
+{
+    if (m_endedChains.size() >= kMaxEndedChains) {
+        // An outsider's end is forgotten first: forgetting a roster
+        // member's would let its old records be shown again.
+        auto victim = m_endedChains.begin();
+        for (auto it = m_endedChains.begin(); it != m_endedChains.end(); ++it) {
+            if (!m_roster.contains(it.key().left(it.key().indexOf('/')).toUInt())) {
+                victim = it;
+                break;
+            }
+        }
+        m_endedChains.erase(victim);
+    }
+    m_endedChains.insert(QByteArray::number(uid) + '/' + session, proof);
 }
 
 void RtcChannel::dropRecord(agora::rtc::uid_t uid, const char *why)

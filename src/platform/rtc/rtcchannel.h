@@ -66,6 +66,8 @@ struct RtcJoinRequest
 //                 session proves it; a uid is present while one of its
 //                 sessions is.
 //   stream/<uid>  the data-stream packets of that sender, in order
+// The roster's member topics are subscribed to one by one before the
+// others, so the relay hands their retained records first.
 // Sound and pictures go through the media server (RtcMediaSession); the
 // connection counts as interrupted while either the relay or the media
 // server is away.
@@ -97,6 +99,10 @@ public:
     RtcSoundPlayer *soundPlayer() const { return m_soundPlayer; }
 
     void join(const RtcJoinRequest &request);
+    // The class's roster (kept over joins): its uids are always held as
+    // members; the bound on members applies to the others only, so records
+    // published under made-up uids cannot crowd the class out.
+    void setRoster(const QSet<agora::rtc::uid_t> &uids);
     // Whether our pictures are muted (kept over joins); the channel's
     // members hear of it.
     void setVideoMuted(bool muted);
@@ -122,6 +128,10 @@ public:
     void relayConnectionLost(int generation, const QString &cause);
     void relaySubscribed(int generation, bool ok);
     void relayMessage(int generation, const QByteArray &topic, const QByteArray &payload);
+    // For the test hooks: a relay message below the channel's topics
+    // ("member/<uid>", "stream/<uid>") handled as one of a joined channel,
+    // whatever the join's state.
+    void receiveForTests(const QByteArray &topic, const QByteArray &payload);
 
 private:
     enum State { Idle, Connecting, Joined, Interrupted };
@@ -134,6 +144,11 @@ private:
     // What the relay holds under our own uid.
     void handleOwnRecord(const QByteArray &payload);
     void dropRecord(agora::rtc::uid_t uid, const char *why);
+    // Whether a relay topic ends in the uid of a roster member.
+    bool isRosterTopic(const QByteArray &topic) const;
+    // Members held now whose uid is not on the roster.
+    int outsiderCount() const;
+    void rememberEndedChain(agora::rtc::uid_t uid, const QByteArray &session, const QByteArray &proof);
     void tellVideoMuted(agora::rtc::uid_t uid);
     // Announces a change of m_videoMuted || m_cameraDark.
     void updateVideoOff();
@@ -186,6 +201,7 @@ private:
     // "uid/session" -> the secret its last chain ended with: a record of a
     // chain that ended (sent late, or shown again) starts no claim.
     QHash<QByteArray, QByteArray> m_endedChains;
+    QSet<agora::rtc::uid_t> m_roster;
     RtcMemberChain m_chain;        // of our records
     QByteArray m_announced;        // our record as last published
     QElapsedTimer m_reannounced;
@@ -195,6 +211,7 @@ private:
     bool m_videoOff = false; // as our record says
     QHash<QByteArray, quint64> m_lastSequence;    // "uid/session/stream" -> last
     QList<QPair<QByteArray, QByteArray>> m_early; // received before the join completed
+    int m_earlyDropped = 0;
     quint64 m_rxBytes = 0;
     quint64 m_lastTx = 0;
     quint64 m_lastRx = 0;

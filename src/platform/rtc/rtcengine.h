@@ -128,7 +128,9 @@ struct RtcEngineContext
 //   "che.video.stop_screen_capture" true: back to the camera
 //   "rtc.channel_members"         {"uids": [uid, ...]} (at most 256): only
 //                                 these participants are heard and seen,
-//                                 one feed each; unset: everyone
+//                                 one feed each, and they are always told
+//                                 as members (others up to 256 uids);
+//                                 unset: everyone
 // Any other key is kept as given.
 class IRtcEngineParameter
 {

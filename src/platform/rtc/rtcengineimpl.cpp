@@ -984,7 +984,10 @@ int RtcEngineImpl::setParameter(const QString &key, const QJsonValue &value)
             members.insert(uid_t(uid));
         }
         RtcChannel *worker = m_channel;
-        onCallbackThread([worker, members] { worker->media()->setMembers(members); }, false);
+        onCallbackThread([worker, members] {
+            worker->media()->setMembers(members);
+            worker->setRoster(members);
+        }, false);
     } else if (key == QLatin1String("che.audio.start_file_as_playout")) {
         // Taken as given, as the service's engine takes it; a file that
         // cannot be played is said in the engine's log when it is tried.
@@ -1091,6 +1094,12 @@ bool RtcEngineImpl::setConnectionLostTimeout(int ms)
     RtcChannel *worker = m_channel;
     onCallbackThread([worker, ms] { worker->setConnectionLostTimeout(ms); }, false);
     return true;
+}
+
+void RtcEngineImpl::receiveRelayMessage(const QByteArray &topic, const QByteArray &payload)
+{
+    RtcChannel *worker = m_channel;
+    onCallbackThread([worker, topic, payload] { worker->receiveForTests(topic, payload); }, false);
 }
 
 bool RtcEngineImpl::hasRender(uid_t uid)

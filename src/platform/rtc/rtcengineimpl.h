@@ -83,6 +83,7 @@ public:
     bool deliverVideoFrame(agora::rtc::uid_t uid, int width, int height, const QByteArray &argb, int rotation, bool mirrored);
     bool deliverVideoFrame(agora::rtc::uid_t uid, const RtcVideoFrame &frame, int rotation, bool mirrored);
     bool setConnectionLostTimeout(int ms);
+    void receiveRelayMessage(const QByteArray &topic, const QByteArray &payload);
     void deliverDecodedFrame(agora::rtc::uid_t uid, const QImage &image) { deliverRemoteFrame(uid, RtcVideoFrame(image)); }
     bool hasRender(agora::rtc::uid_t uid);
     bool hasCameraTestView();

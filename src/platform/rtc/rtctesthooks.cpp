@@ -116,6 +116,14 @@ bool cameraTestRunning(agora::rtc::IRtcEngine *engine)
     return e && e->hasCameraTestView();
 }
 
+bool receiveRelayMessage(agora::rtc::IRtcEngine *engine, const QByteArray &topic, const QByteArray &payload)
+{
+    RtcEngineImpl *e = impl(engine);
+    if (e)
+        e->receiveRelayMessage(topic, payload);
+    return e != nullptr;
+}
+
 bool setConnectionLostTimeout(agora::rtc::IRtcEngine *engine, int ms)
 {
     RtcEngineImpl *e = impl(engine);

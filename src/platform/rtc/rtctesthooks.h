@@ -51,6 +51,13 @@ LESSONRY_RTC_EXPORT qint64 framesDecoded(agora::rtc::IRtcEngine *engine, agora::
 // Whether the camera test draws into a view now (after what is queued).
 LESSONRY_RTC_EXPORT bool cameraTestRunning(agora::rtc::IRtcEngine *engine);
 
+// A message of the relay below the channel's topics ("member/<uid>": a
+// member record, "stream/<uid>": a data-stream packet) handled on the
+// callback thread as if it had arrived in the channel joined, whatever the
+// state of the join.
+LESSONRY_RTC_EXPORT bool receiveRelayMessage(agora::rtc::IRtcEngine *engine, const QByteArray &topic,
+                                             const QByteArray &payload);
+
 // How long an interrupted connection may stay away before it counts as
 // lost (10000 ms unless set).
 LESSONRY_RTC_EXPORT bool setConnectionLostTimeout(agora::rtc::IRtcEngine *engine, int ms);

@@ -130,6 +130,17 @@ void SignalEngine::simulateKick()
     });
 }
 
+void SignalEngine::simulateLoginNotice(std::string payload)
+{
+    m_queue->post([this, payload]() {
+        SignalLinkEvent event;
+        event.type = SignalLinkEvent::Message;
+        event.topic = SignalTopics::logins(m_appId, m_account);
+        event.payload = payload;
+        onSessionMessage(event);
+    });
+}
+
 void SignalEngine::simulateConnectionLoss(bool canReconnect)
 {
     m_queue->post([this, canReconnect]() {
@@ -1050,6 +1061,14 @@ bool SignalTestHooks::holdLogins(SignalApi *api, bool hold)
     auto *engine = dynamic_cast<SignalEngine *>(api);
     if (engine)
         engine->holdLogins(hold);
+    return engine != nullptr;
+}
+
+bool SignalTestHooks::receiveLoginNotice(SignalApi *api, const std::string &payload)
+{
+    auto *engine = dynamic_cast<SignalEngine *>(api);
+    if (engine)
+        engine->simulateLoginNotice(payload);
     return engine != nullptr;
 }
 

@@ -58,6 +58,7 @@ public:
     void simulateConnectionLoss(bool canReconnect);
     void failNextSends(int ecode, int count);
     void holdLogins(bool hold);
+    void simulateLoginNotice(std::string payload);
 
 private:
     ~SignalEngine() override;

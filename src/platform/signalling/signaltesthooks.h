@@ -7,6 +7,8 @@
 
 #include "platform/signalling/signalapi.h"
 
+#include <string>
+
 namespace agora_sdk_win {
 
 class LESSONRY_SIGNALLING_EXPORT SignalTestHooks
@@ -25,6 +27,11 @@ public:
     // While held, a login waits unanswered (the service is slow to take
     // it); releasing goes on with the login that waited, if any.
     static bool holdLogins(SignalApi *api, bool hold);
+    // payload arrives on the login topic of the account the library logs
+    // in as (or last did), as the broker would hand it over: a notice of
+    // another session of the account, or anything else anybody published
+    // there.
+    static bool receiveLoginNotice(SignalApi *api, const std::string &payload);
 };
 
 } // namespace agora_sdk_win

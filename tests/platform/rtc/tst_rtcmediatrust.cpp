@@ -311,9 +311,9 @@ void TestRtcMediaTrust::theRoomPinKeepsStrangersOut()
     LessonService service;
     service.setJanus(janus.url(), QStringLiteral("admin-of-the-test"));
     QVERIFY(service.start());
-    const LessonService::ControlReply info = service.control("GET", QByteArray("/QXV1/PcClass/classInfo?cid=") + LessonService::kClassId);
-    QCOMPARE(info.status, 200);
-    const QString pin = QJsonDocument::fromJson(info.body).object().value(QStringLiteral("data")).toObject()
+    // Handed to the class's signed-in users alone.
+    QVERIFY(service.control("GET", QByteArray("/QXV1/PcClass/classInfo?cid=") + LessonService::kClassId).body.contains("\"errorCode\":401"));
+    const QString pin = service.classInfoAs(false, LessonService::kClassId)
                             .value(QStringLiteral("agorainfo")).toObject().value(QStringLiteral("media_key")).toString();
     QCOMPARE(pin.size(), 32);
     const QString room = QString::fromLatin1(LessonService::kClassId);

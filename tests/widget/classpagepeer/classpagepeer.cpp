@@ -105,7 +105,9 @@ public:
         VideoSDK *video = VideoSDK::instance();
         connect(video, &VideoSDK::signal_UserJoined, watcher, [this](const QString &uid) {
             PeerCommandLoop::writeLine(QStringLiteral("joined ") + uid);
-            state();
+            // The page as it shows the class; strangers' uids have no tile.
+            if (page() && page()->getVideoItemList()->findWidgetByUid(uid))
+                state();
         });
         connect(video, &VideoSDK::signal_UserOffline, watcher, [this](const QString &uid) {
             PeerCommandLoop::writeLine(QStringLiteral("offline ") + uid);

@@ -1,0 +1,32 @@
+#ifndef SERVICESIGNIN_H
+#define SERVICESIGNIN_H
+
+// Signs the fixture student (or teacher) in on the stand-in lesson service
+// through the client's own HTTP layer, as the login window does: the
+// session cookie it keeps goes with every later call. The service answers
+// the class information and key renewals to a signed-in user of the class
+// alone.
+
+#include "lessonservice.h"
+
+#include "biz/httpapi/studentapis.h"
+#include "biz/httpapi/teacherapis.h"
+#include "mgr/http/entitynetworkreplyholder.h"
+
+#include <QObject>
+#include <QSignalSpy>
+
+inline bool signInOnService(bool teacher)
+{
+    QObject owner;
+    EntityNetworkReplyHolder *reply
+        = teacher ? TeacherApis::login(&owner, QString::fromLatin1(LessonService::kTeacherEmail),
+                                       QString::fromLatin1(LessonService::kTeacherPassword))
+                  : StudentApis::login(&owner, QString::fromLatin1(LessonService::kStudentPhone),
+                                       QString::fromLatin1(LessonService::kStudentPassword));
+    QSignalSpy succeeded(reply, &EntityNetworkReplyHolder::signal_onSuccess);
+    QSignalSpy finished(reply, &EntityNetworkReplyHolder::signal_onFinish);
+    return finished.wait(10000) && succeeded.count() == 1;
+}
+
+#endif // SERVICESIGNIN_H
