@@ -128,6 +128,10 @@ struct RtcEngineContext
 //   "rtc.channel_members"         {"uids": [uid, ...]} (at most 256): only
 //                                 these participants are heard and seen,
 //                                 one feed each; unset: everyone
+//   "che.audio.start_file_as_playout" {"filePath", "loopback", "replace",
+//                                 "cycle"}: a sound file mixed into what we
+//                                 send; one that cannot be played is told by
+//                                 WARN_AUDIO_MIXING_OPEN_ERROR
 // Any other key is kept as given.
 class IRtcEngineParameter
 {

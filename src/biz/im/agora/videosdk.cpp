@@ -525,6 +525,8 @@ void VideoSDK::onWarning(int warn, const char *msg)
     qWarning("agora onWarning:warn:%d, msg:%s", warn, msg);
     if (warn == agora::rtc::WARN_MICROPHONE_FAILED)
         emit signal_microphoneFailed(QString::fromUtf8(msg));
+    else if (warn == agora::rtc::WARN_AUDIO_MIXING_OPEN_ERROR)
+        emit signal_audioMixingFailed(QString::fromUtf8(msg));
 }
 
 void VideoSDK::onError(int err, const char *msg)

@@ -138,6 +138,9 @@ signals:
     // engine sends silence and reports level 0 in its place).
     void signal_microphoneFailed(QString why);
     void signal_receiveDataStreamMsg(QString uid, QString strMsg);
+    // The sound file started for mixing cannot be played: the engine's
+    // "<path>: <why>" (AgoraAudioMgr tells whose file it was).
+    void signal_audioMixingFailed(QString message);
     // Each text of the one above, read on the engine's thread (one that is
     // no JSON is dropped there with a log line); the user's own are still
     // among them.
