@@ -119,6 +119,10 @@ QStringList floorPipeline(quint16 audioOut, quint16 videoOut, quint16 audioIn, q
                       : QStringLiteral("application/x-rtp,media=%1,encoding-name=%2,clock-rate=%3,payload=%4")
                             .arg(QLatin1String(media), QLatin1String(encoding)).arg(rate).arg(payload);
     };
+    // A key frame every 2 s, as the engine sends at 15 frames a second: a
+    // side that missed the first one (its pair's sender started before it)
+    // draws nothing until the next, and with the encoder's default of 128
+    // frames that is most of a window.
     // Fixed sources, so the decrypting side knows each stream's key.
     const int audioSsrc = 1111;
     const int videoSsrc = 2222;
@@ -126,7 +130,7 @@ QStringList floorPipeline(quint16 audioOut, quint16 videoOut, quint16 audioIn, q
         "audiotestsrc is-live=true wave=sine freq=%1 volume=0.5 ! audioconvert ! audioresample "
         "! audio/x-raw,rate=48000,channels=1 ! %4opusenc bitrate=48000 frame-size=10 ! rtpopuspay pt=111 ssrc=%5 ! %7udpsink host=127.0.0.1 port=%2 "
         "videotestsrc is-live=true pattern=ball ! video/x-raw,width=640,height=480,framerate=15/1 ! videoconvert "
-        "! vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr target-bitrate=500000 ! rtpvp8pay pt=96 ssrc=%6 "
+        "! vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr keyframe-max-dist=30 target-bitrate=500000 ! rtpvp8pay pt=96 ssrc=%6 "
         "! %7udpsink host=127.0.0.1 port=%3 ")
         .arg(kTone).arg(audioOut).arg(videoOut).arg(canceller).arg(audioSsrc).arg(videoSsrc).arg(encrypt);
     // What arrives is counted for the flow check: a sound report a second
