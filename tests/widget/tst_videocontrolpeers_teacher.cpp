@@ -414,6 +414,9 @@ void TestVideoControlPeers::soundTheEngineCannotPlayEndsTheVideo()
     QPointer<TeacherVideoPlayerWidget> guard = openPlayer(sound);
     QVERIFY(guard);
     QCOMPARE(guard->isLocalMode(), inStep);
+    // In step, their readiness starts it however slowly their players open.
+    for (auto &student : m_students)
+        QVERIFY(!inStep || student->waitForLine(QStringLiteral("opened V-1 local"), 30000));
     // Long before the minute of the video is over.
     QTRY_VERIFY_WITH_TIMEOUT(!guard, 30000);
 
