@@ -21,7 +21,11 @@
 //    gain control, noise suppression), beside that floor and the client
 //    floor: the same pair doing what a client must and the plain pair does
 //    not (the engine's canceller on the sent sound with its echo probe on
-//    the played one, SRTP with a fixed key), the three taking turns;
+//    the played one, SRTP with a fixed key), the three taking turns. A
+//    floor round counts only when its media flowed: each side of the pair
+//    reports the pictures it drew and the sound it got, and a round in
+//    which either got less than half of what was sent is said and run
+//    again (up to three times, then left without a ratio);
 //  - bits per second per camera, as the engine's stats report what it sent.
 //
 //   bench_rtcmedia [rounds, default 20] [CPU window s, default 10]
@@ -40,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUdpSocket>
 
 #include <cstdio>
 #include <vector>
@@ -114,6 +119,10 @@ QStringList floorPipeline(quint16 audioOut, quint16 videoOut, quint16 audioIn, q
                       : QStringLiteral("application/x-rtp,media=%1,encoding-name=%2,clock-rate=%3,payload=%4")
                             .arg(QLatin1String(media), QLatin1String(encoding)).arg(rate).arg(payload);
     };
+    // A key frame every 2 s, as the engine sends at 15 frames a second: a
+    // side that missed the first one (its pair's sender started before it)
+    // draws nothing until the next, and with the encoder's default of 128
+    // frames that is most of a window.
     // Fixed sources, so the decrypting side knows each stream's key.
     const int audioSsrc = 1111;
     const int videoSsrc = 2222;
@@ -121,19 +130,59 @@ QStringList floorPipeline(quint16 audioOut, quint16 videoOut, quint16 audioIn, q
         "audiotestsrc is-live=true wave=sine freq=%1 volume=0.5 ! audioconvert ! audioresample "
         "! audio/x-raw,rate=48000,channels=1 ! %4opusenc bitrate=48000 frame-size=10 ! rtpopuspay pt=111 ssrc=%5 ! %7udpsink host=127.0.0.1 port=%2 "
         "videotestsrc is-live=true pattern=ball ! video/x-raw,width=640,height=480,framerate=15/1 ! videoconvert "
-        "! vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr target-bitrate=500000 ! rtpvp8pay pt=96 ssrc=%6 "
+        "! vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr keyframe-max-dist=30 target-bitrate=500000 ! rtpvp8pay pt=96 ssrc=%6 "
         "! %7udpsink host=127.0.0.1 port=%3 ")
         .arg(kTone).arg(audioOut).arg(videoOut).arg(canceller).arg(audioSsrc).arg(videoSsrc).arg(encrypt);
+    // What arrives is counted for the flow check: a sound report a second
+    // (level) and the pictures drawn (fpsdisplaysink around the same
+    // fakesink), printed by gst-launch (-m, -v).
     const QString receive = QStringLiteral(
-        "udpsrc port=%1 caps=%3 ! %6rtpjitterbuffer latency=20 ! rtpopusdepay ! opusdec ! audioconvert ! audioresample ! %7%5 "
+        "udpsrc port=%1 caps=%3 ! %6rtpjitterbuffer latency=20 ! rtpopusdepay ! opusdec ! level interval=1000000000 "
+        "! audioconvert ! audioresample ! %7%5 "
         "udpsrc port=%2 caps=%4 ! %6rtpjitterbuffer latency=20 ! rtpvp8depay ! vp8dec ! videoconvert ! video/x-raw,format=BGRx "
-        "! fakesink sync=false async=false")
+        "! fpsdisplaysink async-handling=true text-overlay=false video-sink=fakesink sync=false fps-update-interval=1000")
         .arg(audioIn).arg(videoIn)
         .arg(received("audio", "OPUS", 48000, 111, audioSsrc), received("video", "VP8", 90000, 96, videoSsrc),
              speaker.isEmpty() ? QStringLiteral("fakesink sync=true async=false")
                                : QStringLiteral("pulsesink device=%1 buffer-time=80000 latency-time=10000 async=false").arg(speaker),
              decrypt, probe);
-    return (QStringLiteral("-q ") + send + receive).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return (QStringLiteral("-m -v ") + send + receive).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// What one side of a floor pair received, as its gst-launch printed it.
+struct FloorFlow
+{
+    qint64 frames = 0;    // pictures drawn so far
+    int soundReports = 0; // one a second while sound arrives
+    QByteArray pending;   // a line not yet whole
+
+    void read(QProcess &process)
+    {
+        pending += process.readAllStandardOutput();
+        static const QByteArray drawn("last-message = rendered: ");
+        for (int end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            const int at = line.indexOf(drawn);
+            if (at >= 0)
+                frames = line.mid(at + drawn.size()).split(',').value(0).toLongLong();
+            else if (line.contains("(element): level,"))
+                ++soundReports;
+        }
+    }
+};
+
+// Four distinct UDP ports free now, for a floor pair's streams.
+QVector<quint16> freeUdpPorts()
+{
+    QUdpSocket sockets[4];
+    QVector<quint16> ports;
+    for (QUdpSocket &socket : sockets) {
+        if (!socket.bind(QHostAddress::LocalHost, 0))
+            return {};
+        ports << socket.localPort();
+    }
+    return ports;
 }
 
 // CPU of the two processes over seconds, % of one core each, summed.
@@ -267,15 +316,18 @@ int main(int argc, char *argv[])
     // CPU: ours and the two floors, taking turns.
     student.command(QStringLiteral("mute 0"));
     // One floor pair over a window, the second playing on the student's
-    // sink; -1 when it could not run.
-    const auto floorCpu = [&sound, window](FloorWork work) {
+    // sink; -1 when it could not run, -2 when its media did not flow (said
+    // on the way).
+    const auto floorOnce = [&sound, window](FloorWork work) {
         QProcess a;
         QProcess b;
-        const quint16 ports[4] = { TestUtil::freeTcpPort(), TestUtil::freeTcpPort(), TestUtil::freeTcpPort(), TestUtil::freeTcpPort() };
-        a.setProcessChannelMode(QProcess::ForwardedChannels);
-        b.setProcessChannelMode(QProcess::ForwardedChannels);
+        const QVector<quint16> ports = freeUdpPorts();
+        if (ports.size() != 4)
+            return -1.0;
+        a.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        b.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The receiving sinks do not wait for the other side's first
-        // packets to start (async=false): the senders run from the start.
+        // packets to start (live sources): the senders run from the start.
         b.setProcessEnvironment(sound.clientEnvironment());
         a.start(QStringLiteral("gst-launch-1.0"), floorPipeline(ports[0], ports[1], ports[2], ports[3], QString(), work));
         b.start(QStringLiteral("gst-launch-1.0"),
@@ -286,19 +338,57 @@ int main(int argc, char *argv[])
         QDeadlineTimer settle(2000);
         while (!settle.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        FloorFlow atA;
+        FloorFlow atB;
+        atA.read(a);
+        atB.read(b);
+        const FloorFlow beforeA = atA;
+        const FloorFlow beforeB = atB;
         const double cpu = cpuOver(a.processId(), b.processId(), window) / 2;
+        atA.read(a);
+        atB.read(b);
         const bool ran = a.state() == QProcess::Running && b.state() == QProcess::Running;
         if (!ran)
             std::fprintf(stderr, "the gst-launch pair ended early: %d %d\n", a.exitCode(), b.exitCode());
         TestUtil::stopProcess(a);
         TestUtil::stopProcess(b);
-        return ran ? cpu : -1.0;
+        if (!ran)
+            return -1.0;
+        // Half of the window's 15 pictures a second and of its sound
+        // reports, at each side: a pair whose media stalled or never came
+        // did less than a floor's work.
+        const qint64 framesA = atA.frames - beforeA.frames;
+        const qint64 framesB = atB.frames - beforeB.frames;
+        const int soundA = atA.soundReports - beforeA.soundReports;
+        const int soundB = atB.soundReports - beforeB.soundReports;
+        if (qMin(framesA, framesB) < 15 * window / 2 || qMin(soundA, soundB) < window / 2) {
+            std::printf("  %s: its media did not flow (in %d s: %lld and %lld pictures drawn, %d and %d seconds "
+                        "of sound received at its two sides), its %.1f %% not counted\n",
+                        work == FloorWork::Plain ? "a bare gst-launch pair" : "a client floor", window, framesA, framesB,
+                        soundA, soundB, cpu);
+            return -2.0;
+        }
+        return cpu;
+    };
+    // A floor whose media did not flow is run again, up to three times.
+    const auto floorCpu = [&floorOnce](FloorWork work) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const double cpu = floorOnce(work);
+            if (cpu != -2.0)
+                return cpu;
+            std::printf(attempt < 2 ? "  run again\n" : "  not run again: the round has no ratio\n");
+        }
+        return -1.0;
     };
     const int cpuRounds = 3;
     const auto ourCpu = [&teacher, &student, window] {
         return cpuOver(teacher.process().processId(), student.process().processId(), window) / 2;
     };
-    const auto ratioOf = [](double ours, double floor) { return floor > 0 ? ours / floor : 0.0; };
+    // A floor that did not run through its window, or whose media did not
+    // flow, has no ratio.
+    const auto ratioOf = [](double ours, double floor) {
+        return floor > 0 ? QByteArray::number(ours / floor, 'f', 2) : QByteArray("none");
+    };
     // The clients as they joined: the synthetic tone goes unprocessed.
     std::vector<double> ours;
     std::vector<double> floors;
@@ -309,11 +399,10 @@ int main(int argc, char *argv[])
     std::printf("CPU per client (%% of one core, %d s windows, %d rounds each, taking turns):\n", window, cpuRounds);
     std::vector<double> ratios;
     for (size_t i = 0; i < ours.size(); ++i) {
-        // A floor that did not run through its window has no ratio.
         if (floors[i] > 0)
             ratios.push_back(ours[i] / floors[i]);
-        std::printf("  round %zu: ours %.1f %%, bare gst-launch pair %.1f %%, ratio %.2f\n", i + 1, ours[i], floors[i],
-                    ratioOf(ours[i], floors[i]));
+        std::printf("  round %zu: ours %.1f %%, bare gst-launch pair %.1f %%, ratio %s\n", i + 1, ours[i], floors[i],
+                    ratioOf(ours[i], floors[i]).constData());
     }
     std::printf("  median ratio %.2f (goal <= 1.3)\n", median(ratios));
 
@@ -356,9 +445,9 @@ int main(int argc, char *argv[])
             plainRatios.push_back(processed[i] / plainFloors[i]);
         if (clientFloors[i] > 0)
             clientRatios.push_back(processed[i] / clientFloors[i]);
-        std::printf("  round %zu: ours %.1f %%, bare gst-launch pair %.1f %% (ratio %.2f), client floor %.1f %% (ratio %.2f)\n",
-                    i + 1, processed[i], plainFloors[i], ratioOf(processed[i], plainFloors[i]), clientFloors[i],
-                    ratioOf(processed[i], clientFloors[i]));
+        std::printf("  round %zu: ours %.1f %%, bare gst-launch pair %.1f %% (ratio %s), client floor %.1f %% (ratio %s)\n",
+                    i + 1, processed[i], plainFloors[i], ratioOf(processed[i], plainFloors[i]).constData(), clientFloors[i],
+                    ratioOf(processed[i], clientFloors[i]).constData());
     }
     std::printf("  median ratio to the bare pair %.2f, to the client floor %.2f (goal <= 1.3)\n", median(plainRatios),
                 median(clientRatios));

@@ -28,16 +28,17 @@ NetWorkReplyHolder *AudioMixingTrack::setFile(const QString &url, const QString 
     return m_durationReply;
 }
 
-void AudioMixingTrack::start(bool loopback)
+bool AudioMixingTrack::start(bool loopback)
 {
     if (m_filePath.isEmpty()) {
         qCritical("audioFilePath is empty");
-        return;
+        return false;
     }
     const int ret = AgoraAudioMgr::instance()->startAudioMixing(m_filePath, loopback, true, 1);
     if (ret != 0)
         qCritical("startAudioMixing failed, ret:%d", ret);
     m_started = true;
+    return ret == 0;
 }
 
 void AudioMixingTrack::pause()

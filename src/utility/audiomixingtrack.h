@@ -28,8 +28,11 @@ public:
     bool isStarted() const { return m_started; }
 
     // Without a file these are only logged. loopback: heard on this
-    // computer only, not by the class.
-    void start(bool loopback);
+    // computer only, not by the class. start() is true when the engine
+    // took the file (it may still fail to play it: AgoraAudioMgr's
+    // signal_audioMixingFailed); a refused start still counts as started,
+    // so a stop follows it.
+    bool start(bool loopback);
     void pause();
     void resume();
     // Ends the mixing once started; a warning when it was not.

@@ -16,7 +16,8 @@ class ListItemTeacherAudio;
 
 // An audio material on disk: play, pause and resume it into the class's
 // RTC channel. The row's own player is muted; it only moves the slider and
-// the elapsed time. Starting another row, or closing the panel, stops it.
+// the elapsed time. Starting another row, or closing the panel, stops it. A
+// file the engine cannot play stops the row, and a toast says so.
 class ListItemTeacherAudio : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     static constexpr const char *kNameColor = "#666666";
     static constexpr const char *kCurrentBackground = "#dcdcdc";
     static constexpr const char *kBackground = "#f0f0f0";
+    static constexpr int kFailureToastSeconds = 3;
 
     explicit ListItemTeacherAudio(QWidget *parent = nullptr);
     ~ListItemTeacherAudio() override;

@@ -38,10 +38,13 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(QWidget *parent)
     connectPlaybackSlots(&mediaUtil, this);
     // A video that cannot be played ends as if finished (the students close
     // theirs, the microphones come back); the teacher is told why.
-    connect(&mediaUtil, &MediaControlUtil::signal_onFailed, this, [this]() {
-        QWidget *over = classWidget();
-        showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("cannotplayvideo")), over ? over : this, 2,
-                          false);
+    connect(&mediaUtil, &MediaControlUtil::signal_onFailed, this,
+            [this]() { tellTeacher(QStringLiteral("cannotplayvideo")); });
+    // So does one whose separate sound the engine cannot play, rather than
+    // going on without its sound.
+    connect(&mediaUtil, &MediaWithAgoraMixingControlUtil::signal_onMixingFailed, this, [this]() {
+        tellTeacher(QStringLiteral("cannotplayvideosound"));
+        mediaUtil.reset();
     });
     SignalQueueMgr *bus = SignalQueueMgr::instance();
     connect(bus, &SignalQueueMgr::signal_class_widget_closed, this, &TeacherVideoPlayerWidget::slot_to_close);
@@ -91,6 +94,13 @@ void TeacherVideoPlayerWidget::open(const ClassInfoEntity &classInfo, const Vide
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_videoplayer_start, this,
             &TeacherVideoPlayerWidget::slot_videoplayer_start, Qt::UniqueConnection);
     initPlay();
+}
+
+void TeacherVideoPlayerWidget::tellTeacher(const QString &textKey)
+{
+    // Over the class page: this window is about to close.
+    QWidget *over = classWidget();
+    showPromptMessage(Translatelanguage::instance()->getText(textKey), over ? over : this, kFailureToastSeconds, false);
 }
 
 TeacherClassWidget *TeacherVideoPlayerWidget::classWidget()

@@ -28,7 +28,9 @@ class TeacherVideoPlayerWidget;
 // players follow it through video-control messages (it waits up to five
 // seconds for their readiness first); otherwise it shares its own video
 // window with the class by screen capture. The teacher's microphone is off
-// while the video plays in step. Made per video, deleted on close.
+// while the video plays in step. A video, or its separate sound, that
+// cannot be played ends it, and a toast says so. Made per video, deleted on
+// close.
 class TeacherVideoPlayerWidget : public CloseSignalWidget
 {
     Q_OBJECT
@@ -38,6 +40,7 @@ public:
     // Playback starts at the latest on this tick.
     static constexpr int kLastLoadingTick = 5;
     static constexpr int kScreenShareStartMs = 200;
+    static constexpr int kFailureToastSeconds = 2;
 
     explicit TeacherVideoPlayerWidget(QWidget *parent = nullptr);
     ~TeacherVideoPlayerWidget() override;
@@ -78,6 +81,8 @@ private:
     void closeProgressDialog();
     void startScreenCapture();
     void stopScreenCapture();
+    // A toast with the text of textKey.
+    void tellTeacher(const QString &textKey);
     static TeacherClassWidget *classWidget();
 
     Ui::TeacherVideoPlayerWidget *ui;

@@ -1,17 +1,21 @@
 // The teacher's audio panel against the stand-in lesson service and the
 // real (muted) player on generated sound files: download rows and player
 // rows, play, pause, resume and the end of the file, one row at a time,
-// closing the panel, and the engine's mixing calls in order.
+// closing the panel, and the engine's mixing calls in order. The files are
+// mixed by the real RTC engine (outside a channel, on no speaker), so a
+// file it cannot play fails as it would in a lesson.
 
 #include "lessonservice.h"
 #include "messagecatcher.h"
 #include "mixingcalls.h"
 #include "testmain.h"
 
+#include "biz/im/agora/videosdk.h"
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "platform/player/audiooutput.h"
 #include "platform/player/avplayer.h"
 #include "utility/appdirs.h"
+#include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/loadingwidget.h"
 #include "widget/listitemteacheraudio.h"
 #include "widget/listitemteacheraudionotdownloaded.h"
@@ -70,6 +74,8 @@ private slots:
     void playPauseResumeToTheEnd();
     void anotherRowStopsThePlayingOne();
     void closingThePanelStopsIt();
+    void fileTheEngineCannotPlayStopsTheRow_data();
+    void fileTheEngineCannotPlayStopsTheRow();
 
 private:
     VoiceMaterial voice(const QString &file, const QString &name = QString()) const;
@@ -84,6 +90,8 @@ void TestTeacherAudioListWidget::initTestCase()
 {
     QVERIFY(m_service.start());
     m_folder = getDownloadResourceDir(kClass);
+    VideoSDK::instance()->initVideoEngine();
+    QVERIFY(VideoSDK::instance()->getRtcEngine());
 }
 
 void TestTeacherAudioListWidget::init()
@@ -284,6 +292,64 @@ void TestTeacherAudioListWidget::closingThePanelStopsIt()
     QVERIFY(!row->control()->getIsPlaying());
     QVERIFY(!row->player()->isPlaying());
     QCOMPARE(mixingCalls().last(), QStringLiteral("stopAudioMixing"));
+}
+
+void TestTeacherAudioListWidget::fileTheEngineCannotPlayStopsTheRow_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("goneSinceListed");
+    QTest::newRow("not sound") << QByteArray("Lesson 3: read the dialogue aloud, then answer.\n").repeated(200) << false;
+    QTest::newRow("empty, as an interrupted download leaves it") << QByteArray() << false;
+    QTest::newRow("deleted after the panel listed it") << QByteArray("x") << true;
+}
+
+// The engine takes the start and then cannot play the file: the row does
+// not go on "playing" to a silent class but is idle again, and a toast
+// tells the teacher. A good file still plays after it.
+void TestTeacherAudioListWidget::fileTheEngineCannotPlayStopsTheRow()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, goneSinceListed);
+    const VoiceMaterial broken = voice(QStringLiteral("broken.mp3"));
+    const QString path = NetWorkDownloadReplyHolder::getFilePath(broken.voice, m_folder);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+    file.close();
+    putOnDisk(voice(QStringLiteral("tone.mp3")), media("tone.mp3"));
+    MessageCatcher catcher;
+    TeacherAudioListWidget panel;
+    panel.show();
+    panel.setAudioMaterials(kClass, { broken, voice(QStringLiteral("tone.mp3")) });
+    ListItemTeacherAudio *row = rowWidget<ListItemTeacherAudio>(panel, 0);
+    QVERIFY(row);
+    if (goneSinceListed)
+        QVERIFY(QFile::remove(path));
+    auto *button = child<QPushButton>(row, "btnPlay");
+    QSignalSpy failed(row->control(), &AudioMediaWithAgoraMixingControlUtil::signal_onMixingFailed);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!row->control()->getIsPlaying(), 10000);
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(catcher.has(QtCriticalMsg, QStringLiteral("the engine cannot play ") + path));
+    QVERIFY(!row->control()->isAudioMixingStarted());
+    QVERIFY(!row->player()->isPlaying());
+    QVERIFY(button->styleSheet().contains(QLatin1String("icon_audio_play.png")));
+    QVERIFY(nameColoured(row, ListItemTeacherAudio::kNameColor));
+    QCOMPARE(child<QSlider>(row, "sliderMedia")->value(), 1);
+    QCOMPARE(child<QLabel>(row, "labelCurTime")->text(), QStringLiteral("00:00"));
+    const QList<promptMessageWidget *> toasts = panel.findChildren<promptMessageWidget *>();
+    QCOMPARE(toasts.size(), 1);
+    // Whole, not cut short by the toast's width.
+    QCOMPARE(toasts.first()->shownText(), QStringLiteral("This audio file cannot be played."));
+
+    // The next row's good file plays, and is not taken for the broken one.
+    ListItemTeacherAudio *good = rowWidget<ListItemTeacherAudio>(panel, 1);
+    QTest::mouseClick(child<QPushButton>(good, "btnPlay"), Qt::LeftButton);
+    QVERIFY(good->control()->getIsPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(child<QSlider>(good, "sliderMedia")->value() > 1, 10000);
+    QVERIFY(good->control()->getIsPlaying());
+    QCOMPARE(failed.count(), 1);
+    good->control()->reset();
 }
 
 LESSONRY_TEST_MAIN(TestTeacherAudioListWidget)

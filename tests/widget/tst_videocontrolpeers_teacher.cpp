@@ -6,7 +6,8 @@
 // off while the video plays. A student who cannot play videos locally turns
 // it into a shared screen without any message. A readiness that comes after
 // the video started leaves it playing; one from outside the roster starts
-// nothing.
+// nothing. The teacher's sound file is mixed by the real RTC engine (outside
+// a channel): one it cannot play ends the video and the teacher is told.
 
 #include "classroompeerprocess.h"
 #include "messagecatcher.h"
@@ -17,14 +18,17 @@
 
 #include "boardclasssupport.h"
 
+#include "biz/im/agora/videosdk.h"
 #include "mgr/message/videocontrolprotocol.h"
 #include "mgr/signalqueuemgr.h"
 #include "platform/player/avplayer.h"
+#include "utility/widget/promptmessagewidget.h"
 #include "widget/coursedialogs.h"
 #include "widget/teacherclasswidget.h"
 #include "widget/teachervideoplayerwidget.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -71,6 +75,8 @@ private slots:
     void brokenVideoGivesTheMicrophonesBack();
     void lateReadinessLeavesTheVideoPlaying();
     void readinessFromOutsideTheRosterIsDropped();
+    void soundTheEngineCannotPlayEndsTheVideo_data();
+    void soundTheEngineCannotPlayEndsTheVideo();
 
 private:
     void startStudents();
@@ -78,8 +84,9 @@ private:
     // student's readiness for the test's video when told to.
     std::unique_ptr<ClassroomPeerProcess> startReadinessSender(const QString &uid);
     QJsonObject readiness() const;
-    // The teacher's player on the test's video, shown; it goes when closed.
-    TeacherVideoPlayerWidget *openPlayer();
+    // The teacher's player on the test's video (with the test's sound file
+    // unless another is given), shown; it goes when closed.
+    TeacherVideoPlayerWidget *openPlayer(const QString &sound = QString());
     ClassInfoEntity classInfo() const;
     VideoMaterial material() const;
 
@@ -95,6 +102,8 @@ void TestVideoControlPeers::initTestCase()
 {
     QVERIFY(m_broker.startWithServersIni(m_dir.filePath(QStringLiteral("servers.ini"))));
     CourseDialogs::setBoxHandler([](const CourseDialogs::Box &) { return 0; });
+    VideoSDK::instance()->initVideoEngine();
+    QVERIFY(VideoSDK::instance()->getRtcEngine());
 }
 
 VideoMaterial TestVideoControlPeers::material() const
@@ -293,13 +302,13 @@ std::unique_ptr<ClassroomPeerProcess> TestVideoControlPeers::startReadinessSende
     return peer;
 }
 
-TeacherVideoPlayerWidget *TestVideoControlPeers::openPlayer()
+TeacherVideoPlayerWidget *TestVideoControlPeers::openPlayer(const QString &sound)
 {
     auto *player = new TeacherVideoPlayerWidget(nullptr);
     player->setAttribute(Qt::WA_DeleteOnClose);
     player->resize(640, 480);
     player->show();
-    player->open(classInfo(), material(), media(kVideoFile), media(kSoundFile), QString());
+    player->open(classInfo(), material(), media(kVideoFile), sound.isEmpty() ? media(kSoundFile) : sound, QString());
     return player;
 }
 
@@ -363,6 +372,76 @@ void TestVideoControlPeers::readinessFromOutsideTheRosterIsDropped()
     player->close();
     QTRY_VERIFY(!guard);
     QVERIFY(stranger->quit());
+}
+
+void TestVideoControlPeers::soundTheEngineCannotPlayEndsTheVideo_data()
+{
+    QTest::addColumn<bool>("inStep");
+    QTest::addColumn<bool>("atOnce"); // refused by the start itself
+    QTest::newRow("in step, the sound file is no sound") << true << false;
+    QTest::newRow("in step, a path too long for the engine") << true << true;
+    QTest::newRow("shared screen, the sound file is no sound") << false << false;
+}
+
+// The players used to go on "playing" a video nobody heard, with the
+// microphones off, and said nothing. Now the video ends as if finished (the
+// students close theirs, the microphones come back) and a toast over the
+// class page tells the teacher.
+void TestVideoControlPeers::soundTheEngineCannotPlayEndsTheVideo()
+{
+    QFETCH(bool, inStep);
+    QFETCH(bool, atOnce);
+    startStudents();
+    if (!inStep)
+        m_session->roster()->setVideoLocalPlayCapability(kStudents.at(1), 0);
+    QString sound;
+    if (atOnce) {
+        // A good sound file, but the engine takes no path this long.
+        QString folder = m_dir.path();
+        for (const char letter : { 'a', 'b', 'c' })
+            folder += QLatin1Char('/') + QString(200, QLatin1Char(letter));
+        QVERIFY(QDir().mkpath(folder));
+        sound = folder + QStringLiteral("/sound.mp3");
+        QVERIFY(QFile::copy(media(kSoundFile), sound));
+    } else {
+        sound = m_dir.filePath(QStringLiteral("notes.mp3"));
+        QVERIFY(TestUtil::writeFile(sound, QByteArray("Sing along with the counting song.\n").repeated(300)));
+    }
+    // The students' readiness starts it, and the toast stays while looked at.
+    ScopedTimeScale slow(20);
+    MessageCatcher catcher;
+    QSignalSpy microphone(SignalQueueMgr::instance(), &SignalQueueMgr::signal_playingVideo);
+    QPointer<TeacherVideoPlayerWidget> guard = openPlayer(sound);
+    QVERIFY(guard);
+    QCOMPARE(guard->isLocalMode(), inStep);
+    // In step, their readiness starts it however slowly their players open.
+    for (auto &student : m_students)
+        QVERIFY(!inStep || student->waitForLine(QStringLiteral("opened V-1 local"), 30000));
+    // Long before the minute of the video is over.
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, 30000);
+
+    QVERIFY(catcher.has(QtCriticalMsg, atOnce ? QStringLiteral("startAudioMixing failed, ret:-3")
+                                              : QStringLiteral("the sound of the video cannot be played, ") + sound));
+    QStringList toasts;
+    for (const promptMessageWidget *toast : m_page->findChildren<promptMessageWidget *>())
+        toasts << toast->shownText();
+    QCOMPARE(toasts, QStringList{ QStringLiteral("Video sound cannot be played.") });
+    QVERIFY(microphone.isEmpty() || !microphone.last().at(0).toBool());
+    if (!inStep) {
+        QVERIFY(catcher.contains(QStringLiteral("<VideoCapture> canAllStudentsPlayLocalVideo is false")));
+        QVERIFY(!catcher.has(QtInfoMsg, QStringLiteral("sendVideoControlProtocol")));
+        return;
+    }
+    // A play refused at once is never announced.
+    QCOMPARE(catcher.has(QtInfoMsg, QStringLiteral("sendVideoControlProtocol:video_protocol:type:VIDEO_PLAY")),
+             !atOnce);
+    QVERIFY(catcher.has(QtInfoMsg, QStringLiteral("sendVideoControlProtocol:video_protocol:type:VIDEO_FINISHED")));
+    for (auto &student : m_students) {
+        QVERIFY(student->waitForLine(QStringLiteral("got 4"), 20000));
+        QVERIFY(student->waitForLine(QStringLiteral("closed V-1"), 20000));
+        const QStringList mic = student->linesStartingWith(QStringLiteral("mic "));
+        QVERIFY2(mic.isEmpty() || mic.last() == QStringLiteral("mic open"), qPrintable(mic.join('|')));
+    }
 }
 
 LESSONRY_TEST_MAIN(TestVideoControlPeers)

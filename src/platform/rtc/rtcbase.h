@@ -34,6 +34,10 @@ enum ERROR_CODE_TYPE {
 
 // Warnings (onWarning): the engine goes on as said.
 enum WARN_CODE_TYPE {
+    // The file started as playout cannot be opened or played, at the
+    // start or later: nothing more of it is heard. The message is the
+    // file's path as the engine took it, ": " and why.
+    WARN_AUDIO_MIXING_OPEN_ERROR = 701,
     // The chosen camera cannot be opened or stopped working: the
     // synthetic picture is sent in its place.
     WARN_CAMERA_FAILED = 1501,

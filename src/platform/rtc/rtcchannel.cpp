@@ -129,6 +129,12 @@ RtcChannel::RtcChannel(RtcEngineLog *log, std::atomic<quint64> *txBytes, std::sh
     });
     connect(m_media, &RtcMediaSession::firstFrame, this, &RtcChannel::firstFrame);
     connect(m_media, &RtcMediaSession::microphoneFailed, this, &RtcChannel::microphoneFailed);
+    connect(m_media, &RtcMediaSession::playoutFailed, this, [this](const QString &filePath, const QString &why) {
+        if (!m_handler)
+            return;
+        const QByteArray message = (filePath + QStringLiteral(": ") + why).toUtf8();
+        m_handler->onWarning(agora::rtc::WARN_AUDIO_MIXING_OPEN_ERROR, message.constData());
+    });
     connect(m_recordingTestTimer, &QTimer::timeout, this, &RtcChannel::reportRecordingLevel);
     m_retryTimer->setSingleShot(true);
     m_retryTimer->setInterval(kRetryIntervalMs);

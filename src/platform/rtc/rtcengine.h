@@ -131,6 +131,10 @@ struct RtcEngineContext
 //                                 one feed each, and they are always told
 //                                 as members (others up to 256 uids);
 //                                 unset: everyone
+//   "che.audio.start_file_as_playout" {"filePath", "loopback", "replace",
+//                                 "cycle"}: a sound file mixed into what we
+//                                 send; one that cannot be played is told by
+//                                 WARN_AUDIO_MIXING_OPEN_ERROR
 // Any other key is kept as given.
 class IRtcEngineParameter
 {

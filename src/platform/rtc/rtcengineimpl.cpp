@@ -990,7 +990,8 @@ int RtcEngineImpl::setParameter(const QString &key, const QJsonValue &value)
         }, false);
     } else if (key == QLatin1String("che.audio.start_file_as_playout")) {
         // Taken as given, as the service's engine takes it; a file that
-        // cannot be played is said in the engine's log when it is tried.
+        // cannot be played is said in the engine's log and warned of
+        // (WARN_AUDIO_MIXING_OPEN_ERROR) when it is tried.
         const QJsonObject playout = value.toObject();
         const QString path = playout.value(QStringLiteral("filePath")).toString();
         const bool loopback = playout.value(QStringLiteral("loopback")).toBool(false);

@@ -576,6 +576,7 @@ bool RtcMediaSession::startPlayout(const QString &filePath, bool loopback, bool 
                                        [outlet](const QByteArray &samples) { outlet->pushPlayout(samples); }, this);
     if (!playout->start(why)) {
         delete playout;
+        emit playoutFailed(filePath, *why);
         return false;
     }
     m_playout = playout;
@@ -584,10 +585,12 @@ bool RtcMediaSession::startPlayout(const QString &filePath, bool loopback, bool 
         if (m_playout == playout)
             stopPlayout();
     });
-    connect(playout, &RtcFilePlayout::failed, this, [this, playout](const QString &failure) {
+    connect(playout, &RtcFilePlayout::failed, this, [this, playout, filePath](const QString &failure) {
         m_log->write(QStringLiteral("media: the played file failed: %1").arg(failure));
-        if (m_playout == playout)
-            stopPlayout();
+        if (m_playout != playout)
+            return;
+        stopPlayout();
+        emit playoutFailed(filePath, failure);
     });
     applyMicrophoneMute();
     return true;

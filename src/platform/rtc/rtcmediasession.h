@@ -128,6 +128,9 @@ signals:
     // Our microphone cannot be opened or stopped delivering (silence is
     // sent); once for each microphone.
     void microphoneFailed(const QString &why);
+    // The file played (startPlayout) cannot be played, at its start or
+    // later; it is no longer played.
+    void playoutFailed(const QString &filePath, const QString &why);
 
 private:
     struct Subscription

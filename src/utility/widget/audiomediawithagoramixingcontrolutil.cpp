@@ -1,5 +1,6 @@
 #include "audiomediawithagoramixingcontrolutil.h"
 
+#include "biz/av/agora/agoraaudiomgr.h"
 #include "mgr/http/networkreplyholder.h"
 #include "utility/widget/mediacontrolutil.h"
 
@@ -9,6 +10,8 @@ AudioMediaWithAgoraMixingControlUtil::AudioMediaWithAgoraMixingControlUtil(QObje
     : AudioMediaControlUtil(parent)
 {
     qInfo("ctor");
+    connect(AgoraAudioMgr::instance(), &AgoraAudioMgr::signal_audioMixingFailed, this,
+            &AudioMediaWithAgoraMixingControlUtil::mixingFailed);
 }
 
 AudioMediaWithAgoraMixingControlUtil::~AudioMediaWithAgoraMixingControlUtil()
@@ -33,8 +36,23 @@ void AudioMediaWithAgoraMixingControlUtil::slot_onSuccess_getAvInfoFromQiNiu(QSt
 void AudioMediaWithAgoraMixingControlUtil::onPlay()
 {
     qInfo("onPlay, isOnlyLocalhasVoice:%d", isOnlyLocalhasVoice);
-    m_track.start(isOnlyLocalhasVoice);
+    if (!m_track.start(isOnlyLocalhasVoice)) {
+        // Never shown playing: the player stays still and the button
+        // offers play again.
+        reset();
+        emit signal_onMixingFailed();
+        return;
+    }
     AudioMediaControlUtil::onPlay();
+}
+
+void AudioMediaWithAgoraMixingControlUtil::mixingFailed(const QString &filePath, const QString &why)
+{
+    if (!getIsPlaying() || !m_track.isStarted() || filePath != m_track.filePath())
+        return;
+    qCritical("the class cannot hear %s: %s", qUtf8Printable(filePath), qUtf8Printable(why));
+    reset();
+    emit signal_onMixingFailed();
 }
 
 void AudioMediaWithAgoraMixingControlUtil::onPause()

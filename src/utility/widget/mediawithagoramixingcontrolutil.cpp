@@ -1,5 +1,6 @@
 #include "mediawithagoramixingcontrolutil.h"
 
+#include "biz/av/agora/agoraaudiomgr.h"
 #include "biz/im/agora/videosdk.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/http/networkreplyholder.h"
@@ -9,6 +10,8 @@
 MediaWithAgoraMixingControlUtil::MediaWithAgoraMixingControlUtil(QObject *parent)
     : MediaControlUtil(parent)
 {
+    connect(AgoraAudioMgr::instance(), &AgoraAudioMgr::signal_audioMixingFailed, this,
+            &MediaWithAgoraMixingControlUtil::mixingFailed);
 }
 
 MediaWithAgoraMixingControlUtil::~MediaWithAgoraMixingControlUtil() = default;
@@ -50,8 +53,23 @@ void MediaWithAgoraMixingControlUtil::onPlay()
         qCritical("no medium to play");
         return;
     }
-    m_track.start(isOnlyLocalhasVoice);
+    // Without a separate sound file the video's own sound plays: nothing
+    // to mix, nothing failed.
+    if (!m_track.start(isOnlyLocalhasVoice) && !m_track.filePath().isEmpty()) {
+        emit signal_onMixingFailed();
+        if (!player())
+            return;
+    }
     MediaControlUtil::onPlay();
+}
+
+void MediaWithAgoraMixingControlUtil::mixingFailed(const QString &filePath, const QString &why)
+{
+    // Only the sound of this video while it plays (or is paused).
+    if (!getIsPlaying() || !m_track.isStarted() || filePath != m_track.filePath())
+        return;
+    qCritical("the sound of the video cannot be played, %s: %s", qUtf8Printable(filePath), qUtf8Printable(why));
+    emit signal_onMixingFailed();
 }
 
 void MediaWithAgoraMixingControlUtil::onPause()

@@ -4,8 +4,10 @@
 #include "testmain.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Mixing a lesson file into the class audio through the engine's options.
@@ -21,6 +23,7 @@ private slots:
     void tooLongPathIsRefusedNotCut();
     void stopByPathOnlyForTheLastStart();
     void pauseAndResume();
+    void engineFailureToldForTheLastStartOnly();
 
 private:
     // What the engine was given for an option, byte for byte.
@@ -126,6 +129,37 @@ void TestAgoraAudioMgr::pauseAndResume()
     QCOMPARE(optionText("che.audio.pause_file_as_playout"), QByteArray("true"));
     QCOMPARE(AgoraAudioMgr::instance()->resumeAudioMixing(), 0);
     QCOMPARE(optionText("che.audio.pause_file_as_playout"), QByteArray("false"));
+}
+
+// The engine takes every start and fails later on a file it cannot play:
+// only the failure of the file still mixed is told, with why; those of a
+// file stopped or replaced meanwhile are not.
+void TestAgoraAudioMgr::engineFailureToldForTheLastStartOnly()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString notSound = dir.filePath(QStringLiteral("plan.mp3"));
+    QFile text(notSound);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray("Read the dialogue aloud.\n").repeated(500));
+    text.close();
+    AgoraAudioMgr *mixer = AgoraAudioMgr::instance();
+    QSignalSpy failed(mixer, &AgoraAudioMgr::signal_audioMixingFailed);
+    QCOMPARE(mixer->startAudioMixing(dir.filePath(QStringLiteral("stopped.mp3")), false, true, 1), 0);
+    QCOMPARE(mixer->stopAudioMixing(), 0);
+    QCOMPARE(mixer->startAudioMixing(dir.filePath(QStringLiteral("replaced.mp3")), false, true, 1), 0);
+    QCOMPARE(mixer->startAudioMixing(notSound, false, true, 1), 0);
+    // The engine tries them in order: the last one's failure comes last.
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), notSound);
+    QVERIFY(!failed.at(0).at(1).toString().isEmpty());
+    // A missing file fails as soon as the engine tries it.
+    const QString missing = dir.filePath(QStringLiteral("missing.mp3"));
+    QCOMPARE(mixer->startAudioMixing(missing, false, true, 1), 0);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.size(), 2);
+    QCOMPARE(failed.at(1).at(0).toString(), missing);
 }
 
 LESSONRY_TEST_MAIN(TestAgoraAudioMgr)

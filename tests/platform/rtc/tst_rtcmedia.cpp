@@ -371,12 +371,15 @@ void TestRtcMedia::fileAsPlayoutIsHeardByTheClass()
     }
     QVERIFY(teacherHeard);
 
-    // A file that is not there plays nothing, says so in the engine's log
-    // and stops what played before.
-    lesson.teacher.command(QStringLiteral("playout %1").arg(m_dir.filePath(QStringLiteral("missing.wav"))));
+    // A file that is not there plays nothing, says so in the engine's log,
+    // warns the client with its path and stops what played before.
+    const QString missing = m_dir.filePath(QStringLiteral("missing.wav"));
+    lesson.teacher.command(QStringLiteral("playout %1").arg(missing));
     QCOMPARE(lesson.teacher.take(QStringLiteral("playout-result")), QStringLiteral("playout-result 0"));
+    QCOMPARE(lesson.teacher.take(QStringLiteral("warning %1").arg(agora::rtc::WARN_AUDIO_MIXING_OPEN_ERROR), 15000),
+             QStringLiteral("warning %1 %2: the file cannot be read").arg(agora::rtc::WARN_AUDIO_MIXING_OPEN_ERROR).arg(missing));
     QVERIFY(waitForTone(m_teacherSound, kOwnTone, false, 5000));
-    QTRY_VERIFY(lesson.logs().contains("file playout of " + QFile::encodeName(m_dir.filePath(QStringLiteral("missing.wav"))) + " failed: the file cannot be read"));
+    QTRY_VERIFY(lesson.logs().contains("file playout of " + QFile::encodeName(missing) + " failed: the file cannot be read"));
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }

@@ -1,11 +1,13 @@
 // The audio rows' control without a row: the whole time from the media
 // storage's answer, positions on the slider and label, a reset that never
-// started the engine, and the state machine's clicks.
+// started the engine, a start the engine refuses, and the state machine's
+// clicks with a file the real engine plays.
 
 #include "messagecatcher.h"
 #include "mixingcalls.h"
 #include "testmain.h"
 
+#include "biz/im/agora/videosdk.h"
 #include "platform/player/avplayer.h"
 #include "utility/widget/audiomediawithagoramixingcontrolutil.h"
 
@@ -24,6 +26,9 @@ private slots:
     void positionsMoveSliderAndLabel_data();
     void positionsMoveSliderAndLabel();
     void resetWithoutMixingStopsNoEngine();
+    // Its first case runs before the engine is made.
+    void refusedStartLeavesItIdle_data();
+    void refusedStartLeavesItIdle();
     void clicksDriveEngineAndButton();
 };
 
@@ -91,13 +96,58 @@ void TestAudioMediaControlUtil::resetWithoutMixingStopsNoEngine()
     QVERIFY(mixingCalls().isEmpty());
 }
 
+void TestAudioMediaControlUtil::refusedStartLeavesItIdle_data()
+{
+    QTest::addColumn<bool>("withEngine");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("why"); // logged critical
+    QTest::newRow("no engine") << false << QStringLiteral(LESSONRY_TEST_MEDIA_DIR "/tone.mp3")
+                               << QStringLiteral("startAudioMixing failed, ret:-7");
+    QTest::newRow("no file") << true << QString() << QStringLiteral("audioFilePath is empty");
+    QTest::newRow("a path too long for the engine")
+        << true << QStringLiteral("/lessons/") + QString(600, QLatin1Char('a')) + QStringLiteral(".mp3")
+        << QStringLiteral("startAudioMixing failed, ret:-3");
+}
+
+void TestAudioMediaControlUtil::refusedStartLeavesItIdle()
+{
+    QFETCH(bool, withEngine);
+    QFETCH(QString, file);
+    QFETCH(QString, why);
+    if (withEngine)
+        VideoSDK::instance()->initVideoEngine();
+    QCOMPARE(VideoSDK::instance()->getRtcEngine() != nullptr, withEngine);
+    MessageCatcher catcher;
+    QPushButton button;
+    QSlider slider;
+    QtAV::AVPlayer player;
+    AudioMediaWithAgoraMixingControlUtil control;
+    control.init(&player, &button, &slider, nullptr, nullptr);
+    control.setAudioFile(QString(), file);
+    QSignalSpy failed(&control, &AudioMediaWithAgoraMixingControlUtil::signal_onMixingFailed);
+    control.onPlayButtonClicked();
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(catcher.has(QtCriticalMsg, why));
+    QVERIFY(!control.getIsPlaying());
+    QVERIFY(!control.isAudioMixingStarted());
+    QVERIFY(!player.isPlaying());
+    QVERIFY(button.styleSheet().contains(QLatin1String("icon_audio_play.png")));
+    // The next click tries again.
+    control.onPlayButtonClicked();
+    QCOMPARE(failed.size(), 2);
+    QVERIFY(!control.getIsPlaying());
+}
+
 void TestAudioMediaControlUtil::clicksDriveEngineAndButton()
 {
+    VideoSDK::instance()->initVideoEngine();
+    const QString file = QStringLiteral(LESSONRY_TEST_MEDIA_DIR "/tone.mp3");
     MessageCatcher catcher;
     QPushButton button;
     AudioMediaWithAgoraMixingControlUtil control;
+    QSignalSpy failed(&control, &AudioMediaWithAgoraMixingControlUtil::signal_onMixingFailed);
     control.init(nullptr, &button, nullptr, nullptr, nullptr);
-    control.setAudioFile(QString(), QStringLiteral("/tmp/tone.mp3"));
+    control.setAudioFile(QString(), file);
     control.onPlayButtonClicked();
     QVERIFY(control.getIsPlaying());
     QVERIFY(button.styleSheet().contains(QLatin1String("icon_audio_pause.png")));
@@ -110,11 +160,12 @@ void TestAudioMediaControlUtil::clicksDriveEngineAndButton()
     QVERIFY(!control.getIsPlaying());
     const QStringList calls = mixingCalls();
     QCOMPARE(calls.size(), 4);
-    QVERIFY(calls.at(0).startsWith(QLatin1String("startAudioMixing filePath:/tmp/tone.mp3")));
-    QVERIFY(calls.at(1).startsWith(QLatin1String("pauseAudioMixing")));
-    QVERIFY(calls.at(2).startsWith(QLatin1String("resumeAudioMixing")));
+    QVERIFY(calls.at(0).startsWith(QLatin1String("startAudioMixing filePath:") + file));
+    QVERIFY(calls.at(1).startsWith(QLatin1String("pauseAudioMixing ret:0")));
+    QVERIFY(calls.at(2).startsWith(QLatin1String("resumeAudioMixing ret:0")));
     // The audio rows stop whatever the engine plays.
     QCOMPARE(calls.at(3), QStringLiteral("stopAudioMixing"));
+    QCOMPARE(failed.size(), 0);
 }
 
 LESSONRY_TEST_MAIN(TestAudioMediaControlUtil)

@@ -1,19 +1,25 @@
 // The video players' control: the play/pause state machine over a player
 // whose backend the test drives, the time texts, the slider and labels,
 // the media storage's duration answer (asked by the audio rows' control
-// too), end of media and the RTC mixing of the separate sound file.
+// too), end of media and the RTC mixing of the separate sound file, with a
+// sound file the real RTC engine refuses or cannot play.
 #include "fakeplayerbackend.h"
 #include "lessonservice.h"
 #include "messagecatcher.h"
 #include "mixingcalls.h"
 #include "testmain.h"
+#include "testutil.h"
+
+#include "biz/im/agora/videosdk.h"
 #include "utility/widget/audiomediawithagoramixingcontrolutil.h"
 #include "utility/widget/mediawithagoramixingcontrolutil.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestMediaControlUtil : public QObject
@@ -34,6 +40,13 @@ private slots:
     void resetWithoutMixingStopsNoEngine();
     void durationFromMediaStorage_data();
     void durationFromMediaStorage();
+    // Its first case runs before the engine is made.
+    void soundTheEngineCannotPlayIsTold_data();
+    void soundTheEngineCannotPlayIsTold();
+    void failureOfASoundNoLongerPlayedIsIgnored();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void TestMediaControlUtil::formatsDurations_data()
@@ -250,8 +263,12 @@ void TestMediaControlUtil::resetWithoutMixingStopsNoEngine()
     QtAV::AVPlayer player;
     MediaWithAgoraMixingControlUtil control;
     control.init(&player, nullptr, nullptr, nullptr, nullptr);
+    QSignalSpy failed(&control, &MediaWithAgoraMixingControlUtil::signal_onMixingFailed);
     control.onPlayButtonClicked(); // no sound file: nothing mixed
     QVERIFY(catcher.has(QtCriticalMsg, QStringLiteral("audioFilePath is empty")));
+    // The video's own sound plays: no failure of a sound file.
+    QVERIFY(control.getIsPlaying());
+    QVERIFY(failed.isEmpty());
     control.reset();
     QVERIFY(catcher.has(QtWarningMsg, QStringLiteral("bStartAudioMixing is not started")));
     QVERIFY(mixingCalls().isEmpty());
@@ -294,6 +311,111 @@ void TestMediaControlUtil::durationFromMediaStorage()
         takesDurationFromStorage<AudioMediaWithAgoraMixingControlUtil>();
     else
         takesDurationFromStorage<MediaWithAgoraMixingControlUtil>();
+}
+
+void TestMediaControlUtil::soundTheEngineCannotPlayIsTold_data()
+{
+    QTest::addColumn<bool>("withEngine");
+    QTest::addColumn<QString>("file"); // in m_dir unless absolute
+    QTest::addColumn<QByteArray>("content"); // not written when null
+    QTest::addColumn<bool>("atOnce"); // refused by the start itself
+    QTest::addColumn<QString>("why"); // logged critical
+    const QString tone = QStringLiteral(LESSONRY_TEST_MEDIA_DIR "/tone.mp3");
+    QTest::newRow("no engine") << false << tone << QByteArray() << true
+                               << QStringLiteral("startAudioMixing failed, ret:-7");
+    QTest::newRow("a path too long for the engine")
+        << true << QStringLiteral("/lessons/") + QString(600, QLatin1Char('a')) + QStringLiteral(".mp3") << QByteArray()
+        << true << QStringLiteral("startAudioMixing failed, ret:-3");
+    const QString later = QStringLiteral("the sound of the video cannot be played, ");
+    QTest::newRow("not sound") << true << QStringLiteral("notes.mp3")
+                               << QByteArray("Sing along with the counting song.\n").repeated(300) << false << later;
+    QTest::newRow("empty, as an interrupted download leaves it")
+        << true << QStringLiteral("empty.mp3") << QByteArray("") << false << later;
+    QTest::newRow("missing") << true << QStringLiteral("missing.mp3") << QByteArray() << false << later;
+}
+
+// A sound file the engine refuses, or takes and then cannot play, is told
+// once; a window that resets the control on it (as the teacher's does) has
+// the video stopped, and a refused one never announced as playing.
+void TestMediaControlUtil::soundTheEngineCannotPlayIsTold()
+{
+    QFETCH(bool, withEngine);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, atOnce);
+    QFETCH(QString, why);
+    if (withEngine)
+        VideoSDK::instance()->initVideoEngine();
+    QCOMPARE(VideoSDK::instance()->getRtcEngine() != nullptr, withEngine);
+    const QString path = QDir::isAbsolutePath(file) ? file : m_dir.filePath(file);
+    if (!content.isNull())
+        QVERIFY(TestUtil::writeFile(path, content));
+    FakePlayerBackend::Install install;
+    MessageCatcher catcher;
+    QtAV::AVPlayer player;
+    player.setFile(QStringLiteral("/tmp/clip.mp4"));
+    QPushButton button;
+    MediaWithAgoraMixingControlUtil control;
+    control.init(&player, &button, nullptr, nullptr, nullptr);
+    control.setAudioFile(QString(), path);
+    QSignalSpy failed(&control, &MediaWithAgoraMixingControlUtil::signal_onMixingFailed);
+    QSignalSpy played(&control, &MediaPlayPauseControlUtil::signal_onPlay);
+    QSignalSpy finished(&control, &MediaControlUtil::signal_onFinished);
+    connect(&control, &MediaWithAgoraMixingControlUtil::signal_onMixingFailed, &control,
+            &MediaControlUtil::reset);
+    control.onPlayButtonClicked();
+    if (atOnce) {
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(played.size(), 0);
+        QVERIFY(!install.last()->calls.contains(QStringLiteral("play")));
+    } else {
+        QCOMPARE(played.size(), 1);
+        QVERIFY(failed.wait(10000));
+    }
+    QVERIFY2(catcher.has(QtCriticalMsg, why.endsWith(QLatin1String(", ")) ? why + path : why), qPrintable(why));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!control.getIsPlaying());
+    QVERIFY(!control.isAudioMixingStarted());
+    QVERIFY(install.last()->calls.endsWith(QStringLiteral("stop")));
+    QVERIFY(button.styleSheet().contains(QLatin1String("icon_audio_play.png")));
+    TestUtil::drainEvents();
+    QCOMPARE(failed.size(), 1);
+}
+
+// Two windows in turn on the same broken sound file: the engine's failure
+// of the second one's play is not the first one's, stopped meanwhile.
+void TestMediaControlUtil::failureOfASoundNoLongerPlayedIsIgnored()
+{
+    VideoSDK::instance()->initVideoEngine();
+    QVERIFY(VideoSDK::instance()->getRtcEngine());
+    const QString path = m_dir.filePath(QStringLiteral("broken-sound.mp3"));
+    QVERIFY(TestUtil::writeFile(path, QByteArray("not a sound file\n").repeated(500)));
+    FakePlayerBackend::Install install;
+    MessageCatcher catcher;
+    QtAV::AVPlayer firstPlayer;
+    MediaWithAgoraMixingControlUtil first;
+    first.init(&firstPlayer, nullptr, nullptr, nullptr, nullptr);
+    first.setAudioFile(QString(), path);
+    QSignalSpy firstFailed(&first, &MediaWithAgoraMixingControlUtil::signal_onMixingFailed);
+    first.onPlayButtonClicked();
+    QVERIFY(first.getIsPlaying());
+    first.reset();
+
+    QtAV::AVPlayer secondPlayer;
+    MediaWithAgoraMixingControlUtil second;
+    second.init(&secondPlayer, nullptr, nullptr, nullptr, nullptr);
+    second.setAudioFile(QString(), path);
+    QSignalSpy secondFailed(&second, &MediaWithAgoraMixingControlUtil::signal_onMixingFailed);
+    // As a window does: the engine may report the file twice (once for each
+    // start it tried), the second window hears of it once.
+    connect(&second, &MediaWithAgoraMixingControlUtil::signal_onMixingFailed, &second, &MediaControlUtil::reset);
+    second.onPlayButtonClicked();
+    QVERIFY(secondFailed.wait(10000));
+    TestUtil::drainEvents();
+    QCOMPARE(secondFailed.size(), 1);
+    QCOMPARE(firstFailed.size(), 0);
+    QCOMPARE(catcher.count(QtCriticalMsg, QStringLiteral("the sound of the video cannot be played")), 1);
+    QVERIFY(!second.getIsPlaying());
 }
 
 LESSONRY_TEST_MAIN(TestMediaControlUtil)

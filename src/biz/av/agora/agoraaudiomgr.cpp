@@ -44,6 +44,7 @@ int stopPlayout()
 AgoraAudioMgr::AgoraAudioMgr(QObject *parent)
     : SingletonMgrBase(parent)
 {
+    connect(VideoSDK::instance(), &VideoSDK::signal_audioMixingFailed, this, &AgoraAudioMgr::engineFailedToPlay);
 }
 
 AgoraAudioMgr::~AgoraAudioMgr() = default;
@@ -58,6 +59,7 @@ int AgoraAudioMgr::startAudioMixing(const QString &filePath, bool loopback, bool
     emit signal_onStartAudioMixing();
     qInfo("startAudioMixing filePath:%s", qUtf8Printable(filePath));
     m_mixingFilePath = filePath;
+    m_engineFilePath.clear();
     auto handle = parameters();
     if (!handle)
         return kNoEngine;
@@ -77,7 +79,30 @@ int AgoraAudioMgr::startAudioMixing(const QString &filePath, bool loopback, bool
         qCritical("startAudioMixing: the file path is too long for the engine (%d bytes)", json.size());
         return kTooLong;
     }
+    m_engineFilePath = QString::fromStdString(converted);
     return handle->setObject("che.audio.start_file_as_playout", json.constData());
+}
+
+int AgoraAudioMgr::stopEngineMixing()
+{
+    // What the engine still says of the stopped file is not the user's
+    // concern.
+    m_engineFilePath.clear();
+    return stopPlayout();
+}
+
+void AgoraAudioMgr::engineFailedToPlay(const QString &message)
+{
+    // A failure of a file stopped since, or started before the last one
+    // (which stopped it), is over.
+    const QString prefix = m_engineFilePath + QStringLiteral(": ");
+    if (m_engineFilePath.isEmpty() || !message.startsWith(prefix)) {
+        qInfo("a file no longer mixed failed: %s", qUtf8Printable(message));
+        return;
+    }
+    const QString why = message.mid(prefix.size());
+    qCritical("the engine cannot play %s: %s", qUtf8Printable(m_mixingFilePath), qUtf8Printable(why));
+    emit signal_audioMixingFailed(m_mixingFilePath, why);
 }
 
 int AgoraAudioMgr::stopAudioMixing(const QString &filePath)
@@ -87,13 +112,13 @@ int AgoraAudioMgr::stopAudioMixing(const QString &filePath)
         qCritical("different file, return");
         return kOtherFile;
     }
-    return stopPlayout();
+    return stopEngineMixing();
 }
 
 int AgoraAudioMgr::stopAudioMixing()
 {
     qInfo("stopAudioMixing");
-    return stopPlayout();
+    return stopEngineMixing();
 }
 
 int AgoraAudioMgr::pauseAudioMixing()

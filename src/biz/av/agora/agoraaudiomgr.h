@@ -9,7 +9,9 @@
 // that the other side hears it: start, pause, resume and stop through the
 // engine's options. Results are the engine's codes; -7 without the
 // engine, -2 when the engine cannot use the path, -1 for a stop by another
-// file and -3 for a path too long for the engine's option text.
+// file and -3 for a path too long for the engine's option text. A start
+// the engine took may still fail once it tries the file (missing, no
+// sound in it): signal_audioMixingFailed says so.
 class AgoraAudioMgr : public SingletonMgrBase
 {
     Q_OBJECT
@@ -30,9 +32,17 @@ public:
 
 signals:
     void signal_onStartAudioMixing();
+    // The file of the last start cannot be played by the engine (at its
+    // start or later): nothing of it reaches the class.
+    void signal_audioMixingFailed(QString filePath, QString why);
 
 private:
+    int stopEngineMixing();
+    void engineFailedToPlay(const QString &message);
+
     QString m_mixingFilePath;
+    // The same as the engine took it, which its failures name.
+    QString m_engineFilePath;
 };
 
 #endif // AGORAAUDIOMGR_H

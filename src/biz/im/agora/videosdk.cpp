@@ -529,6 +529,8 @@ void VideoSDK::onWarning(int warn, const char *msg)
         emit signal_microphoneFailed(QString::fromUtf8(msg));
     else if (warn == agora::rtc::WARN_CAMERA_FAILED)
         emit signal_cameraFailed(QString::fromUtf8(msg));
+    else if (warn == agora::rtc::WARN_AUDIO_MIXING_OPEN_ERROR)
+        emit signal_audioMixingFailed(QString::fromUtf8(msg));
 }
 
 void VideoSDK::onError(int err, const char *msg)

@@ -151,6 +151,9 @@ signals:
     // The camera gives pictures (after it was opened, or came back).
     void signal_cameraReady();
     void signal_receiveDataStreamMsg(QString uid, QString strMsg);
+    // The sound file started for mixing cannot be played: the engine's
+    // "<path>: <why>" (AgoraAudioMgr tells whose file it was).
+    void signal_audioMixingFailed(QString message);
     // Each text of the one above, read on the engine's thread (one that is
     // no JSON is dropped there with a log line); the user's own are still
     // among them.
