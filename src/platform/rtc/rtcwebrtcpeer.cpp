@@ -586,6 +586,17 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
             GObjectClass *type = G_OBJECT_GET_CLASS(speaker);
             if (g_object_class_find_property(type, "buffer-time") && g_object_class_find_property(type, "latency-time"))
                 g_object_set(speaker, "buffer-time", gint64(40000), "latency-time", gint64(10000), nullptr);
+            // Each sample plays where the echo canceller is told it plays
+            // (RtcEchoReference places it as the sink does): by default a
+            // sink whose sound came late (a busy machine) went on playing
+            // it up to 40 ms off for up to a second before it caught up,
+            // and the canceller, out of step with the echo, let the echo
+            // through nearly whole for a second at a time (one busy loop
+            // a core). One period of the device is let pass; beyond it the
+            // sink catches up at once.
+            if (g_object_class_find_property(type, "alignment-threshold") && g_object_class_find_property(type, "discont-wait"))
+                g_object_set(speaker, "alignment-threshold", guint64(RtcEchoReference::kSpeakerAlignMs) * GST_MSECOND,
+                             "discont-wait", guint64(0), nullptr);
             // The speaker joins a pipeline already playing on the system's
             // clock, and where its first samples land depends on how long
             // it took to open: the default tolerance (40 ms) kept that late
