@@ -176,6 +176,9 @@ coproc teacher {
 }
 teacher_pid=$teacher_PID
 teacher_says ready 30 || xd_fail "the teacher's helper did not start"
+# Its tone as it is: a steady level for the echo to be judged against.
+echo "process-tone 0" >&"${teacher[1]}"
+teacher_says process-tone-result 10 || xd_fail "the teacher's helper did not take its tone as it is"
 echo "joinkey $pin $channel" >&"${teacher[1]}"
 teacher_says joined 60 || xd_fail "the teacher did not join $channel"
 # The echo path is up once the student plays the teacher's tone.

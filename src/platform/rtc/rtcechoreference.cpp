@@ -25,7 +25,7 @@ GstPadProbeReturn heard(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
     auto *tap = static_cast<SpeakerTap *>(data);
     RtcEchoReference *reference = tap->reference;
-    // No canceller reads the mix yet (a synthetic microphone has none).
+    // No canceller reads the mix yet.
     if (!reference->read())
         return GST_PAD_PROBE_OK;
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
@@ -247,9 +247,11 @@ void RtcEchoReference::handOn(qint64 until)
         m_first = until;
         return;
     }
-    const std::vector<qint16> samples = m_mix.take(until);
+    std::vector<qint16> samples = m_mix.take(until);
     if (samples.empty())
         return;
+    if (!m_playedHeard)
+        std::fill(samples.begin(), samples.end(), qint16(0));
     const qint64 from = until - qint64(samples.size());
     GstBuffer *buffer = gst_buffer_new_memdup(samples.data(), samples.size() * sizeof(qint16));
     GST_BUFFER_PTS(buffer) = gst_util_uint64_scale_round(guint64(from - m_first), GST_SECOND, kRate);

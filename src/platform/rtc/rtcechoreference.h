@@ -128,6 +128,12 @@ public:
     // Whether a canceller reads the mix: until one does, what is played
     // is not mixed (the mix starts with the canceller's first read).
     bool read() const { return m_read; }
+    // Whether the microphone hears what is played (on unless told). The
+    // synthetic microphone hears nothing of it: its canceller is handed
+    // silence in the mix's place, at the same pace, so it never takes
+    // out a tone of the microphone's own that only sounds like what is
+    // played (a participant's echo of it, say).
+    void setPlayedHeard(bool heard) { m_playedHeard = heard; }
 
 private:
     // Under m_mutex: the mix up to until to the probe.
@@ -142,6 +148,7 @@ private:
     RtcEchoMix m_mix;
     qint64 m_first = 0; // where the mix started
     std::atomic<bool> m_read { false };
+    std::atomic<bool> m_playedHeard { true };
 };
 
 #endif // RTCECHOREFERENCE_H
