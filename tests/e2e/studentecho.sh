@@ -10,7 +10,10 @@
 # client does not play) must still reach the teacher.
 #   studentecho.sh <bin folder>
 # Environment: ECHO_LOAD, the busy loops (default: one per core);
-# ECHO_SECONDS, how long the echo is measured (default 30).
+# ECHO_SECONDS, how long the echo is measured (default 30);
+# ECHO_CLIENT_ENV, more NAME=value words for the client's environment
+# (GST_DEBUG and GST_DEBUG_FILE, say). A failed run keeps the student's
+# logs and the measurement in ./studentecho-failed.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 here="$(cd "$(dirname "$0")" && pwd)"
