@@ -9,15 +9,24 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 
 namespace {
 
+// One tapped speaker: the reference, and where the speaker plays.
+struct SpeakerTap
+{
+    RtcEchoReference *reference;
+    RtcSpeakerPlace place;
+};
+
 // On a speaker's sink pad: where its samples land on the clock.
 GstPadProbeReturn heard(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
-    auto *reference = static_cast<RtcEchoReference *>(data);
-    // No canceller reads the mix yet (a synthetic microphone has none).
+    auto *tap = static_cast<SpeakerTap *>(data);
+    RtcEchoReference *reference = tap->reference;
+    // No canceller reads the mix yet.
     if (!reference->read())
         return GST_PAD_PROBE_OK;
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
@@ -39,18 +48,40 @@ GstPadProbeReturn heard(GstPad *pad, GstPadProbeInfo *info, gpointer data)
         + gst_base_sink_get_latency(GST_BASE_SINK(sink));
     GstMapInfo map;
     if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        reference->add(at, reinterpret_cast<const qint16 *>(map.data), int(map.size / 2));
+        const int count = int(map.size / 2);
+        // Where the sink plays it: a sound that came a little late goes
+        // on right after the last, not at its time.
+        const qint64 position = tap->place.place(RtcEchoReference::position(at), count);
+        reference->addAt(position, reinterpret_cast<const qint16 *>(map.data), count);
         gst_buffer_unmap(buffer, &map);
     }
     return GST_PAD_PROBE_OK;
 }
 
-// On the canceller's sink pad: the mix up to now reaches the probe before
-// the canceller reads it for this piece of the microphone.
-GstPadProbeReturn microphoneArrives(GstPad *, GstPadProbeInfo *, gpointer data)
+// On the canceller's sink pad: the mix up to the moment this piece of the
+// microphone was recorded reaches the probe before the canceller reads it
+// for the piece. A piece without a time brings it up to now.
+GstPadProbeReturn microphoneArrives(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
     auto *reference = static_cast<RtcEchoReference *>(data);
-    reference->playOut(reference->now());
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstEvent *event = buffer && GST_BUFFER_PTS_IS_VALID(buffer) ? gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0) : nullptr;
+    guint64 running = GST_CLOCK_TIME_NONE;
+    if (event) {
+        const GstSegment *segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        running = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        gst_event_unref(event);
+    }
+    GstElement *element = GST_PAD_PARENT(pad);
+    if (!GST_CLOCK_TIME_IS_VALID(running) || !element) {
+        reference->playOut(reference->now());
+        return GST_PAD_PROBE_OK;
+    }
+    // 16-bit mono at the mix's rate, as the chain gives the canceller.
+    const guint64 samples = gst_buffer_get_size(buffer) / sizeof(qint16);
+    const guint64 from = running + gst_element_get_base_time(element);
+    reference->playOut(from, from + gst_util_uint64_scale_round(samples, GST_SECOND, RtcEchoReference::kRate));
     return GST_PAD_PROBE_OK;
 }
 
@@ -157,8 +188,18 @@ void RtcEchoReference::tap(GstElement *speaker)
     GstPad *pad = gst_element_get_static_pad(speaker, "sink");
     if (!pad)
         return;
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &heard, this, nullptr);
+    auto *speakerTap = new SpeakerTap { this, RtcSpeakerPlace(kRate * kSpeakerAlignMs / 1000) };
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &heard, speakerTap,
+                      [](gpointer data) { delete static_cast<SpeakerTap *>(data); });
     gst_object_unref(pad);
+}
+
+qint64 RtcSpeakerPlace::place(qint64 position, int count)
+{
+    if (m_next >= 0 && std::abs(position - m_next) < m_threshold)
+        position = m_next;
+    m_next = position + count;
+    return position;
 }
 
 qint64 RtcEchoReference::position(quint64 time)
@@ -173,9 +214,13 @@ quint64 RtcEchoReference::now() const
 
 void RtcEchoReference::add(quint64 at, const qint16 *samples, int count)
 {
+    addAt(position(at), samples, count);
+}
+
+void RtcEchoReference::addAt(qint64 from, const qint16 *samples, int count)
+{
     // What reaches the speaker after its moment is not played then: the
     // speaker drops it.
-    const qint64 from = position(at);
     const int late = int(qBound<qint64>(0, position(now()) - from, count));
     QMutexLocker lock(&m_mutex);
     m_mix.add(from + late, samples + late, count - late);
@@ -183,18 +228,31 @@ void RtcEchoReference::add(quint64 at, const qint16 *samples, int count)
 
 void RtcEchoReference::playOut(quint64 now)
 {
+    playOut(GST_CLOCK_TIME_NONE, now);
+}
+
+void RtcEchoReference::playOut(quint64 from, quint64 until)
+{
     if (!m_source)
         return;
-    const qint64 until = position(now);
     QMutexLocker lock(&m_mutex);
+    if (GST_CLOCK_TIME_IS_VALID(from) && m_mix.started())
+        m_mix.skip(position(from));
+    handOn(position(until));
+}
+
+void RtcEchoReference::handOn(qint64 until)
+{
     if (!m_mix.started()) {
         m_mix.take(until);
         m_first = until;
         return;
     }
-    const std::vector<qint16> samples = m_mix.take(until);
+    std::vector<qint16> samples = m_mix.take(until);
     if (samples.empty())
         return;
+    if (!m_playedHeard)
+        std::fill(samples.begin(), samples.end(), qint16(0));
     const qint64 from = until - qint64(samples.size());
     GstBuffer *buffer = gst_buffer_new_memdup(samples.data(), samples.size() * sizeof(qint16));
     GST_BUFFER_PTS(buffer) = gst_util_uint64_scale_round(guint64(from - m_first), GST_SECOND, kRate);
@@ -219,6 +277,16 @@ void RtcEchoMix::add(qint64 position, const qint16 *samples, int count)
     const qint64 end = std::min(position + count, m_next + size);
     for (qint64 p = start; p < end; ++p)
         m_ring[size_t(p % size)] += samples[p - position];
+}
+
+void RtcEchoMix::skip(qint64 until)
+{
+    if (m_next < 0 || until <= m_next)
+        return;
+    const qint64 size = qint64(m_ring.size());
+    for (qint64 p = m_next; p < std::min(until, m_next + size); ++p)
+        m_ring[size_t(p % size)] = 0;
+    m_next = until;
 }
 
 std::vector<qint16> RtcEchoMix::take(qint64 until)

@@ -28,10 +28,32 @@ public:
     // When more is due than the mix holds, only its last stretch of that
     // length is handed on.
     std::vector<qint16> take(qint64 until);
+    // Drops the mix up to there, unhanded (the microphone lost that
+    // stretch: its echo is lost with it).
+    void skip(qint64 until);
     bool started() const { return m_next >= 0; }
+    // Where the next take starts (-1 before the first).
+    qint64 next() const { return m_next; }
 
 private:
     std::vector<qint32> m_ring; // by position, modulo its size
+    qint64 m_next = -1;
+};
+
+// Where a speaker (a GStreamer audio sink) plays each piece handed to it,
+// in samples on the clock: at its time, or right after the piece before
+// when that is less than the sink's alignment threshold away (the sink
+// plays the two without a gap or overlap), as the sink itself places it.
+class RtcSpeakerPlace
+{
+public:
+    explicit RtcSpeakerPlace(int thresholdSamples) : m_threshold(thresholdSamples) {}
+
+    // Where count samples timed at position play.
+    qint64 place(qint64 position, int count);
+
+private:
+    qint64 m_threshold;
     qint64 m_next = -1;
 };
 
@@ -45,6 +67,11 @@ private:
 // comes in a burst or plays late leaves silence or is dropped, as at its
 // speaker, instead of shifting what follows against its echo; and the one
 // canceller hears every feed, not the others' echoes as talk in the room.
+// Each piece of the microphone brings the mix up to the moment it was
+// recorded, not to when it arrives: on a busy machine the microphone's
+// pieces come late and in bursts, and a stretch the microphone lost (it
+// was not read in time) is dropped from the mix too, so the canceller
+// always finds the echo the same distance behind what was played.
 // Feeds and our feed hold the reference; it is thread-safe (feeds add
 // sound on their streaming threads, the microphone plays out on its own).
 class RtcEchoReference
@@ -55,6 +82,10 @@ public:
     // How far ahead of the microphone a feed's sound may come: more than
     // a speaker's buffer and a jitter buffer's latency.
     static const int kAheadMs = 1000;
+    // A tapped speaker's alignment threshold (its "alignment-threshold",
+    // with no "discont-wait"): a piece timed further than this from the
+    // end of the one before plays at its time, a nearer one right after.
+    static const int kSpeakerAlignMs = 40;
 
     explicit RtcEchoReference(RtcEngineLog *log = nullptr);
     ~RtcEchoReference();
@@ -74,24 +105,39 @@ public:
     // sound reaching it. False without one.
     bool attachCanceller(GstElement *pipeline);
     // The sound that speaker (a sink on the system's clock, taking 16-bit
-    // mono at kRate) plays is mixed in from now on, as long as it lives.
+    // mono at kRate, aligning as kSpeakerAlignMs says) plays is mixed in
+    // from now on, as long as it lives.
     void tap(GstElement *speaker);
 
     // count samples played from at (the system's clock) on; what is due
     // before now is left out.
     void add(quint64 at, const qint16 *samples, int count);
+    // The same from position (samples on the system's clock).
+    void addAt(qint64 position, const qint16 *samples, int count);
+    static qint64 position(quint64 time);
     // Hands the probe the mix up to now (the system's clock), silence
     // where nothing played; the first call starts the mix. What is older
     // than kAheadMs by then is dropped.
     void playOut(quint64 now);
+    // The same for a piece of the microphone recorded over [from, until)
+    // (the system's clock): the mix before from that was not handed on
+    // yet is dropped (the microphone lost that stretch).
+    void playOut(quint64 from, quint64 until);
     // The system's clock.
     quint64 now() const;
     // Whether a canceller reads the mix: until one does, what is played
     // is not mixed (the mix starts with the canceller's first read).
     bool read() const { return m_read; }
+    // Whether the microphone hears what is played (on unless told). The
+    // synthetic microphone hears nothing of it: its canceller is handed
+    // silence in the mix's place, at the same pace, so it never takes
+    // out a tone of the microphone's own that only sounds like what is
+    // played (a participant's echo of it, say).
+    void setPlayedHeard(bool heard) { m_playedHeard = heard; }
 
 private:
-    static qint64 position(quint64 time);
+    // Under m_mutex: the mix up to until to the probe.
+    void handOn(qint64 until);
 
     RtcEngineLog *m_log;
     QByteArray m_name;
@@ -102,6 +148,7 @@ private:
     RtcEchoMix m_mix;
     qint64 m_first = 0; // where the mix started
     std::atomic<bool> m_read { false };
+    std::atomic<bool> m_playedHeard { true };
 };
 
 #endif // RTCECHOREFERENCE_H

@@ -119,9 +119,9 @@ LESSONRY_RTC_EXPORT int mediaMessagesKept();
 // for a key frame.
 LESSONRY_RTC_EXPORT void setKeyFrameDistance(int frames);
 // The synthetic microphone's tone echo cancelled, gain controlled and noise
-// suppressed as a machine microphone's sound is, in the feeds of this
-// process made from now on (off unless set: the tone goes as it is), so a
-// benchmark's client does a lesson's work on its sound.
+// suppressed as a machine microphone's sound is (the default), or sent as
+// it is (off), in the feeds of this process made from now on: a
+// benchmark's floor, or a test that judges the tone's own level.
 LESSONRY_RTC_EXPORT void setToneProcessed(bool on);
 
 // Marks in our feeds, to see whether a receiver shows pictures in step with

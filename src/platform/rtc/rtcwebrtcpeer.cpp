@@ -44,8 +44,9 @@ const guint kJitterLatencyMs = 40;
 
 // For tests: the most frames between our key frames (0: two seconds' worth).
 std::atomic<int> g_keyFrameDistance { 0 };
-// For tests: the synthetic tone processed as a machine microphone's sound.
-std::atomic<bool> g_toneProcessed { false };
+// For tests: the synthetic tone processed as a machine microphone's sound
+// (the default), or sent as it is.
+std::atomic<bool> g_toneProcessed { true };
 
 void ensureGstreamer()
 {
@@ -175,9 +176,9 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     // the first one (it drops packets of sources it was not told of).
     const QByteArray audioSsrc = QByteArray::number(QRandomGenerator::global()->bounded(1u, 0x7fffffffu));
     const QByteArray videoSsrc = QByteArray::number(QRandomGenerator::global()->bounded(1u, 0x7fffffffu));
-    // Echo cancelling, gain control and noise suppression for a machine
-    // microphone; the synthetic tone is a test signal and goes as it is
-    // unless a test asks otherwise.
+    // Echo cancelling, gain control and noise suppression for every
+    // microphone, the synthetic one too (the chain a lesson runs), unless
+    // a test asks for its tone as it is.
     const bool processed = options.echo && !options.echo->name().isEmpty()
         && (options.microphone != RtcDeviceList::kSyntheticMicrophoneId || g_toneProcessed);
     const QByteArray processing = processed ? options.echo->cancellerDescription(options.echoCancelling) : QByteArray();
@@ -229,6 +230,7 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     if (processed && options.echoCancelling) {
         peer->m_echo = options.echo;
         peer->m_echo->attachCanceller(peer->m_pipeline);
+        peer->m_echo->setPlayedHeard(!peer->m_input->synthetic());
     }
     peer->m_mixer.reset(new RtcPlayoutMixer(kPlayoutRate));
     if (RtcSyncMarks::enabled())
@@ -584,6 +586,17 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
             GObjectClass *type = G_OBJECT_GET_CLASS(speaker);
             if (g_object_class_find_property(type, "buffer-time") && g_object_class_find_property(type, "latency-time"))
                 g_object_set(speaker, "buffer-time", gint64(40000), "latency-time", gint64(10000), nullptr);
+            // Each sample plays where the echo canceller is told it plays
+            // (RtcEchoReference places it as the sink does): by default a
+            // sink whose sound came more than 40 ms off its time (a busy
+            // machine) went on playing it so for up to a second before it
+            // caught up, and the canceller, out of step with the echo, let
+            // the echo through nearly whole for a second at a time (one
+            // busy loop a core). Now it catches up at once. (A threshold
+            // of 10 ms kept the echo as low but left the sound more gaps.)
+            if (g_object_class_find_property(type, "alignment-threshold") && g_object_class_find_property(type, "discont-wait"))
+                g_object_set(speaker, "alignment-threshold", guint64(RtcEchoReference::kSpeakerAlignMs) * GST_MSECOND,
+                             "discont-wait", guint64(0), nullptr);
             // The speaker joins a pipeline already playing on the system's
             // clock, and where its first samples land depends on how long
             // it took to open: the default tolerance (40 ms) kept that late
@@ -762,7 +775,10 @@ bool RtcWebrtcPeer::setMicrophone(const QByteArray &deviceId, QString *why)
     if (!m_input)
         return false;
     m_microphoneFailing = false;
-    if (m_input->open(deviceId, m_toneHz, why))
+    const bool opened = m_input->open(deviceId, m_toneHz, why);
+    if (m_echo)
+        m_echo->setPlayedHeard(!m_input->synthetic());
+    if (opened)
         return true;
     microphoneFailure(*why);
     return false;

@@ -65,7 +65,8 @@ public:
     // from now on (0: two seconds' worth).
     static void setKeyFrameDistanceForTests(int frames);
     // For tests: the synthetic tone processed as a machine microphone's
-    // sound, in the feeds made from now on.
+    // sound (the default) or sent as it is (off), in the feeds made from
+    // now on.
     static void setToneProcessedForTests(bool on);
 
     // Our feed: makes the offer (localDescription follows).

@@ -19,7 +19,8 @@
 //   decoded <uid>                -> decoded <uid> <count>: uid's pictures decoded here (RtcTestHooks::framesDecoded)
 //   mute <0|1>                   -> mute-result <rc>: our microphone
 //   process-tone <0|1>           -> process-tone-result 0: the tone echo cancelled, gain controlled and
-//                                   noise suppressed as a machine microphone's sound, from the next join
+//                                   noise suppressed as a machine microphone's sound (the default), or
+//                                   sent as it is (0), from the next join
 //   mutepeer <uid> <0|1>         -> mutepeer-result <rc>: silences uid here
 //   playout <file> [loopback]    -> playout-result <rc>: played into the class
 //   playout-pause <0|1>          -> playout-pause-result <rc>

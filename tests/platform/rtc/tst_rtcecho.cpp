@@ -244,7 +244,14 @@ QVector<double> TestRtcEcho::measureEcho(const std::vector<Talker *> &talkers, c
         return {};
     }
     for (auto &peer : far) {
-        if (!peer->start() || peer->joinWithStream(channel) <= 0) {
+        // A talker's tone goes as it is: a lesson's noise suppressor would
+        // take it down as noise some time in one lesson and not in
+        // another, and the echo of each lesson is judged against the
+        // other's.
+        if (!peer->start())
+            return {};
+        peer->command(QStringLiteral("process-tone 0"));
+        if (peer->take(QStringLiteral("process-tone-result")).isEmpty() || peer->joinWithStream(channel) <= 0) {
             qWarning("a talker did not join");
             return {};
         }

@@ -8,7 +8,7 @@
 // microphone hears it: each feed's samples land where their speaker plays
 // them, summed with the others', and the mix is handed on as the clock
 // runs, so a feed that is late, stalls or comes in a burst never shifts
-// what follows.
+// what follows, nor does a stretch the microphone lost.
 class TestRtcEchoCancellers : public QObject
 {
     Q_OBJECT
@@ -16,6 +16,8 @@ class TestRtcEchoCancellers : public QObject
 private slots:
     void mixFollowsTheClock_data();
     void mixFollowsTheClock();
+    void speakerPlacesAsTheSinkDoes_data();
+    void speakerPlacesAsTheSinkDoes();
 };
 
 namespace {
@@ -23,14 +25,16 @@ namespace {
 // A mix small enough to overrun in a case.
 const int kHeld = 100;
 
-// "t<until>" takes; "a<position>:<count>:<value>" adds count samples of
-// value; steps apart by spaces.
+// "t<until>" takes; "s<until>" skips; "a<position>:<count>:<value>" adds
+// count samples of value; steps apart by spaces.
 void run(RtcEchoMix &mix, const QString &steps, std::vector<qint16> *last)
 {
     for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList numbers = step.mid(1).split(QLatin1Char(':'));
         if (step.startsWith(QLatin1Char('t'))) {
             *last = mix.take(numbers.at(0).toLongLong());
+        } else if (step.startsWith(QLatin1Char('s'))) {
+            mix.skip(numbers.at(0).toLongLong());
         } else {
             const std::vector<qint16> samples(size_t(numbers.at(1).toInt()), qint16(numbers.at(2).toInt()));
             mix.add(numbers.at(0).toLongLong(), samples.data(), int(samples.size()));
@@ -86,6 +90,16 @@ void TestRtcEchoCancellers::mixFollowsTheClock_data()
         << "a1000:10:9 t1005" << "";
     QTest::newRow("a take that does not move on hands on nothing")
         << "t1000 a1000:10:9 t1000" << "";
+    // The microphone lost a stretch: the mix of that stretch goes with it,
+    // and what the microphone records next meets its own echo.
+    QTest::newRow("a stretch the microphone lost is not handed on, what follows stays in its place")
+        << "t1000 a1000:10:1 a1010:20:2 a1030:10:3 t1010 s1030 t1040" << "3*10";
+    QTest::newRow("a skip longer than the mix holds drops it all")
+        << "t1000 a1000:90:5 s1500 a1500:10:6 t1510" << "6*10";
+    QTest::newRow("a skip to where the mix was handed on already changes nothing")
+        << "t1000 a1000:20:7 t1010 s1005 t1020" << "7*10";
+    QTest::newRow("a skip before the first take starts nothing")
+        << "s1000 a1000:10:9 t1010" << "";
 }
 
 void TestRtcEchoCancellers::mixFollowsTheClock()
@@ -96,6 +110,35 @@ void TestRtcEchoCancellers::mixFollowsTheClock()
     std::vector<qint16> last;
     run(mix, steps, &last);
     QCOMPARE(shown(last), shown(runs(lastTake)));
+}
+
+// A sink plays a piece right after the one before while its time is
+// nearer than the threshold to that (no gap, no overlap), and at its time
+// once it is further: the canceller must hear it where it plays.
+void TestRtcEchoCancellers::speakerPlacesAsTheSinkDoes_data()
+{
+    QTest::addColumn<QString>("pieces"); // "<position>:<count>" apart by spaces
+    QTest::addColumn<QString>("placed");
+    QTest::newRow("the first piece plays at its time") << "1000:10" << "1000";
+    QTest::newRow("pieces a little off their times play one after the other")
+        << "1000:10 1013:10 1017:10 1035:10" << "1000 1010 1020 1030";
+    QTest::newRow("a piece as far off as the threshold plays at its time, the next ones follow it")
+        << "1000:10 1030:10 1040:10 1048:10" << "1000 1030 1040 1050";
+    QTest::newRow("a piece timed before the end of the last plays at its time when it is that far back")
+        << "1000:10 1010:10 990:10 1000:10" << "1000 1010 990 1000";
+}
+
+void TestRtcEchoCancellers::speakerPlacesAsTheSinkDoes()
+{
+    QFETCH(QString, pieces);
+    QFETCH(QString, placed);
+    RtcSpeakerPlace place(20);
+    QStringList positions;
+    for (const QString &piece : pieces.split(QLatin1Char(' '))) {
+        const QStringList numbers = piece.split(QLatin1Char(':'));
+        positions << QString::number(place.place(numbers.at(0).toLongLong(), numbers.at(1).toInt()));
+    }
+    QCOMPARE(positions.join(QLatin1Char(' ')), placed);
 }
 
 QTEST_GUILESS_MAIN(TestRtcEchoCancellers)

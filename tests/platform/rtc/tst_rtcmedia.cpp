@@ -109,8 +109,16 @@ struct TestRtcMedia::Lesson
     }
     bool join()
     {
-        return teacher.start() && student.start() && (teacherStream = teacher.joinWithStream(channel)) > 0
-            && (studentStream = student.joinWithStream(channel)) > 0;
+        if (!teacher.start() || !student.start())
+            return false;
+        if (toneAsIs) {
+            for (RtcPeerProcess *peer : { &teacher, &student }) {
+                peer->command(QStringLiteral("process-tone 0"));
+                if (peer->take(QStringLiteral("process-tone-result")).isEmpty())
+                    return false;
+            }
+        }
+        return (teacherStream = teacher.joinWithStream(channel)) > 0 && (studentStream = student.joinWithStream(channel)) > 0;
     }
     // Both join, the receiver showing the sender's camera; the receiver's
     // first-frame line, empty when none came or a step failed.
@@ -133,6 +141,9 @@ struct TestRtcMedia::Lesson
     QString channel;
     QString teacherLog;
     QString studentLog;
+    // Both tones sent as they are, not processed as a lesson's microphone
+    // is (its noise suppressor takes a steady tone down as noise).
+    bool toneAsIs = false;
     int teacherStream = 0;
     int studentStream = 0;
 };
@@ -224,6 +235,8 @@ void TestRtcMedia::eachHearsTheOther()
     QString why;
     QVERIFY2(played.start(m_studentSound.serverAddress(), PulseAudioServer::nullSourceName(), &why), qPrintable(why));
     Lesson lesson(this);
+    // The volume reports are judged against the tones' own level.
+    lesson.toneAsIs = true;
     QVERIFY(lesson.join());
     QVERIFY(waitForTone(m_studentSound, kTeacherTone, true));
     QVERIFY(waitForTone(m_teacherSound, kStudentTone, true));

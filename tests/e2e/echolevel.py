@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Measures how far a client's echo canceller takes a played tone down.
+
+Records two sinks of one PulseAudio at once: the one the client plays
+into (what its microphone, the sink's monitor, hears) and the one where a
+far talker hears the client. In windows of 500 ms it measures the tone at
+both by the Goertzel algorithm, in dB of full scale, and prints one line
+per window. The echo counts as cancelled once four windows in a row lie
+at least DOWN dB below the played tone; it passes when that came within
+GOAL seconds and every later window stayed there. The played tone's level
+is that of its upper quartile of windows: a busy machine leaves gaps in
+what the client plays, which take windows down with them (and their echo
+too), so a median would set the bound lower than the tone is.
+
+    echolevel.py SERVER PLAYED_SINK HEARD_SINK HZ SECONDS GOAL DOWN
+        exits 0 when it passed, 1 (with every window printed) when not,
+        2 when a sink cannot be recorded or the tone was not played.
+"""
+import math
+import statistics
+import struct
+import subprocess
+import sys
+
+RATE = 16000
+WINDOW = RATE // 2
+WINDOW_SECONDS = WINDOW / RATE
+IN_A_ROW = 4
+# Below this the tone is not played at all.
+PLAYED_DB = -40.0
+SILENT_DB = -120.0
+
+
+def level_db(samples, hz):
+    """The tone's amplitude in the window, in dB of full scale."""
+    coefficient = 2 * math.cos(2 * math.pi * hz / RATE)
+    s1 = s2 = 0.0
+    for x in samples:
+        s0 = x + coefficient * s1 - s2
+        s2, s1 = s1, s0
+    power = s1 * s1 + s2 * s2 - coefficient * s1 * s2
+    amplitude = 2 * math.sqrt(max(power, 0.0)) / len(samples) / 32768.0
+    return 20 * math.log10(amplitude) if amplitude > 0 else SILENT_DB
+
+
+def recorder(server, sink):
+    return subprocess.Popen(
+        ['parec', '--server', server, '--device', sink + '.monitor', '--format=s16le', '--rate=%d' % RATE,
+         '--channels=1', '--latency-msec=50', '--raw'],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def main():
+    if len(sys.argv) != 8:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    server, played_sink, heard_sink = sys.argv[1:4]
+    hz, seconds, goal, down = (float(v) for v in sys.argv[4:8])
+    recorders = [recorder(server, played_sink), recorder(server, heard_sink)]
+    played, heard = [], []
+    try:
+        while len(played) * WINDOW_SECONDS < seconds:
+            windows = [r.stdout.read(WINDOW * 2) for r in recorders]
+            if any(len(w) < WINDOW * 2 for w in windows):
+                break
+            played.append(level_db(struct.unpack('<%dh' % WINDOW, windows[0]), hz))
+            heard.append(level_db(struct.unpack('<%dh' % WINDOW, windows[1]), hz))
+    finally:
+        for r in recorders:
+            r.terminate()
+            r.communicate()
+    if len(played) * WINDOW_SECONDS < seconds:
+        print('echolevel: cannot record %s and %s for %g s' % (played_sink, heard_sink, seconds), file=sys.stderr)
+        return 2
+    reference = statistics.quantiles(played, n=4)[2]
+    bound = reference - down
+    for i, (p, h) in enumerate(zip(played, heard)):
+        print('echolevel: %5.1f s  played %6.1f dB  echo %6.1f dB  (%5.1f down)' % ((i + 1) * WINDOW_SECONDS, p, h, p - h))
+    if reference < PLAYED_DB:
+        print('echolevel: the %g Hz tone is not played (%.1f dB of full scale)' % (hz, reference), file=sys.stderr)
+        return 2
+    reached = None
+    for i in range(len(heard) - IN_A_ROW + 1):
+        if all(h <= bound for h in heard[i:i + IN_A_ROW]):
+            reached = i
+            break
+    if reached is None:
+        print('echolevel: FAILED: the echo never stayed %g dB below the played tone (%.1f dB) for %g s'
+              % (down, reference, IN_A_ROW * WINDOW_SECONDS), file=sys.stderr)
+        return 1
+    after = (reached + IN_A_ROW) * WINDOW_SECONDS
+    worst = max(heard[reached:])
+    print('echolevel: played %.1f dB; %g dB down after %.1f s; from then on the echo at most %.1f dB (%.1f down), '
+          'median %.1f dB (%.1f down)' % (reference, down, after, worst, reference - worst,
+                                          statistics.median(heard[reached:]), reference - statistics.median(heard[reached:])))
+    if after > goal:
+        print('echolevel: FAILED: %g dB down only after %.1f s (goal %g s)' % (down, after, goal), file=sys.stderr)
+        return 1
+    if worst > bound:
+        print('echolevel: FAILED: the echo came back to %.1f dB below the played tone' % (reference - worst),
+              file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
