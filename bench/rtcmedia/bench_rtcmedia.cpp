@@ -223,6 +223,9 @@ int main(int argc, char *argv[])
     if (!teacher.start() || !student.start())
         return 1;
     for (RtcPeerProcess *peer : { &teacher, &student }) {
+        // The first half takes turns with a floor that sends the tone
+        // unprocessed: so do the clients (the engine processes it by default).
+        peer->command(QStringLiteral("process-tone 0"));
         peer->command(QStringLiteral("video"));
         peer->command(QStringLiteral("bind %1").arg(peer == &teacher ? 20001 : 30001));
     }
