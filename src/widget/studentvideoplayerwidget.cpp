@@ -11,6 +11,7 @@
 #include "platform/player/avplayer.h"
 #include "utility/appdirs.h"
 #include "utility/durations.h"
+#include "utility/translatelanguage.h"
 #include "utility/widget/playbackslots.h"
 #include "utility/widget/promptmessagewidget.h"
 #include "widget/classwidget.h"
@@ -112,6 +113,8 @@ void StudentVideoPlayerWidget::initMediaPlayUtil()
 {
     qInfo("initMediaPlayUtil");
     connectPlaybackSlots(&mediaUtil, this);
+    connect(&mediaUtil, &MediaWithAgoraMixingControlUtil::signal_onMixingFailed, this,
+            &StudentVideoPlayerWidget::soundCannotBePlayed);
     SignalQueueMgr *bus = SignalQueueMgr::instance();
     connect(bus, &SignalQueueMgr::signal_class_widget_closed, this, &StudentVideoPlayerWidget::slot_to_close);
     connect(bus, &SignalQueueMgr::signal_student_video_play, this, &StudentVideoPlayerWidget::slot_to_close);
@@ -308,6 +311,22 @@ void StudentVideoPlayerWidget::muteSelfAudio()
 void StudentVideoPlayerWidget::unmuteSelfAudio()
 {
     MediaWithAgoraMixingControlUtil::setMicrophoneMutedForVideo(false);
+}
+
+void StudentVideoPlayerWidget::soundCannotBePlayed()
+{
+    logThis(this);
+    // The teacher leads the video: it goes on in step with the teacher's
+    // orders, with the video's own sound in place of the separate one, and
+    // the student is told once.
+    if (m_soundFailed)
+        return;
+    m_soundFailed = true;
+    qCritical("the separate sound cannot be played, the video's own sound plays");
+    if (player()->audio())
+        player()->audio()->setMute(false);
+    showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("cannotplayvideosound")), this,
+                      kSoundFailedToastSeconds, false);
 }
 
 void StudentVideoPlayerWidget::slot_to_close()

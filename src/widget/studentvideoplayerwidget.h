@@ -22,7 +22,9 @@ class studentvideoplayerwidget;
 // the student's downloaded copy when there is one, else the address. It
 // says it is ready when opened, follows the teacher's play, pause and
 // resume, and starts by itself when no play has come 4000 ms after it was
-// ready. The microphone is off while it plays.
+// ready. The microphone is off while it plays. A separate sound the RTC
+// engine cannot play gives way to the video's own sound, and a toast says
+// so; the video still follows the teacher.
 class StudentVideoPlayerWidget : public BaseMainWidget
 {
     Q_OBJECT
@@ -31,6 +33,7 @@ public:
     static constexpr int kNoPlayMessageMs = 4000;
     static constexpr int kDefaultWidth = 800;
     static constexpr int kDefaultHeight = 600;
+    static constexpr int kSoundFailedToastSeconds = 2;
 
     explicit StudentVideoPlayerWidget(QWidget *parent = nullptr);
     ~StudentVideoPlayerWidget() override;
@@ -76,6 +79,7 @@ private:
     void muteSelfAudio();
     void unmuteSelfAudio();
     void bringToTop(bool onTop);
+    void soundCannotBePlayed();
 
     Ui::studentvideoplayerwidget *ui;
     LessonVideoView m_view;
@@ -87,6 +91,7 @@ private:
     bool m_localPlay = false;
     bool m_closing = false;
     bool m_playsNoted = false;
+    bool m_soundFailed = false;
 };
 
 #endif // STUDENTVIDEOPLAYERWIDGET_H

@@ -3,14 +3,19 @@
 // opened on the start message (downloaded copy or address), readiness and
 // the 4000 ms fallback, pause, resume and end, a second start closing the
 // first, what is refused (another class, an unknown video, messages beyond
-// the bounds) and the window's size on a screen.
+// the bounds) and the window's size on a screen. The separate sound file is
+// mixed by the real RTC engine (outside a channel) once it is made: one it
+// cannot play leaves the video playing in step with its own sound, and the
+// student is told.
 
 #include "fakeplayerbackend.h"
 #include "messagecatcher.h"
 #include "mixingcalls.h"
 #include "scopedtimescale.h"
 #include "testmain.h"
+#include "testutil.h"
 
+#include "biz/im/agora/videosdk.h"
 #include "biz/login/studentlogindataentity.h"
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/message/classordergate.h"
@@ -23,6 +28,8 @@
 #include "platform/player/avplayer.h"
 #include "platform/player/videooutput.h"
 #include "utility/appdirs.h"
+#include "utility/translatelanguage.h"
+#include "utility/widget/promptmessagewidget.h"
 #include "widget/student/studentvideocontrolutil.h"
 #include "widget/studentvideoplayerwidget.h"
 
@@ -70,11 +77,39 @@ void deliver(const ProtocolVideoControl &protocol, const QString &sender = kTeac
     messages->receiveMsg(messages->buildMsgText(protocol, IM_VideoControl, sender));
 }
 
-void putOnDisk(const QString &url)
+const QString kTone = QStringLiteral(LESSONRY_TEST_MEDIA_DIR "/tone.mp3");
+
+// The student's downloaded copy of url, with content or, when null, the
+// test's real sound file.
+void putOnDisk(const QString &url, const QByteArray &content = QByteArray("media"))
 {
     QFile file(NetWorkDownloadReplyHolder::getFilePath(url, getDownloadResourceDir()));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("media");
+    if (!content.isNull()) {
+        file.write(content);
+        return;
+    }
+    QFile tone(kTone);
+    QVERIFY(tone.open(QIODevice::ReadOnly));
+    file.write(tone.readAll());
+}
+
+// A student's side with the player's backend driven by the test, and what
+// the microphone was told.
+struct Student
+{
+    FakePlayerBackend::Install install;
+    MessageCatcher catcher;
+    StudentVideoControlUtil control;
+    QSignalSpy microphone{ SignalQueueMgr::instance(), &SignalQueueMgr::signal_playingVideo };
+};
+
+QStringList toastsOver(const QWidget *widget)
+{
+    QStringList texts;
+    for (const promptMessageWidget *toast : widget->findChildren<promptMessageWidget *>())
+        texts << toast->shownText();
+    return texts;
 }
 
 } // namespace
@@ -87,6 +122,11 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+
+    // Its first case runs before the engine is made; the later tests run
+    // with the engine.
+    void soundThatCannotBePlayedGivesWayToTheVideosOwn_data();
+    void soundThatCannotBePlayedGivesWayToTheVideosOwn();
 
     void downloadedVideoPlaysLocallyWithItsSound_data();
     void downloadedVideoPlaysLocallyWithItsSound();
@@ -146,6 +186,64 @@ StudentVideoPlayerWidget *TestStudentVideoControlUtil::openWindow(StudentVideoCo
     return control.playerWidget();
 }
 
+void TestStudentVideoControlUtil::soundThatCannotBePlayedGivesWayToTheVideosOwn_data()
+{
+    QTest::addColumn<bool>("withEngine");
+    QTest::addColumn<QByteArray>("sound"); // the test's sound file when null
+    QTest::addColumn<bool>("atOnce"); // refused by the start itself
+    QTest::newRow("no engine: refused") << false << QByteArray() << true;
+    QTest::newRow("not sound") << true << QByteArray("Sing along with the counting song.\n").repeated(300) << false;
+}
+
+// The student's player used to go on without any sound while only a log
+// line told of it. The teacher leads the video, so it goes on in step, with
+// the video's own sound, and a toast tells the student once.
+void TestStudentVideoControlUtil::soundThatCannotBePlayedGivesWayToTheVideosOwn()
+{
+    QFETCH(bool, withEngine);
+    QFETCH(QByteArray, sound);
+    QFETCH(bool, atOnce);
+    if (withEngine)
+        VideoSDK::instance()->initVideoEngine();
+    QCOMPARE(VideoSDK::instance()->getRtcEngine() != nullptr, withEngine);
+    const VideoMaterial material = video(QStringLiteral("V-1"));
+    putOnDisk(material.video);
+    putOnDisk(material.voice, sound);
+    Student student;
+    auto &[install, catcher, control, microphone] = student;
+    QPointer<StudentVideoPlayerWidget> window = openWindow(control);
+    QVERIFY(window);
+    QVERIFY(window->player()->audio()->isMute());
+    QSignalSpy failed(window->control(), &MediaWithAgoraMixingControlUtil::signal_onMixingFailed);
+    deliver(message(VIDEO_PLAY));
+    if (atOnce)
+        QCOMPARE(failed.size(), 1);
+    else
+        QVERIFY(failed.wait(10000));
+    // The teacher's toast for the same failure, in the language in force.
+    const QString told = Translatelanguage::instance()->getText(QStringLiteral("cannotplayvideosound"));
+    QVERIFY(!told.isEmpty());
+    QCOMPARE(toastsOver(window).count(told), 1);
+    QVERIFY(!window->player()->audio()->isMute());
+    FakePlayerBackend *backend = install.last();
+    QCOMPARE(backend->state, int(QtAV::PlayerBackend::Playing));
+    QVERIFY(window->isVisible());
+    QCOMPARE(microphone.last().at(0).toBool(), true);
+
+    // Still the teacher's to pause, resume and end; told no more.
+    deliver(message(VIDEO_PAUSE));
+    QCOMPARE(backend->state, int(QtAV::PlayerBackend::Paused));
+    deliver(message(VIDEO_RESUME));
+    QCOMPARE(backend->state, int(QtAV::PlayerBackend::Playing));
+    TestUtil::drainEvents();
+    QCOMPARE(toastsOver(window).count(told), 1);
+    QCOMPARE(catcher.count(QtCriticalMsg, QStringLiteral("the separate sound cannot be played")), 1);
+    deliver(message(VIDEO_FINISHED));
+    QVERIFY(!control.playerWidget());
+    QCOMPARE(microphone.last().at(0).toBool(), false);
+    QTRY_VERIFY(!window);
+}
+
 void TestStudentVideoControlUtil::downloadedVideoPlaysLocallyWithItsSound_data()
 {
     QTest::addColumn<bool>("videoDownloaded");
@@ -167,7 +265,7 @@ void TestStudentVideoControlUtil::downloadedVideoPlaysLocallyWithItsSound()
     if (videoDownloaded)
         putOnDisk(material.video);
     if (soundDownloaded)
-        putOnDisk(material.voice);
+        putOnDisk(material.voice, QByteArray()); // a real sound: mixed by the engine
     FakePlayerBackend::Install install;
     MessageCatcher catcher;
     StudentVideoControlUtil control;
@@ -195,14 +293,16 @@ void TestStudentVideoControlUtil::downloadedVideoPlaysLocallyWithItsSound()
     QCOMPARE(mixing.size(), playerMuted ? 1 : 0);
     if (playerMuted)
         QVERIFY(mixing.first().contains(NetWorkDownloadReplyHolder::getFilePath(material.voice, getDownloadResourceDir())));
+    // A sound the engine plays keeps the player's own sound off.
+    TestUtil::drainEvents();
+    QCOMPARE(window->player()->audio()->isMute(), playerMuted);
+    QVERIFY(!catcher.has(QtCriticalMsg, QStringLiteral("the separate sound cannot be played")));
 }
 
 void TestStudentVideoControlUtil::followsPlayPauseResumeAndEnd()
 {
-    FakePlayerBackend::Install install;
-    MessageCatcher catcher;
-    StudentVideoControlUtil control;
-    QSignalSpy microphone(SignalQueueMgr::instance(), &SignalQueueMgr::signal_playingVideo);
+    Student student;
+    auto &[install, catcher, control, microphone] = student;
     QPointer<StudentVideoPlayerWidget> window = openWindow(control);
     QVERIFY(window);
     FakePlayerBackend *backend = install.last();

@@ -7,7 +7,9 @@
 // it into a shared screen without any message. A readiness that comes after
 // the video started leaves it playing; one from outside the roster starts
 // nothing. The teacher's sound file is mixed by the real RTC engine (outside
-// a channel): one it cannot play ends the video and the teacher is told.
+// a channel): one it cannot play ends the video and the teacher is told. So
+// is each student's: a student whose copy cannot be played is told and
+// follows on with the video's own sound.
 
 #include "classroompeerprocess.h"
 #include "messagecatcher.h"
@@ -35,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -77,9 +80,11 @@ private slots:
     void readinessFromOutsideTheRosterIsDropped();
     void soundTheEngineCannotPlayEndsTheVideo_data();
     void soundTheEngineCannotPlayEndsTheVideo();
+    void studentWhoseSoundCannotBePlayedFollowsOn();
 
 private:
-    void startStudents();
+    // The second student's copy of the sound is brokenSound when given.
+    void startStudents(const QString &brokenSound = QString());
     // A participant of the class in a process of its own that sends a
     // student's readiness for the test's video when told to.
     std::unique_ptr<ClassroomPeerProcess> startReadinessSender(const QString &uid);
@@ -137,18 +142,19 @@ void TestVideoControlPeers::init()
     }
 }
 
-void TestVideoControlPeers::startStudents()
+void TestVideoControlPeers::startStudents(const QString &brokenSound)
 {
     const VideoMaterial video = material();
     const QString videoArgument = QStringList{ video.id, video.video, video.voice, video.name }.join(QLatin1Char('|'));
     for (const QString &uid : kStudents) {
+        const QString sound = uid == kStudents.at(1) && !brokenSound.isEmpty() ? brokenSound : media(kSoundFile);
         auto student = std::make_unique<ClassroomPeerProcess>();
         QVERIFY(student->startProgram(QDir(TestUtil::binDir()).filePath(QStringLiteral("lessonry-media-peer-student")),
                                       { QStringLiteral("--uid"), uid, QStringLiteral("--class"), m_classId,
                                         QStringLiteral("--mid"), kMid, QStringLiteral("--video"), videoArgument,
                                         // The students have downloaded the video and its sound.
                                         QStringLiteral("--copy"), media(kVideoFile) + '|' + video.video,
-                                        QStringLiteral("--copy"), media(kSoundFile) + '|' + video.voice }));
+                                        QStringLiteral("--copy"), sound + '|' + video.voice }));
         m_students.push_back(std::move(student));
     }
 }
@@ -442,6 +448,43 @@ void TestVideoControlPeers::soundTheEngineCannotPlayEndsTheVideo()
         const QStringList mic = student->linesStartingWith(QStringLiteral("mic "));
         QVERIFY2(mic.isEmpty() || mic.last() == QStringLiteral("mic open"), qPrintable(mic.join('|')));
     }
+}
+
+// One student's copy of the sound is no sound: that student is told (the
+// player goes on with the video's own sound) and still follows the teacher
+// in step to the end, as the other student does; the teacher plays on.
+void TestVideoControlPeers::studentWhoseSoundCannotBePlayedFollowsOn()
+{
+    const QString broken = m_dir.filePath(QStringLiteral("student-notes.mp3"));
+    QVERIFY(TestUtil::writeFile(broken, QByteArray("Sing along with the counting song.\n").repeated(300)));
+    startStudents(broken);
+    ScopedTimeScale slow(20);
+    QPointer<TeacherVideoPlayerWidget> player = openPlayer();
+    QTRY_VERIFY_WITH_TIMEOUT(player && player->control()->getIsPlaying(), 60000);
+    ClassroomPeerProcess &told = *m_students.at(1);
+    for (auto &student : m_students)
+        QVERIFY(student->waitForLine(QStringLiteral("playing"), 20000));
+    // Heard with the video's own sound, and told.
+    QVERIFY(told.waitForLine(QStringLiteral("sound failed own 1 told 1"), 20000));
+
+    auto *button = player->findChild<QPushButton *>(QStringLiteral("btnPlayPause"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    for (auto &student : m_students)
+        QVERIFY(student->waitForLine(QStringLiteral("paused"), 20000));
+    QTest::mouseClick(button, Qt::LeftButton);
+    for (auto &student : m_students)
+        QVERIFY(student->waitForLine(QStringLiteral("resumed"), 20000));
+    QVERIFY(player->control()->getIsPlaying());
+    player->close();
+    for (auto &student : m_students)
+        QVERIFY(student->waitForLine(QStringLiteral("closed V-1"), 20000));
+    // Told once; the student with a sound the engine plays is never told.
+    const auto soundFailed = [](const QString &line) { return line.startsWith(QLatin1String("sound failed")); };
+    const QStringList toldLines = told.lines();
+    const QStringList otherLines = m_students.front()->lines();
+    QCOMPARE(std::count_if(toldLines.cbegin(), toldLines.cend(), soundFailed), 1);
+    QVERIFY(std::none_of(otherLines.cbegin(), otherLines.cend(), soundFailed));
+    QTRY_VERIFY(!player);
 }
 
 LESSONRY_TEST_MAIN(TestVideoControlPeers)

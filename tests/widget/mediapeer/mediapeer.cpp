@@ -8,7 +8,8 @@
 // (--copy: the student has downloaded url; file is put where the download
 // would have put it.)
 // It joins the class over the broker of the servers file in force and runs
-// the student's video control on that one video (offscreen, real player).
+// the student's video control on that one video (offscreen, real player,
+// the separate sound mixed by the real RTC engine outside the channel).
 // Commands, one per line on standard input: state, quit. Its log goes to
 // standard error only when LESSONRY_MEDIA_PEER_LOG is set.
 // Events, one per line on standard output:
@@ -16,6 +17,9 @@
 //   got <type>                      a video control message was handled
 //   opened <videoid> local|online   a player window opened
 //   playing | paused | resumed      the player window's control
+//   sound failed own <0|1> told <n>  the engine cannot play the separate sound;
+//                                   whether the player's own sound is on, and
+//                                   the toasts over the window that say so
 //   position                        the picture moved (first position > 0)
 //   mic muted | mic open            the microphone while the video plays
 //   closed <videoid>                the player window closed
@@ -25,11 +29,15 @@
 #include "peercommandline.h"
 #include "peercommandloop.h"
 
+#include "biz/im/agora/videosdk.h"
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
+#include "platform/player/audiooutput.h"
 #include "platform/player/avplayer.h"
 #include "utility/appdirs.h"
+#include "utility/translatelanguage.h"
+#include "utility/widget/promptmessagewidget.h"
 #include "widget/student/studentvideocontrolutil.h"
 #include "widget/studentvideoplayerwidget.h"
 
@@ -85,6 +93,15 @@ private:
         connect(control, &MediaPlayPauseControlUtil::signal_onPause, this, [] { PeerCommandLoop::writeLine(QStringLiteral("paused")); });
         connect(control, &MediaPlayPauseControlUtil::signal_onResume, this,
                 [] { PeerCommandLoop::writeLine(QStringLiteral("resumed")); });
+        // After the window's own slot: what the student hears and was told.
+        connect(control, &MediaWithAgoraMixingControlUtil::signal_onMixingFailed, this, [window] {
+            const QString text = Translatelanguage::instance()->getText(QStringLiteral("cannotplayvideosound"));
+            int told = 0;
+            for (const promptMessageWidget *toast : window->findChildren<promptMessageWidget *>())
+                told += toast->shownText() == text ? 1 : 0;
+            const bool own = window->player()->audio() && !window->player()->audio()->isMute();
+            PeerCommandLoop::writeLine(QStringLiteral("sound failed own %1 told %2").arg(own ? 1 : 0).arg(told));
+        });
         connect(window, &StudentVideoPlayerWidget::signal_close, this,
                 [id] { PeerCommandLoop::writeLine(QStringLiteral("closed %1").arg(id)); });
         auto moved = std::make_shared<bool>(false);
@@ -137,6 +154,9 @@ int main(int argc, char *argv[])
                 argv[0]);
         return 2;
     }
+    // Each student on a computer of its own: downloads of its own, so one
+    // student's copy of a file is not another's.
+    QCoreApplication::setApplicationName(QCoreApplication::applicationName() + QLatin1Char('-') + options.uid);
     for (const QString &copy : arguments.parser().values(copyOption)) {
         const QString file = copy.section(QLatin1Char('|'), 0, 0);
         const QString url = copy.section(QLatin1Char('|'), 1);
@@ -146,6 +166,11 @@ int main(int argc, char *argv[])
             fprintf(stderr, "cannot copy %s\n", qPrintable(file));
             return 1;
         }
+    }
+    VideoSDK::instance()->initVideoEngine();
+    if (!VideoSDK::instance()->getRtcEngine()) {
+        fprintf(stderr, "no RTC engine\n");
+        return 1;
     }
     BoardClass session(options);
     ClassInfoEntity info;
