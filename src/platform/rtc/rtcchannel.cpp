@@ -317,7 +317,6 @@ void RtcChannel::endSession()
     m_relayDown = false;
     m_mediaDown = false;
     m_members.clear();
-    m_relearning = false;
     m_endedChains.clear();
     m_videoMutedMembers.clear();
     m_chain = RtcMemberChain();
@@ -382,14 +381,6 @@ void RtcChannel::relayConnectionLost(int generation, const QString &cause)
     // again. The next connection starts a chain of its own, whose will
     // only it shows.
     m_chain = RtcMemberChain();
-    // What the others did meanwhile may not reach us (a will the relay
-    // could not hand on as it went down): the members are learnt again
-    // from what the relay holds once we are back.
-    m_relearning = true;
-    for (auto &claims : m_members) {
-        for (MemberClaim &claim : claims)
-            claim.stale = true;
-    }
     m_retryTimer->stop();
     startConnect();
 }
@@ -586,38 +577,24 @@ void RtcChannel::handleMember(agora::rtc::uid_t uid, const QByteArray &payload)
             return dropRecord(uid, "no proof");
         if (claimed) {
             MemberClaim &claim = (*claims)[session];
-            const bool same = step == claim.step && link == claim.link && videoMuted == claim.videoMuted;
-            // A session seen only before our connection was lost may have
-            // started its chain again meanwhile (its own connection lost
-            // too): the relay's record now is taken as its new start.
-            if (!same && !RtcMemberChain::follows(claim.link, claim.step, link, step)) {
-                if (!claim.stale)
-                    return dropRecord(uid, "a change its session did not prove");
-                if (isEndedChain(uid, session, link, step))
-                    return dropRecord(uid, "a record of a chain that has ended");
-            }
-            claim.stale = false;
-            if (same)
+            if (step == claim.step && link == claim.link && videoMuted == claim.videoMuted)
                 return; // the same record again
+            if (!RtcMemberChain::follows(claim.link, claim.step, link, step))
+                return dropRecord(uid, "a change its session did not prove");
             claim.step = step;
             claim.link = link;
             claim.videoMuted = videoMuted;
         } else {
-            if (isEndedChain(uid, session, link, step))
+            const QByteArray ended = m_endedChains.value(QByteArray::number(uid) + '/' + session);
+            if (!ended.isEmpty() && RtcMemberChain::follows(link, step, ended, RtcMemberChain::kLength))
                 return dropRecord(uid, "a record of a chain that has ended");
-            // Sessions of the uid seen only before our connection was lost
-            // give way to the one the relay holds now: the relay keeps one
-            // record per uid.
-            const bool present = claims != m_members.end() && !claims->isEmpty();
-            if (present)
-                dropStaleClaims(&*claims);
             // The roster's members are always held; the bound keeps the
             // others' records from filling memory.
             if (claims == m_members.end() && !m_roster.contains(uid) && outsiderCount() >= kMaxMembers)
                 return dropRecord(uid, "too many members");
             if (claims != m_members.end() && claims->size() >= kMaxClaimsPerMember)
                 return dropRecord(uid, "too many sessions");
-            const bool first = !present;
+            const bool first = claims == m_members.end() || claims->isEmpty();
             m_members[uid].insert(session, MemberClaim{ step, link, videoMuted, ++m_claimOrder });
             if (first) {
                 m_log->write(QStringLiteral("user %1 joined").arg(uid));
@@ -649,15 +626,8 @@ void RtcChannel::handleMember(agora::rtc::uid_t uid, const QByteArray &payload)
 
 void RtcChannel::handleOwnRecord(const QByteArray &payload)
 {
-    if (m_state != Joined && m_state != Interrupted)
+    if ((m_state != Joined && m_state != Interrupted) || payload == m_announced)
         return;
-    if (payload == m_announced) {
-        // Ours comes back after everything the relay held when we
-        // subscribed again.
-        if (m_relearning && !m_relayDown)
-            endRelearning();
-        return;
-    }
     if (payload.size() > kMaxMemberRecordBytes)
         return announce();
     const QJsonObject member = QJsonDocument::fromJson(payload).object();
@@ -701,42 +671,6 @@ void RtcChannel::rememberEndedChain(agora::rtc::uid_t uid, const QByteArray &ses
         m_endedChains.erase(victim);
     }
     m_endedChains.insert(QByteArray::number(uid) + '/' + session, proof);
-}
-
-bool RtcChannel::isEndedChain(agora::rtc::uid_t uid, const QByteArray &session, const QByteArray &link, int step) const
-{
-    const QByteArray ended = m_endedChains.value(QByteArray::number(uid) + '/' + session);
-    return !ended.isEmpty() && RtcMemberChain::follows(link, step, ended, RtcMemberChain::kLength);
-}
-
-void RtcChannel::endRelearning()
-{
-    m_relearning = false;
-    const QList<agora::rtc::uid_t> uids = m_members.keys();
-    for (const agora::rtc::uid_t uid : uids) {
-        auto claims = m_members.find(uid);
-        dropStaleClaims(&*claims);
-        if (!claims->isEmpty()) {
-            tellVideoMuted(uid);
-            continue;
-        }
-        // Its end never reached us: it went while we were away.
-        m_members.erase(claims);
-        m_videoMutedMembers.remove(uid);
-        m_log->write(QStringLiteral("user %1 dropped while the relay was away").arg(uid));
-        if (m_handler)
-            m_handler->onUserOffline(uid, agora::rtc::USER_OFFLINE_DROPPED);
-    }
-}
-
-void RtcChannel::dropStaleClaims(QHash<QByteArray, MemberClaim> *claims)
-{
-    for (auto it = claims->begin(); it != claims->end();) {
-        if (it->stale)
-            it = claims->erase(it);
-        else
-            ++it;
-    }
 }
 
 void RtcChannel::dropRecord(agora::rtc::uid_t uid, const char *why)

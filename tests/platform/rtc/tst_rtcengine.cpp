@@ -1,6 +1,5 @@
 #include "mosquittobroker.h"
 #include "pulseaudioserver.h"
-#include "rawmqtt.h"
 #include "rtcpeerprocess.h"
 #include "testenvironment.h"
 #include "testutil.h"
@@ -24,20 +23,16 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QtEndian>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSet>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
-#include <memory>
 
 using namespace agora;
 
@@ -313,8 +308,6 @@ private slots:
     void willOfAnEarlierConnectionEndsNothing();
     void rejoinStartsAFreshStream();
     void relayRestartInterruptsAndRejoins();
-    void membersAreLearntAgainAfterTheRelayRestarts_data();
-    void membersAreLearntAgainAfterTheRelayRestarts();
     void relaySocketHasNoDelayAfterEachConnect();
     void dataStreamRefusedWhileTheRelayIsAway();
     void engineLeftRunningStopsAtExit();
@@ -665,168 +658,6 @@ void TestRtcEngine::relayRestartInterruptsAndRejoins()
     };
     QTRY_COMPARE(lastMembership(&teacher), QStringLiteral("user-joined 20001"));
     QTRY_COMPARE(lastMembership(&student), QStringLiteral("user-joined 30001"));
-}
-
-namespace {
-
-// A participant's TCP path to the broker, on a thread of its own (the
-// peers' commands block the test's thread): cut() ends the participant's
-// connection at once and refuses new ones until mend(), as a network that
-// goes away under one side only.
-class RelayLink : public QObject
-{
-public:
-    explicit RelayLink(quint16 brokerPort) : m_brokerPort(brokerPort)
-    {
-        m_thread.start();
-        moveToThread(&m_thread);
-        QMetaObject::invokeMethod(this, [this] {
-            m_server = new QTcpServer(this);
-            connect(m_server, &QTcpServer::newConnection, this, &RelayLink::accept);
-            if (m_server->listen(QHostAddress::LocalHost, 0))
-                m_port = m_server->serverPort();
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~RelayLink() override
-    {
-        QMetaObject::invokeMethod(this, [this] {
-            cutNow();
-            delete m_server;
-            moveToThread(QCoreApplication::instance()->thread());
-        }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    quint16 port() const { return m_port; }
-    void cut() { QMetaObject::invokeMethod(this, [this] { m_open = false; cutNow(); }, Qt::BlockingQueuedConnection); }
-    void mend() { QMetaObject::invokeMethod(this, [this] { m_open = true; }, Qt::BlockingQueuedConnection); }
-
-private:
-    void accept()
-    {
-        while (QTcpSocket *participant = m_server->nextPendingConnection()) {
-            if (!m_open) {
-                participant->abort();
-                participant->deleteLater();
-                continue;
-            }
-            auto *broker = new QTcpSocket(this);
-            m_sockets << participant << broker;
-            const auto forward = [](QTcpSocket *from, QTcpSocket *to) {
-                connect(from, &QTcpSocket::readyRead, to, [from, to] { to->write(from->readAll()); });
-                connect(from, &QTcpSocket::disconnected, to, [to] { to->disconnectFromHost(); });
-            };
-            // The participant's bytes wait until the broker is reached.
-            connect(broker, &QTcpSocket::connected, participant, [=] {
-                forward(participant, broker);
-                forward(broker, participant);
-                broker->write(participant->readAll());
-            });
-            connect(broker, &QTcpSocket::errorOccurred, participant, [participant] { participant->abort(); });
-            broker->connectToHost(QHostAddress::LocalHost, m_brokerPort);
-        }
-    }
-    void cutNow()
-    {
-        for (const QPointer<QTcpSocket> &socket : qAsConst(m_sockets)) {
-            if (socket) {
-                socket->abort();
-                socket->deleteLater();
-            }
-        }
-        m_sockets.clear();
-    }
-
-    QThread m_thread;
-    quint16 m_brokerPort;
-    QTcpServer *m_server = nullptr;
-    quint16 m_port = 0;
-    bool m_open = true;
-    QList<QPointer<QTcpSocket>> m_sockets;
-};
-
-} // namespace
-
-void TestRtcEngine::membersAreLearntAgainAfterTheRelayRestarts_data()
-{
-    // What the teacher does while the relay restarts, away from the
-    // student; the relay keeps nothing over its restart.
-    QTest::addColumn<QString>("meanwhile");
-    QTest::newRow("stays: a chain of its own connection") << QStringLiteral("stays");
-    QTest::newRow("goes") << QStringLiteral("goes");
-    QTest::newRow("comes back with another session") << QStringLiteral("another session");
-}
-
-// The student's network goes away, and the relay with the teacher's will
-// restarts before it is back. The student's claim of the teacher from
-// before neither keeps a gone teacher present nor hides the teacher's
-// later records and leave.
-void TestRtcEngine::membersAreLearntAgainAfterTheRelayRestarts()
-{
-    QFETCH(QString, meanwhile);
-    MosquittoBroker broker;
-    QVERIFY(broker.start());
-    RelayLink studentLink(broker.port());
-    QVERIFY(studentLink.port() != 0);
-    auto teacher = std::make_unique<RtcPeerProcess>(broker.port(), 30001, 300);
-    RtcPeerProcess student(studentLink.port(), 20001, 300);
-    QVERIFY(teacher->start());
-    QVERIFY(student.start());
-    int teacherStream = teacher->joinWithStream(QStringLiteral("class-away"));
-    QVERIFY(teacherStream > 0);
-    QVERIFY(student.joinWithStream(QStringLiteral("class-away")) > 0);
-    QCOMPARE(student.take(QStringLiteral("user-joined")), QStringLiteral("user-joined 30001"));
-
-    studentLink.cut();
-    QVERIFY(!student.take(QStringLiteral("interrupted")).isEmpty());
-    broker.stop();
-    QVERIFY(!teacher->take(QStringLiteral("interrupted")).isEmpty());
-    if (meanwhile != QLatin1String("stays"))
-        teacher->kill();
-    QVERIFY(broker.start());
-    studentLink.mend();
-    QCOMPARE(student.take(QStringLiteral("rejoined"), 20000), QStringLiteral("rejoined class-away 20001"));
-
-    if (meanwhile == QLatin1String("goes")) {
-        // Dropped, not left: its end never came.
-        QCOMPARE(student.take(QStringLiteral("user-offline"), 20000), QStringLiteral("user-offline 30001 1"));
-        QCOMPARE(student.finish(), 0);
-        return;
-    }
-    if (meanwhile == QLatin1String("stays")) {
-        QCOMPARE(teacher->take(QStringLiteral("rejoined"), 20000), QStringLiteral("rejoined class-away 30001"));
-    } else {
-        teacher = std::make_unique<RtcPeerProcess>(broker.port(), 30001, 300);
-        QVERIFY(teacher->start());
-        teacherStream = teacher->joinWithStream(QStringLiteral("class-away"));
-        QVERIFY(teacherStream > 0);
-    }
-    // The teacher's record went out before this message: once the student
-    // has it, the student holds the teacher's record of now.
-    teacher->command(QStringLiteral("send %1 back").arg(teacherStream));
-    QCOMPARE(student.take(QStringLiteral("stream "), 20000), QStringLiteral("stream 30001 %1 back").arg(teacherStream));
-    // Present (the student may have missed the teacher for a moment, when
-    // it was back on the relay first).
-    const QStringList members = student.lines().filter(QRegularExpression(QStringLiteral("^user-(joined|offline)")));
-    QVERIFY2(!members.isEmpty() && members.last() == QLatin1String("user-joined 30001"), qPrintable(members.join('\n')));
-    student.takeAll();
-    // Learnt again, the teacher's session is guarded again: a record of a
-    // chain it did not start changes nothing.
-    const QString topic = QStringLiteral("lessonry/rtc/0123456789abcdef0123456789abcdef/class-away/member/30001");
-    QJsonObject forged = QJsonDocument::fromJson(RawMqtt::retainedPayload(broker.port(), topic.toUtf8())).object();
-    QVERIFY(!forged.value(QStringLiteral("session")).toString().isEmpty());
-    forged.insert(QStringLiteral("step"), 0);
-    forged.insert(QStringLiteral("key"), chainLink("not the teacher's", 0));
-    forged.insert(QStringLiteral("videoMuted"), true);
-    QVERIFY(forgeMemberRecord(broker.port(), topic, forged));
-
-    teacher->command(QStringLiteral("leave"));
-    QVERIFY(!teacher->take(QStringLiteral("left")).isEmpty());
-    QCOMPARE(student.take(QStringLiteral("user-offline")), QStringLiteral("user-offline 30001 0"));
-    QCOMPARE(teacher->finish(), 0);
-    QCOMPARE(student.finish(), 0);
-    QVERIFY2(student.lines().filter(QStringLiteral("user-mute-video 30001 1")).isEmpty(), qPrintable(student.lines().join('\n')));
 }
 
 // Stream messages leave at once: the relay connection's socket has
