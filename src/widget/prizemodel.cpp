@@ -1,6 +1,7 @@
 #include "prizemodel.h"
 
 #include "utility/appdirs.h"
+#include "utility/backgroundqueue.h"
 #include "utility/translatelanguage.h"
 #include "utility/userinfo.h"
 #include "widget/modelwidgetvideo.h"
@@ -44,14 +45,12 @@ double coloredReach(const QImage &picture)
 PrizeModel::PrizeModel(QWidget *parent)
     : WidgetClassMode(parent)
     , videoItemList(new WidgetVideoItemList)
-    , m_background(QStringLiteral(":/image/background/background.png"))
 {
-    // Drawn at half its size: scaled once here instead of at every frame.
-    const QPixmap light(QStringLiteral(":/image/background/light.png"));
-    if (!light.isNull()) {
-        m_light = light.scaled(light.width() / 2, light.height() / 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        m_lightReach = coloredReach(m_light.toImage());
-    }
+    // The backdrop's pictures are large: decoded, scaled and measured on a
+    // worker while the classroom opens; the page paints them once they are
+    // here (the award page is not the first one shown).
+    BackgroundQueue::pictures()->run<Backdrop>(&PrizeModel::readBackdrop, this,
+                                                 [this](const Backdrop &backdrop) { setBackdrop(backdrop); });
     setClassMode(PrizeMode);
     m_lightTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_lightTimer, &QTimer::timeout, this, &PrizeModel::turnLight);
@@ -61,6 +60,34 @@ PrizeModel::PrizeModel(QWidget *parent)
 PrizeModel::~PrizeModel()
 {
     delete videoItemList;
+}
+
+PrizeModel::Backdrop PrizeModel::readBackdrop()
+{
+    Backdrop backdrop;
+    backdrop.background = QImage(QStringLiteral(":/image/background/background.png"));
+    const QImage light(QStringLiteral(":/image/background/light.png"));
+    if (!light.isNull()) {
+        // Drawn at half its size: scaled once here instead of at every frame.
+        backdrop.light = light.scaled(light.width() / 2, light.height() / 2, Qt::KeepAspectRatio,
+                                      Qt::SmoothTransformation);
+        backdrop.lightReach = coloredReach(backdrop.light);
+    }
+    return backdrop;
+}
+
+void PrizeModel::setBackdrop(const Backdrop &backdrop)
+{
+    m_background = backdrop.background;
+    m_scaledBackground = QPixmap();
+    m_light = QPixmap::fromImage(backdrop.light);
+    m_lightReach = backdrop.lightReach;
+    update();
+}
+
+bool PrizeModel::hasBackdrop() const
+{
+    return !m_background.isNull() && !m_light.isNull();
 }
 
 QString PrizeModel::prizePicture(int prizeId)

@@ -65,6 +65,9 @@ public:
     // its centre that holds every coloured pixel of the light at any angle,
     // within the prize area; empty without a light or an area.
     QRect lightBounds() const;
+    // The backdrop and the light, read on a worker after the page is made,
+    // are here.
+    bool hasBackdrop() const;
 
 public slots:
     void slot_onChannelUserJoined(const QString &uid) override;
@@ -103,6 +106,16 @@ protected:
     WidgetVideoItemList *videoItemList = nullptr;
 
 private:
+    struct Backdrop
+    {
+        QImage background;
+        QImage light; // at the size it is drawn
+        double lightReach = 0;
+    };
+    // Safe on any thread.
+    static Backdrop readBackdrop();
+    void setBackdrop(const Backdrop &backdrop);
+
     QPoint mappedTilePoint(ModelWidgetVideo *tile) const;
     QPointF lightCentre(const QRect &area) const;
     void turnLight();

@@ -535,7 +535,11 @@ void TestPrizeModelWidgetStu::lightStaysInTheSquareItRepaints()
     // A turn repaints only the light's square: a light drawn past it would
     // leave its old rays behind on the screen.
     StudentPage student;
+    // The pictures are read on a worker: the page is made without them.
+    QVERIFY(!student.page.hasBackdrop());
+    QVERIFY(student.page.lightBounds().isEmpty());
     student.page.show();
+    QTRY_VERIFY(student.page.hasBackdrop());
     const QRect bounds = student.page.lightBounds();
     QVERIFY(!bounds.isEmpty());
     const QRect area = student.page.findChild<QWidget *>(QStringLiteral("widget_main"))->geometry();
