@@ -13,7 +13,7 @@
 //
 // (the login it signs in with is saved first, as a user's earlier one).
 // "gui" is the peer: the same start with GStreamer started on the GUI
-// thread at the sign-in, as the engine did before.
+// thread as soon as the engine is made, as the engine did before.
 #include "mgr/appmainloop.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
@@ -39,6 +39,14 @@ const int kGiveUpMs = 120000;
 void *engineLibrary()
 {
     return dlopen(LESSONRY_RTC_LIBRARY_FILE, RTLD_NOW | RTLD_NOLOAD);
+}
+
+bool engineLibraryOpen()
+{
+    void *library = engineLibrary();
+    if (library)
+        dlclose(library);
+    return library != nullptr;
 }
 
 // The engine library's own answer (RtcTestHooks::gstreamerStarted), found
@@ -96,14 +104,11 @@ public:
     }
 
 private:
-    // After the engine was made (its connection came first).
     void signedIn()
     {
         if (m_signedInNs >= 0)
             return;
         m_signedInNs = m_clock.nsecsElapsed();
-        if (m_peer)
-            startGstreamerHere();
     }
 
     void tick()
@@ -115,6 +120,13 @@ private:
             if (now > qint64(kGiveUpMs) * 1000000)
                 finish(false);
             return;
+        }
+        // The peer starts GStreamer here as soon as the sign-in has made
+        // the engine (its library is then open), as the engine's
+        // constructor once did.
+        if (m_peer && !m_peerStarted && engineLibraryOpen()) {
+            m_peerStarted = true;
+            startGstreamerHere();
         }
         // The turn that held the sign-in counts.
         m_longestMs = qMax(m_longestMs, lateMs);
@@ -149,6 +161,7 @@ private:
     }
 
     bool m_peer;
+    bool m_peerStarted = false;
     QTimer m_tick;
     QElapsedTimer m_clock;
     qint64 m_last = 0;

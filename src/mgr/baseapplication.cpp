@@ -23,6 +23,7 @@
 #include "rolepolicy.h"
 #include "utility/actionlog.h"
 #include "utility/downloadutil.h"
+#include "utility/laterturn.h"
 #include "utility/serverconfig.h"
 #include "widget/baseloginwidget.h"
 #include "widget/loginactions.h"
@@ -196,13 +197,17 @@ void BaseApplication::showLoginWidget(int argc, char *argv[])
     // (its library with GStreamer under it, its threads, the device
     // monitor) starts once the user has signed in, before the windows that
     // follow; a user who quits at the login never loads it. Made first, its
-    // owner takes the signed-in user's uid from the same announcement.
-    Singleton<VideoSDK>::instance();
-    QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok, widget, [] {
-        if (Singleton<VideoSDK>::instance()->getRtcEngine())
-            return;
+    // owner takes the signed-in user's uid from the same announcement. The
+    // engine is made on a turn of its own, before the course window that
+    // the sign-in opens next: opening its library is a good part of a turn.
+    VideoSDK *video = Singleton<VideoSDK>::instance();
+    QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok, widget, [video] {
         StartupTrace::mark("signed-in");
-        Singleton<VideoSDK>::instance()->init();
-        StartupTrace::mark("rtc-engine");
+        LaterTurn::run(video, [video] {
+            if (video->getRtcEngine())
+                return;
+            video->init();
+            StartupTrace::mark("rtc-engine");
+        });
     });
 }

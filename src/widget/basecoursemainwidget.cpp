@@ -21,6 +21,7 @@
 #include "utility/actionlog.h"
 #include "utility/appdirs.h"
 #include "utility/durations.h"
+#include "utility/laterturn.h"
 #include "utility/timeutility.h"
 #include "utility/translatelanguage.h"
 #include "utility/webpage.h"
@@ -41,6 +42,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -65,8 +67,9 @@ BaseCourseMainWidget::BaseCourseMainWidget(QWidget *parent)
     if (restart->isAppRestart()) {
         const QString restartClassId = restart->getCurClassId();
         qInfo("<AppRestart> re-enter class after restart, classId:%s", qUtf8Printable(restartClassId));
+        // Entered once this window is up, on a turn of its own.
         if (!restartClassId.isEmpty())
-            joinClass(restartClassId);
+            LaterTurn::run(this, [this, restartClassId] { joinClass(restartClassId); });
         restart->setAppRestart(false);
     }
 }
@@ -298,11 +301,23 @@ void BaseCourseMainWidget::classInfoReceived(const ClassInfoEntity &info)
     ActionLog::instance()->setTimeOffset(offset);
     if (classRoom) {
         Singleton<AppContext>::instance()->setServerTimeOffset(offset);
-        classRoom->startClass(classInfo);
-        classRoom->show();
-        showClassTimeNotice(classRoom, classInfo.status.toInt());
-        if (SupervisionClass::getSupervisionClassFlag())
-            hide();
+        // The class starts in the classroom once its pages are built; they
+        // are built while the requests go.
+        const QPointer<WidgetClassRoom> room = classRoom;
+        classRoom->whenBuilt(this, [this, room, info = classInfo] {
+            if (!room || room != classRoom)
+                return;
+            room->startClass(info);
+            // Shown (laid out and painted) on the next turn.
+            LaterTurn::run(this, [this, room, info] {
+                if (!room)
+                    return;
+                room->show();
+                showClassTimeNotice(room, info.status.toInt());
+                if (SupervisionClass::getSupervisionClassFlag())
+                    hide();
+            });
+        });
     }
     ActionLog::instance()->NormalInfo(QStringLiteral("get_calssinfo_success"), QStringLiteral("classid=") + classId);
 }

@@ -10,6 +10,7 @@
 #include "utility/actionlog.h"
 #include "utility/downloadutil.h"
 #include "utility/durations.h"
+#include "utility/laterturn.h"
 #include "utility/possibleidutil.h"
 #include "widget/netlinksetting.h"
 #include "widget/rolewindows.h"
@@ -258,11 +259,18 @@ void baseloginwidget::slot_onWebLoginSuccess(QString response)
     }
 
     LoginSession::startSession();
-    onLoginFinished();
     writeLoginInfo();
     LoginSession::announceLogin();
-    jumpToMainWidget();
-    close();
+    // The announcement makes the RTC engine on the next turn; the course
+    // window follows on the turn after, so that neither holds the window
+    // long (and the engine exists before the window asks for devices).
+    LaterTurn::run(this, [this] {
+        LaterTurn::run(this, [this] {
+            onLoginFinished();
+            jumpToMainWidget();
+            close();
+        });
+    });
 }
 
 void baseloginwidget::slot_onWebLoginFailure(BaseEntity baseEntity)

@@ -108,6 +108,30 @@ ClassWidget::~ClassWidget()
 
 void ClassWidget::init()
 {
+    for (int stage = 0; stage < kInitStages; ++stage)
+        initStage(stage);
+}
+
+void ClassWidget::initStage(int stage)
+{
+    switch (stage) {
+    case 0:
+        initConnections();
+        initMessages();
+        break;
+    case 1:
+        initWhiteBoard();
+        break;
+    case 2:
+        initTools();
+        break;
+    default:
+        break;
+    }
+}
+
+void ClassWidget::initConnections()
+{
     qInfo("init()  this:%p", static_cast<void *>(this));
     imChannelMgr = AgoraIMChannelMgr::instance();
     connect(AgoraDeviceDetecting::instance(), &AgoraDeviceDetecting::signal_audioRecordCollection, this,
@@ -126,7 +150,10 @@ void ClassWidget::init()
     connect(videoSdk, &VideoSDK::signal_cameraFailed, this, &ClassWidget::slot_cameraFailed);
     connect(videoSdk, &VideoSDK::signal_cameraReady, this, &ClassWidget::slot_cameraReady);
     connect(videoSdk, &VideoSDK::signal_onReuqestChannelKey, this, &ClassWidget::slot_onReuqestChannelKey);
+}
 
+void ClassWidget::initMessages()
+{
     messageWidget = new WidgetMessage(this);
     ui->verticalLayoutVideoMsg->insertWidget(2, messageWidget, 1);
     messageWidget->hide();
@@ -137,13 +164,19 @@ void ClassWidget::init()
 
     placeBanner();
     networkDisconnect->hide();
+}
 
+void ClassWidget::initWhiteBoard()
+{
     whiteBoard = createWhiteBoard();
     ui->Layout_wd->addWidget(whiteBoard);
     connect(whiteBoard, &WidgetWhiteBoard::signal_reEnterClass, this, &ClassWidget::slot_reEnterClass);
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_logoutMqttToReEnterClassroom, this,
             &ClassWidget::slot_reEnterClass, Qt::UniqueConnection);
+}
 
+void ClassWidget::initTools()
+{
     colorPallet = new WidgetColorPallet(this);
     placePallet();
     colorPallet->hide();

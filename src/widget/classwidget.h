@@ -59,9 +59,14 @@ public:
     bool setVideoItemAttached(const QString &uid, bool attach) override;
     WidgetVideoItemList *getVideoItemList() override;
 
-    // Builds the page; the classroom window calls it right after
-    // construction.
-    virtual void init();
+    // The page is built in stages, each a short piece of work, so that the
+    // classroom window can give the event loop a turn between them.
+    static constexpr int kInitStages = 3;
+    // Builds the page at once (every stage in order).
+    void init();
+    // Builds one stage; stage 0 first, each once. Pages of a role add
+    // theirs to the stage whose parts they use.
+    virtual void initStage(int stage);
     // Starts the lesson on the page.
     virtual void startClass(WidgetClassRoom *room, const ClassInfoEntity &info);
     virtual void cancelSelectVideo();
@@ -212,6 +217,12 @@ protected:
     bool ownCameraOff = false;
 
 private:
+    // The stages of init(): the page's connections and the chat; the
+    // whiteboard; the colours, the tool bar, the settings and the rest.
+    void initConnections();
+    void initMessages();
+    void initWhiteBoard();
+    void initTools();
     // The role's tool bar as the interaction base; null without one.
     WidgetInteraction *interactionTools() const;
     // Opens or closes the chat in the right column.

@@ -36,9 +36,12 @@ TeacherClassWidget::TeacherClassWidget(QWidget *parent)
 
 TeacherClassWidget::~TeacherClassWidget() = default;
 
-void TeacherClassWidget::init()
+void TeacherClassWidget::initStage(int stage)
 {
-    ClassWidget::init();
+    ClassWidget::initStage(stage);
+    // After the colours and the tool bar.
+    if (stage != kInitStages - 1)
+        return;
     if (colorPallet) {
         connect(colorPallet, &WidgetColorPallet::signal_ColorPalletShowed, this, &TeacherClassWidget::slot_ColorPalletShowed);
         connect(colorPallet, &WidgetColorPallet::signal_ColorPalletHidden, this, &TeacherClassWidget::slot_ColorPalletShowed);

@@ -18,7 +18,7 @@ public:
     explicit TeacherClassWidget(QWidget *parent = nullptr);
     ~TeacherClassWidget() override;
 
-    void init() override;
+    void initStage(int stage) override;
     void cancelSelectVideo() override;
     WidgetWhiteBoard *createWhiteBoard() override;
     QWidget *createInteractionWidget() override;

@@ -13,6 +13,7 @@
 #include "mgr/singleton.h"
 #include "rolepolicy.h"
 #include "utility/actionlog.h"
+#include "utility/laterturn.h"
 #include "utility/noticeboxpacer.h"
 #include "utility/timeutility.h"
 #include "utility/translatelanguage.h"
@@ -31,6 +32,7 @@
 
 #include <QCloseEvent>
 #include <QJsonDocument>
+#include <QPointer>
 
 namespace {
 
@@ -82,10 +84,19 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
     ui->layoutTitlebar->addWidget(m_titleBar);
     connect(m_titleBar, &WidgetTitleBar::signal_btnClose, this, &WidgetClassRoom::slot_closeWidget);
 
-    m_classWidget = createClassWidget();
-    addClassMode(m_classWidget);
-    addClassMode(createPrizeModeWidget());
-    setModule(WidgetClassMode::ClassMode);
+    // The pages take a good part of a second to build on a slow machine:
+    // built in steps, the event loop turning between them, so the window
+    // that opens the class stays live. Whatever needs a page before the
+    // last step finishes the build at once (ensureBuilt()).
+    m_buildSteps.push_back([this] { m_classWidget = newClassWidget(); });
+    for (int stage = 0; stage < ClassWidget::kInitStages; ++stage)
+        m_buildSteps.push_back([this, stage] { m_classWidget->initStage(stage); });
+    m_buildSteps.push_back([this] {
+        addClassMode(m_classWidget);
+        addClassMode(createPrizeModeWidget());
+        setModule(WidgetClassMode::ClassMode);
+    });
+    scheduleBuildStep();
 
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_switchClassMode, this,
             &WidgetClassRoom::slot_switchMode);
@@ -117,8 +128,76 @@ WidgetClassRoom::~WidgetClassRoom()
 
 // ---- Lesson start and roster -------------------------------------------
 
+void WidgetClassRoom::scheduleBuildStep()
+{
+    LaterTurn::run(this, [this] {
+        if (m_closed || isBuilt())
+            return;
+        runBuildStep();
+        scheduleBuildStep();
+    });
+}
+
+void WidgetClassRoom::runBuildStep()
+{
+    // Taken before it runs: a step that leads to ensureBuilt() (a signal
+    // the page sends while it is made) does not run again.
+    const std::function<void()> step = m_buildSteps.at(m_builtSteps++);
+    m_buildingStep = true;
+    step();
+    m_buildingStep = false;
+    if (isBuilt())
+        emit built();
+}
+
+bool WidgetClassRoom::isBuilt() const
+{
+    return m_builtSteps >= m_buildSteps.size();
+}
+
+void WidgetClassRoom::ensureBuilt() const
+{
+    auto *self = const_cast<WidgetClassRoom *>(this);
+    // Inside a step the page is half made: the rest follows that step.
+    while (!m_buildingStep && !isBuilt())
+        self->runBuildStep();
+}
+
+void WidgetClassRoom::whenBuilt(QObject *context, std::function<void()> then)
+{
+    if (isBuilt()) {
+        then();
+        return;
+    }
+    auto *once = new QObject(this);
+    connect(this, &WidgetClassRoom::built, once, [once, alive = QPointer<QObject>(context), then] {
+        once->deleteLater();
+        if (alive)
+            then();
+    });
+}
+
+ClassWidget *WidgetClassRoom::classWidget() const
+{
+    ensureBuilt();
+    return m_classWidget;
+}
+
+WidgetClassMode *WidgetClassRoom::currentMode() const
+{
+    ensureBuilt();
+    return m_curMode;
+}
+
+QList<WidgetClassMode *> WidgetClassRoom::modes() const
+{
+    ensureBuilt();
+    return m_modes;
+}
+
 void WidgetClassRoom::startClass(const ClassInfoEntity &info)
 {
+    ensureBuilt();
     m_localPlayCapability = info.app_config.video_play_mode;
     m_classId = info.class_id;
     m_isCommented = info.is_commented;
@@ -163,6 +242,13 @@ UserList *WidgetClassRoom::getUserList() const
 
 ClassWidget *WidgetClassRoom::createClassWidget()
 {
+    ClassWidget *page = newClassWidget();
+    page->init();
+    return page;
+}
+
+ClassWidget *WidgetClassRoom::newClassWidget()
+{
     qInfo("<classroom> create ClassWidget instance.");
     // An observer is never heard, whoever asks for its microphone.
     VideoSDK::instance()->setMicrophoneHeldOff(SupervisionClass::getSupervisionClassFlag());
@@ -173,7 +259,6 @@ ClassWidget *WidgetClassRoom::createClassWidget()
         page = new SupervisionClassWidget(this);
     else
         page = new StudentClassWidget(this);
-    page->init();
     return page;
 }
 
@@ -275,10 +360,12 @@ bool WidgetClassRoom::changeModule(WidgetClassMode *mode)
     // its mode already shown.
     m_curMode = mode;
     mode->enterMode(this, tiles);
+    // Into the layout first: moved into it after being shown, a page of a
+    // window already on screen would only show from the event loop.
+    ui->layoutContent->addWidget(mode);
     mode->show();
     qInfo("<classroom> enter and show mode:%s ptr:%s", qUtf8Printable(mode->modeName()),
           qUtf8Printable(pointerText(mode)));
-    ui->layoutContent->addWidget(mode);
     if (!m_modes.contains(mode))
         m_modes.append(mode);
     return true;
@@ -286,6 +373,7 @@ bool WidgetClassRoom::changeModule(WidgetClassMode *mode)
 
 void WidgetClassRoom::setModule(enum WidgetClassMode::ClassMode mode)
 {
+    ensureBuilt();
     if (m_curMode && m_curMode->getClassMode() == mode)
         return;
     for (WidgetClassMode *page : qAsConst(m_modes)) {
@@ -307,6 +395,7 @@ void WidgetClassRoom::sendSwitchModeMsg(int mode)
 
 void WidgetClassRoom::slot_switchMode(int mode)
 {
+    ensureBuilt();
     if (m_curMode && m_curMode->getClassMode() == mode)
         return;
     if (!isKnownMode(mode)) {
@@ -322,6 +411,7 @@ void WidgetClassRoom::slot_switchMode(int mode)
 
 void WidgetClassRoom::slot_receiveSwitchClassModel(ImMsgInfo, ClassModelControl protocol)
 {
+    ensureBuilt();
     qInfo("slot_receiveSwitchClassModel");
     if (!isKnownMode(protocol.type)) {
         qCritical("Can not find modeType(%d)'s mode object.)", protocol.type);
@@ -425,6 +515,7 @@ void WidgetClassRoom::slot_receiveSetVideoProfileMsg(ImMsgInfo, SetVideoProfileM
 
 void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
 {
+    ensureBuilt();
     if (!m_curMode) {
         qCritical("curClassMode is NULL");
         return;
@@ -444,6 +535,7 @@ void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
 
 void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid, bool connectionLost)
 {
+    ensureBuilt();
     if (!m_curMode) {
         qCritical("curClassMode is NULL");
         return;

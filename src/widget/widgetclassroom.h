@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 namespace Ui {
 class WidgetClassRoom;
 }
@@ -54,12 +57,22 @@ public:
     WidgetClassMode *createPrizeModeWidget();
 
     // The class page and the current page; for the pages and the tests.
-    ClassWidget *classWidget() const { return m_classWidget; }
-    WidgetClassMode *currentMode() const { return m_curMode; }
-    QList<WidgetClassMode *> modes() const { return m_modes; }
+    // Asking for them finishes the pages' build.
+    ClassWidget *classWidget() const;
+    WidgetClassMode *currentMode() const;
+    QList<WidgetClassMode *> modes() const;
+    // The pages are built, in steps after the window is made; this
+    // finishes at once what is left.
+    bool isBuilt() const;
+    void ensureBuilt() const;
+    // then runs once the pages are built (at once if they are), unless
+    // context is gone by then.
+    void whenBuilt(QObject *context, std::function<void()> then);
     WidgetReview *reviewWidget() const { return m_review; }
 
 signals:
+    // The pages' build has ended.
+    void built();
     // The user has confirmed leaving.
     void signal_close(bool bUpdateClass);
 
@@ -82,6 +95,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The class page of the role, not yet built.
+    ClassWidget *newClassWidget();
+    // The next build step on a later turn of the event loop; the next now.
+    void scheduleBuildStep();
+    void runBuildStep();
     // Seconds since the class began, by the server's clock.
     qint64 elapsedClassSecs() const;
     // The 5-second notice with its countdown for the service's orders.
@@ -97,6 +115,9 @@ private:
     QList<WidgetClassMode *> m_modes;
     WidgetClassMode *m_curMode = nullptr;
     ClassWidget *m_classWidget = nullptr;
+    std::vector<std::function<void()>> m_buildSteps;
+    size_t m_builtSteps = 0;
+    bool m_buildingStep = false;
     WidgetReview *m_review = nullptr;
     int m_localPlayCapability = 1;
     bool m_isCommented = false;

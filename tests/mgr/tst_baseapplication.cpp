@@ -168,9 +168,10 @@ void TestBaseApplication::servicesStartInOrderAndStartIsRecorded()
     QString actionPath = logMgr->logFilePath();
     actionPath.replace(QRegularExpression(QStringLiteral("\\.log$")), QStringLiteral(".action.log"));
     const QStringList records = ActionLogReader::text(actionPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    // Signing in starts the engine, before anything after the login window.
+    // Signing in starts the engine, on a turn of its own after the sign-in's.
     Singleton<SignalQueueMgr>::instance()->signalOnLoginOk();
-    QVERIFY(Singleton<VideoSDK>::instance()->getRtcEngine());
+    QVERIFY(!Singleton<VideoSDK>::instance()->getRtcEngine());
+    QTRY_VERIFY(Singleton<VideoSDK>::instance()->getRtcEngine());
     QVERIFY(RtcEngineLibrary::isLoaded());
     QVERIFY(engineStarted());
     const QStringList order = {"FrozenDetectorUtil::begin:", "MiniDumpMgr::init:", "AgoraIMSdk::init:",

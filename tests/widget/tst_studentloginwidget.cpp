@@ -228,7 +228,7 @@ void tst_StudentLoginWidget::unreadableAnswerCountsAsMinus333()
 
     // An empty but valid record is taken over as it is.
     window->slot_onWebLoginSuccess(QStringLiteral(R"({"errorCode":200,"errorMsg":"","data":{}})"));
-    QCOMPARE(visibleWindows<CourseMainWidget>().size(), 1);
+    QTRY_COMPARE(visibleWindows<CourseMainWidget>().size(), 1);
     QCOMPARE(PossibleIdUtil::getPossibleId(), QString());
     QCOMPARE(Singleton<StudentCurrentUser>::instance()->getUserInfo().sdk_type, 0);
 }

@@ -26,6 +26,7 @@
 #include "widget/student/widgetreview.h"
 #include "widget/widgetclassroom.h"
 #include "widget/widgetmessage.h"
+#include "widget/widgetwhiteboard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,6 +76,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void buildsTheStudentsPages();
+    void pagesAreBuiltInTurns();
+    void pagesAskedForAreBuiltAtOnce();
     void startKeepsTheClass();
     void videoProfileFromTheClassInfo_data();
     void videoProfileFromTheClassInfo();
@@ -105,6 +108,69 @@ void TestWidgetClassRoom::buildsTheStudentsPages()
     QVERIFY(qobject_cast<StudentClassWidget *>(room->classWidget()));
     QVERIFY(qobject_cast<PrizemodelwidgetStu *>(room->modes().at(1)));
     QCOMPARE(room->currentMode(), room->classWidget());
+}
+
+void TestWidgetClassRoom::pagesAreBuiltInTurns()
+{
+    // The window that opens the class stays live while its pages are
+    // built: a steady timer runs between the steps (one to make the class
+    // page, one per stage of it, one for the rest).
+    const int steps = ClassWidget::kInitStages + 2;
+    WidgetClassRoom *building = nullptr;
+    int ticksWhileBuilding = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        if (building && !building->isBuilt())
+            ++ticksWhileBuilding;
+    });
+    tick.start();
+    MessageCatcher log;
+    QScopedPointer<WidgetClassRoom> room(new WidgetClassRoom);
+    building = room.data();
+    QVERIFY(!room->isBuilt());
+    QVERIFY(!log.has(QtInfoMsg, QStringLiteral("<classroom> create ClassWidget instance.")));
+    int started = 0;
+    room->whenBuilt(this, [&started] { ++started; });
+    QCOMPARE(started, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(room->isBuilt(), 20000);
+    QVERIFY2(ticksWhileBuilding >= steps - 1, qPrintable(QString::number(ticksWhileBuilding)));
+    QCOMPARE(started, 1);
+    QVERIFY(qobject_cast<StudentClassWidget *>(room->classWidget()));
+    QCOMPARE(room->currentMode(), room->classWidget());
+    QVERIFY(log.has(QtInfoMsg, QStringLiteral("<classroom> create ClassWidget instance.")));
+    // Asked for once built: at once, and once only.
+    room->whenBuilt(this, [&started] { ++started; });
+    QCOMPARE(started, 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(started, 2);
+}
+
+void TestWidgetClassRoom::pagesAskedForAreBuiltAtOnce()
+{
+    // Whatever needs a page before the build has ended finishes it: the
+    // class started right after the window was made has every page.
+    QScopedPointer<WidgetClassRoom> room(new WidgetClassRoom);
+    int started = 0;
+    room->whenBuilt(this, [&started] { ++started; });
+    room->startClass(classInfo(90));
+    QVERIFY(room->isBuilt());
+    QCOMPARE(started, 1);
+    QCOMPARE(room->modes().size(), 2);
+    QVERIFY(room->classWidget()->isAncestorOf(room->classWidget()->findChild<WidgetWhiteBoard *>()));
+    // The steps still queued find nothing left to do.
+    TestUtil::drainEvents();
+    QCOMPARE(started, 1);
+    QCOMPARE(room->modes().size(), 2);
+
+    // A window closed while it builds builds no more.
+    QPointer<WidgetClassRoom> closing(new WidgetClassRoom);
+    closing->setAttribute(Qt::WA_DeleteOnClose, false);
+    closing->close();
+    TestUtil::drainEvents();
+    QVERIFY(closing);
+    QVERIFY(!closing->isBuilt());
+    delete closing;
 }
 
 void TestWidgetClassRoom::startKeepsTheClass()

@@ -273,7 +273,8 @@ void TestWidgetClassRoomTeacher::destroyedPageIsForgotten()
     GlobalDataMgr *data = Singleton<GlobalDataMgr>::instance();
     {
         QScopedPointer<WidgetClassRoom> room(new WidgetClassRoom);
-        QCOMPARE(data->getCurrentClassWidget(), room->classWidget());
+        ClassWidget *page = room->classWidget();
+        QCOMPARE(data->getCurrentClassWidget(), page);
     }
     // Deleted without destoryMode: no pointer to freed memory stays.
     QCOMPARE(data->getCurrentClassWidget(), static_cast<ClassWidget *>(nullptr));

@@ -28,9 +28,11 @@ StudentClassWidget::StudentClassWidget(QWidget *parent)
 
 StudentClassWidget::~StudentClassWidget() = default;
 
-void StudentClassWidget::init()
+void StudentClassWidget::initStage(int stage)
 {
-    ClassWidget::init();
+    ClassWidget::initStage(stage);
+    if (stage != kInitStages - 1)
+        return;
     createDesktopView();
     // Students never switch modes.
     setSwitchModeVisible(false);

@@ -14,7 +14,7 @@ public:
     explicit StudentClassWidget(QWidget *parent = nullptr);
     ~StudentClassWidget() override;
 
-    void init() override;
+    void initStage(int stage) override;
     WidgetWhiteBoard *createWhiteBoard() override;
     QWidget *createInteractionWidget() override;
     void CreateVideo(const UserList &list) override;

@@ -18,10 +18,12 @@ SupervisionClassWidget::SupervisionClassWidget(QWidget *parent)
 
 SupervisionClassWidget::~SupervisionClassWidget() = default;
 
-void SupervisionClassWidget::init()
+void SupervisionClassWidget::initStage(int stage)
 {
+    StudentClassWidget::initStage(stage);
+    if (stage != kInitStages - 1)
+        return;
     qInfo(" init SupervisionClassWidget ");
-    StudentClassWidget::init();
     // An observer watches: no pen, no eraser, no colours.
     if (auto *tools = qobject_cast<WidgetInteractionStudent *>(interactionWidget))
         tools->disableDrawButtons();

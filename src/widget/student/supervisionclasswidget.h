@@ -13,7 +13,7 @@ public:
     explicit SupervisionClassWidget(QWidget *parent = nullptr);
     ~SupervisionClassWidget() override;
 
-    void init() override;
+    void initStage(int stage) override;
     void joinVideoChannel(QString channel, QString uid, const QString &key) override;
 };
 

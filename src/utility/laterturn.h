@@ -1,0 +1,20 @@
+#ifndef LATERTURN_H
+#define LATERTURN_H
+
+#include <functional>
+
+class QObject;
+
+// Runs a piece of work on a later turn of the event loop, after the timers
+// that come due before the current turn ends and the input waiting then. A
+// call queued as a posted event would not do: the event loop runs posted
+// events ahead of the timers, so a chain of them holds every timer
+// (animations, the freeze watchdog's ping) until its end.
+class LaterTurn
+{
+public:
+    // call runs once, on context's thread, unless context is gone first.
+    static void run(QObject *context, std::function<void()> call);
+};
+
+#endif // LATERTURN_H
