@@ -23,7 +23,6 @@
 #include "rolepolicy.h"
 #include "utility/actionlog.h"
 #include "utility/downloadutil.h"
-#include "utility/laterturn.h"
 #include "utility/serverconfig.h"
 #include "widget/baseloginwidget.h"
 #include "widget/loginactions.h"
@@ -197,17 +196,13 @@ void BaseApplication::showLoginWidget(int argc, char *argv[])
     // (its library with GStreamer under it, its threads, the device
     // monitor) starts once the user has signed in, before the windows that
     // follow; a user who quits at the login never loads it. Made first, its
-    // owner takes the signed-in user's uid from the same announcement. The
-    // engine is made on a turn of its own, before the course window that
-    // the sign-in opens next: opening its library is a good part of a turn.
+    // owner takes the signed-in user's uid from the same announcement. Its
+    // library is opened on a worker thread and the engine made once it is,
+    // before the course window that the sign-in opens next.
     VideoSDK *video = Singleton<VideoSDK>::instance();
     QObject::connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_on_login_ok, widget, [video] {
         StartupTrace::mark("signed-in");
-        LaterTurn::run(video, [video] {
-            if (video->getRtcEngine())
-                return;
-            video->init();
-            StartupTrace::mark("rtc-engine");
-        });
+        video->initInBackground();
     });
+    QObject::connect(video, &VideoSDK::signal_initialised, video, [] { StartupTrace::mark("rtc-engine"); });
 }

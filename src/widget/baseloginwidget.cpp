@@ -1,6 +1,7 @@
 #include "baseloginwidget.h"
 #include "widget/ui_studentloginwidget.h"
 
+#include "biz/im/agora/videosdk.h"
 #include "biz/login/logininfo.h"
 #include "biz/login/loginsession.h"
 #include "mgr/apprestart.h"
@@ -10,7 +11,6 @@
 #include "utility/actionlog.h"
 #include "utility/downloadutil.h"
 #include "utility/durations.h"
-#include "utility/laterturn.h"
 #include "utility/possibleidutil.h"
 #include "widget/netlinksetting.h"
 #include "widget/rolewindows.h"
@@ -261,15 +261,13 @@ void baseloginwidget::slot_onWebLoginSuccess(QString response)
     LoginSession::startSession();
     writeLoginInfo();
     LoginSession::announceLogin();
-    // The announcement makes the RTC engine on the next turn; the course
-    // window follows on the turn after, so that neither holds the window
-    // long (and the engine exists before the window asks for devices).
-    LaterTurn::run(this, [this] {
-        LaterTurn::run(this, [this] {
-            onLoginFinished();
-            jumpToMainWidget();
-            close();
-        });
+    // The announcement has the RTC engine made in the background; the
+    // course window follows once it is (it asks the engine for devices),
+    // on a turn of its own.
+    VideoSDK::instance()->whenInitialised(this, [this] {
+        onLoginFinished();
+        jumpToMainWidget();
+        close();
     });
 }
 

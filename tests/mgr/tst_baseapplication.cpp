@@ -168,10 +168,20 @@ void TestBaseApplication::servicesStartInOrderAndStartIsRecorded()
     QString actionPath = logMgr->logFilePath();
     actionPath.replace(QRegularExpression(QStringLiteral("\\.log$")), QStringLiteral(".action.log"));
     const QStringList records = ActionLogReader::text(actionPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    // Signing in starts the engine, on a turn of its own after the sign-in's.
+    // Signing in starts the engine: its library opened on a worker, the
+    // engine made after the sign-in's turn. What waits for it (the course
+    // window) comes after it is made.
     Singleton<SignalQueueMgr>::instance()->signalOnLoginOk();
     QVERIFY(!Singleton<VideoSDK>::instance()->getRtcEngine());
-    QTRY_VERIFY(Singleton<VideoSDK>::instance()->getRtcEngine());
+    bool followed = false;
+    bool engineThen = false;
+    Singleton<VideoSDK>::instance()->whenInitialised(this, [&] {
+        followed = true;
+        engineThen = Singleton<VideoSDK>::instance()->getRtcEngine() != nullptr;
+    });
+    QVERIFY(!followed);
+    QTRY_VERIFY(followed);
+    QVERIFY(engineThen);
     QVERIFY(RtcEngineLibrary::isLoaded());
     QVERIFY(engineStarted());
     const QStringList order = {"FrozenDetectorUtil::begin:", "MiniDumpMgr::init:", "AgoraIMSdk::init:",

@@ -1,6 +1,9 @@
 #include "biz/im/agora/rtcenginelibrary.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QThreadPool>
 #include <QtGlobal>
 
 #include <dlfcn.h>
@@ -48,6 +51,23 @@ agora::rtc::IRtcEngine *createEngine()
     void *handle = library();
     const auto create = handle ? reinterpret_cast<CreateEngine>(symbol(handle, "createAgoraRtcEngine")) : nullptr;
     return create ? create() : nullptr;
+}
+
+void loadInBackground(QObject *context, std::function<void()> loaded)
+{
+    const QPointer<QObject> alive(context);
+    // The pool's threads are waited for as the application ends.
+    QThreadPool::globalInstance()->start([alive, loaded = std::move(loaded)] {
+        library();
+        // Handed over through the application, which outlives the context.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, loaded] {
+                if (alive)
+                    loaded();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void stopEngines()

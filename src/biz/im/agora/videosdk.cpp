@@ -13,6 +13,7 @@
 #include "utility/actionlog.h"
 #include "utility/appdirs.h"
 #include "utility/durations.h"
+#include "utility/laterturn.h"
 #include "utility/serverconfig.h"
 #include "utility/stringutility.h"
 
@@ -81,6 +82,33 @@ void VideoSDK::init()
     AgoraAudioMgr::instance();
     setAgoraLogFilePath();
     setObject("che.audio.volume_indication", QStringLiteral("{\"interval\":200,\"smooth\":1}"));
+}
+
+void VideoSDK::initInBackground()
+{
+    if (m_pRtcEngine || m_initialising)
+        return;
+    m_initialising = true;
+    RtcEngineLibrary::loadInBackground(this, [this] {
+        init();
+        m_initialising = false;
+        emit signal_initialised();
+    });
+}
+
+void VideoSDK::whenInitialised(QObject *context, std::function<void()> then)
+{
+    if (!m_initialising) {
+        LaterTurn::run(context, std::move(then));
+        return;
+    }
+    // Gone with the context.
+    auto *once = new QObject(context);
+    connect(this, &VideoSDK::signal_initialised, once, [once, context, then] {
+        once->deleteLater();
+        // Not in the turn that made the engine.
+        LaterTurn::run(context, then);
+    });
 }
 
 void VideoSDK::initVideoEngine()

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 // The program's only owner of the real-time engine: creates and configures
 // it at start-up, joins and leaves the class's audio/video channel, mutes
@@ -40,6 +41,13 @@ public:
     static void stopEngine();
 
     void init();
+    // init() once the engine's library is opened on a worker thread: the
+    // GUI thread goes on meanwhile.
+    void initInBackground();
+    // then runs on a later turn, after the engine being made in the
+    // background is made (at once, on the next turn, when none is being
+    // made), unless context is gone.
+    void whenInitialised(QObject *context, std::function<void()> then);
     void initVideoEngine();
 
     bool joinChannel(QString channel, void *view, uint uid, QString channelKey);
@@ -119,6 +127,8 @@ public slots:
     bool someoneLeaveChannel(uint uid);
 
 signals:
+    // initInBackground() has made the engine (or failed to).
+    void signal_initialised();
     void signal_joinVideoChannelSuccess(QString channel, QString uid);
     void signal_LeaveChannel();
     void signal_UserJoined(QString uid);
@@ -170,6 +180,7 @@ private:
     static const char *keepText(const char *text);
 
     agora::rtc::IRtcEngine *m_pRtcEngine = nullptr;
+    bool m_initialising = false;
     agora::util::AutoPtr<agora::media::IMediaEngine> m_pMediaEngine;
     mutable QMutex m_logFileMutex; // the two texts below
     QString m_agoraLogFileName;
