@@ -95,8 +95,15 @@ Q_COREAPP_STARTUP_FUNCTION(openVideoGate)
 RtcVideoHub::RtcVideoHub(QObject *parent)
     : QObject(parent)
     , m_cameraRetry(new QTimer(this))
+    , m_cameraFirstPicture(new QTimer(this))
     , m_captureTimer(new QTimer(this))
 {
+    m_cameraFirstPicture->setSingleShot(true);
+    m_cameraFirstPicture->setInterval(kCameraFirstPictureMs);
+    connect(m_cameraFirstPicture, &QTimer::timeout, this, [this] {
+        if (m_camera && !m_cameraSeen)
+            cameraFailed(QStringLiteral("it gave no picture within %1 s").arg(kCameraFirstPictureMs / 1000));
+    });
     m_captureTimer->setInterval(1000 / RtcVideoSource::kFramesPerSecond);
     connect(m_captureTimer, &QTimer::timeout, this, &RtcVideoHub::captureTick);
     m_cameraRetry->setSingleShot(true);
@@ -292,6 +299,7 @@ void RtcVideoHub::updateSources()
         } else {
             m_cameraOpen = camera;
             m_cameraSeen = false;
+            m_cameraFirstPicture->start();
             m_cameraSize = format.size;
             m_cameraRate = format.framesPerSecond;
             // Once a streak of failures: a retry every few seconds would
@@ -346,6 +354,7 @@ void RtcVideoHub::closeCamera(bool fromItsSignal)
     // (the same camera at another size); from its own signal it goes
     // once that is done.
     m_camera->disconnect(this);
+    m_cameraFirstPicture->stop();
     if (fromItsSignal)
         m_camera->deleteLater();
     else
@@ -503,6 +512,7 @@ void RtcVideoHub::captureTick()
         if (!camera.isNull() && !m_cameraSeen) {
             m_cameraSeen = true;
             m_cameraSeenSince.start();
+            m_cameraFirstPicture->stop();
             cameraGivesPictures();
         }
     } else if (!m_capture.cameraId.isEmpty() && RtcDeviceList::isSynthetic(m_capture.cameraId)) {

@@ -43,7 +43,8 @@ struct RtcCaptureState
 // Without pictures from the camera (none, failed, still opening) nothing
 // is shown or sent in their place; the synthetic picture is drawn only for
 // the synthetic camera, which only the test setting lists. A camera that
-// failed is tried again every kCameraRetryMs until it gives pictures, so
+// failed (or that opened and gave no picture within kCameraFirstPictureMs)
+// is tried again every kCameraRetryMs until it gives pictures, so
 // one that comes back (plugged in again, freed by another program) is
 // used again by itself; one that keeps failing soon after its first
 // picture waits twice as long each time, up to kCameraRetryMaxMs (each
@@ -60,6 +61,10 @@ public:
     static const int kCameraRetryMaxMs = 64000;
     // A camera that fails within this long of its first picture flaps.
     static const int kCameraSteadyMs = 10000;
+    // A camera that opened but has given no picture this long after fails
+    // as one that reports an error does (a driver that hangs, a device
+    // that gives nothing).
+    static const int kCameraFirstPictureMs = 6000;
 
     explicit RtcVideoHub(QObject *parent = nullptr);
     ~RtcVideoHub() override;
@@ -156,6 +161,7 @@ private:
     bool m_cameraDown = false;
     QString m_cameraWhy; // why it failed last
     QTimer *m_cameraRetry;
+    QTimer *m_cameraFirstPicture; // runs while m_camera has given none
     bool m_syntheticSeen = false;
     QSize m_cameraSize;        // the format m_camera gives
     int m_cameraRate = 0;

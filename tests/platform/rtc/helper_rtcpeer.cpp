@@ -58,7 +58,8 @@
 // mark)] [--key-frames <n>: at most n frames between our key frames]
 // [--log <the engine's log file>] [--cameras: the machine's cameras are
 // kBallCamera (GStreamer's test source: a ball on kBallBackground) and
-// kMissingCamera (a V4L2 device that is not there), listed in that order]
+// kMissingCamera (a V4L2 device that is not there) and kSilentCamera (one
+// that opens and gives nothing), listed in that order]
 // [--display-camera <X display>: with --cameras, RtcCameras::displayCamera
 // after them] [--no-cameras: the machine has no camera at all]
 

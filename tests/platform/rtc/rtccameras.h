@@ -15,6 +15,9 @@ const char kBallCamera[] = "videotestsrc:ball";
 // A V4L2 camera whose device is not there: it cannot be opened.
 const char kMissingCamera[] = "v4l2src:/dev/lessonry-no-camera";
 const QRgb kBallBackground = 0xff2060a0;
+// A camera that opens and then gives nothing, and tells of nothing: a
+// live source that is never fed.
+const char kSilentCamera[] = "appsrc:silent";
 
 inline QList<RtcDevice> scripted()
 {
@@ -22,6 +25,9 @@ inline QList<RtcDevice> scripted()
         { kBallCamera, "Ball camera", "videotestsrc",
           { { "is-live", "true" }, { "pattern", "ball" }, { "background-color", QByteArray::number(kBallBackground) } }, {} },
         { kMissingCamera, "Missing camera", "v4l2src", { { "device", "/dev/lessonry-no-camera" } }, {} },
+        { kSilentCamera, "Silent camera", "appsrc",
+          { { "is-live", "true" }, { "format", "time" },
+            { "caps", "video/x-raw,format=BGRx,width=320,height=240,framerate=15/1" } }, {} },
     };
 }
 

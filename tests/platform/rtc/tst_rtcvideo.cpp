@@ -5,6 +5,8 @@
 #include "rtcpeerprocess.h"
 #include "xvfbdisplay.h"
 
+#include "platform/rtc/rtcvideohub.h"
+
 #include <QColor>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -33,6 +35,7 @@ private slots:
     void initTestCase();
     void videoReachesTheOtherSide_data();
     void videoReachesTheOtherSide();
+    void chosenCameraIsSent_data();
     void chosenCameraIsSent();
     void cameraThatComesBackIsUsedAgain();
     void noCameraSendsNothing();
@@ -268,9 +271,22 @@ void TestRtcVideo::videoReachesTheOtherSide()
 // logged, nothing is sent in its place (no test card: the other side's
 // picture stands still) and the others see a camera that is off; choosing
 // a camera again mid-lesson switches the pictures back without the feed
-// being made again.
+// being made again. A camera that opens and then gives nothing, telling
+// of no error, counts as failed once it has given no picture for a while.
+void TestRtcVideo::chosenCameraIsSent_data()
+{
+    QTest::addColumn<QString>("broken");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("cannot be opened") << QString::fromLatin1(RtcCameras::kMissingCamera)
+                                      << QStringLiteral("video: the camera \"Missing camera\" (v4l2src:/dev/lessonry-no-camera) cannot be used");
+    QTest::newRow("gives nothing") << QString::fromLatin1(RtcCameras::kSilentCamera)
+                                   << QStringLiteral("video: the camera \"Silent camera\" (appsrc:silent) cannot be used: it gave no picture within 6 s");
+}
+
 void TestRtcVideo::chosenCameraIsSent()
 {
+    QFETCH(QString, broken);
+    QFETCH(QString, logged);
     QTemporaryDir dir;
     RtcPeerProcess teacher(m_broker.port(), 30001);
     RtcPeerProcess student(m_broker.port(), 20001);
@@ -291,11 +307,10 @@ void TestRtcVideo::chosenCameraIsSent()
     const QColor ball = QColor::fromRgb(RtcCameras::kBallBackground);
     QTRY_VERIFY_WITH_TIMEOUT(shows(student, 30001, ball), 15000);
 
-    teacher.command(QStringLiteral("camera %1").arg(QLatin1String(RtcCameras::kMissingCamera)));
+    teacher.command(QStringLiteral("camera %1").arg(broken));
     QCOMPARE(teacher.take(QStringLiteral("camera-result")), QStringLiteral("camera-result 0"));
-    const QString warning = teacher.take(QStringLiteral("warning "), 15000);
-    QVERIFY2(warning.startsWith(QStringLiteral("warning 1501 ")) && warning.contains(QLatin1String(RtcCameras::kMissingCamera)),
-             qPrintable(warning));
+    const QString warning = teacher.take(QStringLiteral("warning "), 15000 + RtcVideoHub::kCameraFirstPictureMs);
+    QVERIFY2(warning.startsWith(QStringLiteral("warning 1501 ")) && warning.contains(broken), qPrintable(warning));
     QCOMPARE(student.take(QStringLiteral("user-mute-video"), 10000), QStringLiteral("user-mute-video 30001 1"));
     QVERIFY(sendsNoPictures(teacher));
     QVERIFY(receivesNoPictures(student, teacher, 30001));
@@ -306,7 +321,7 @@ void TestRtcVideo::chosenCameraIsSent()
         QFile file(log);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    QVERIFY(logText().contains("video: the camera \"Missing camera\" (v4l2src:/dev/lessonry-no-camera) cannot be used"));
+    QVERIFY(logText().contains(logged.toUtf8()));
 
     teacher.command(QStringLiteral("camera %1").arg(QLatin1String(RtcCameras::kBallCamera)));
     QCOMPARE(teacher.take(QStringLiteral("camera-result")), QStringLiteral("camera-result 0"));
