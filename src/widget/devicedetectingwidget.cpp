@@ -368,6 +368,13 @@ void DeviceDetectingWidget::slot_videoDeviceFailed(QString why)
     qWarning() << "slot_videoDeviceFailed:" << why;
     if (!m_cameraTestOn)
         return;
+    // The engine names the camera; a failure of the one chosen before,
+    // told after another was chosen, says nothing of the new one.
+    if (m_currentDeviceKind == AGORA_DEVICE_CAMERA && !m_currentDeviceId.isEmpty()
+        && why.contains(QLatin1String(") cannot be used")) && !why.contains(QLatin1Char('(') + m_currentDeviceId + QLatin1Char(')'))) {
+        qInfo("slot_videoDeviceFailed: of a camera no longer chosen");
+        return;
+    }
     m_cameraFailed = true;
     // No picture: not even the last one the camera gave.
     ui->widgetVideo->setVideoMuted(true);
