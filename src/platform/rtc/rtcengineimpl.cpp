@@ -542,6 +542,17 @@ QByteArray RtcEngineImpl::currentDevice(int kind) const
     return devices.isEmpty() ? QByteArray() : devices.first().id;
 }
 
+void RtcEngineImpl::applySoundDevices()
+{
+    RtcChannel *worker = m_channel;
+    onCallbackThread([this, worker] {
+        QByteArray microphone;
+        QByteArray speaker;
+        soundDevices(&microphone, &speaker);
+        worker->media()->setDevices(microphone, speaker);
+    }, false);
+}
+
 void RtcEngineImpl::soundDevices(QByteArray *microphone, QByteArray *speaker) const
 {
     // The media open them by their ids through the device list, whatever
@@ -564,13 +575,7 @@ int RtcEngineImpl::setCurrentDevice(int kind, const QByteArray &id)
     if (kind == VIDEO_CAPTURE_DEVICE) {
         updateCapture();
     } else {
-        RtcChannel *worker = m_channel;
-        onCallbackThread([this, worker] {
-            QByteArray microphone;
-            QByteArray speaker;
-            soundDevices(&microphone, &speaker);
-            worker->media()->setDevices(microphone, speaker);
-        }, false);
+        applySoundDevices();
         // The level under test is the chosen microphone's.
         int testMs = 0;
         {
@@ -688,6 +693,10 @@ bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
         // The camera in use follows the list too: a camera plugged in where
         // there was none, the chosen one gone (the first one then) or back.
         updateCapture();
+    } else if (kind == AUDIO_PLAYOUT_DEVICE && state == RtcDeviceChange::kDefaultMoved) {
+        // The speaker follows the system's default where none was chosen,
+        // as a choice of the user's would.
+        applySoundDevices();
     }
     if (state == RtcDeviceChange::kDefaultMoved)
         return true;

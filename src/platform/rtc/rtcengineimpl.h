@@ -105,6 +105,9 @@ private:
     template<typename F>
     void onVideoThread(F f, bool wait);
     int bindVideo(agora::rtc::uid_t uid, const agora::rtc::VideoCanvas &canvas);
+    // The media session takes the sound devices in use now (on the callback
+    // thread).
+    void applySoundDevices();
     // The sound devices the media use now (empty: the tone, or no speaker).
     void soundDevices(QByteArray *microphone, QByteArray *speaker) const;
     // Waits until thread has ended; see the definition for the events.

@@ -2,6 +2,7 @@
 
 #include "rtcdevice.h"
 #include "rtcgstpipeline.h"
+#include "rtcpulsedefaults.h"
 
 #include <QByteArray>
 
@@ -10,6 +11,8 @@
 namespace {
 
 const char kStopMessage[] = "lessonry-device-provider-stop";
+// The sound server's default source and sink, as RtcPulseDefaults tells them.
+const char kDefaultsMessage[] = "lessonry-device-provider-defaults";
 // A burst is handed on after at most this many settle times, settled or not.
 const int kMaxBurstSettles = 5;
 
@@ -187,10 +190,18 @@ QList<RtcDeviceEvent> RtcGstDeviceProvider::start(const Listener &listener)
             continue;
         initial.append(event);
         m_listed.insert(GST_DEVICE(gst_object_ref(device)), { event.kind, event.device.id });
+        m_listedDefault.insert(device, event.device.isDefault);
     }
     g_list_free_full(devices, gst_object_unref);
     m_bus = gst_device_monitor_get_bus(m_monitor);
     m_reader = std::thread([this] { readMessages(); });
+    // Its word reaches the reader through the monitor's bus.
+    GstBus *bus = m_bus;
+    m_defaults = std::make_unique<RtcPulseDefaults>([bus](const QByteArray &source, const QByteArray &sink) {
+        GstStructure *body = gst_structure_new(kDefaultsMessage, "source", G_TYPE_STRING, source.constData(), "sink",
+                                               G_TYPE_STRING, sink.constData(), nullptr);
+        gst_bus_post(bus, gst_message_new_application(nullptr, body));
+    });
     return initial;
 }
 
@@ -198,6 +209,8 @@ void RtcGstDeviceProvider::stop()
 {
     if (!m_monitor)
         return;
+    // Posts nothing more once gone.
+    m_defaults.reset();
     if (m_reader.joinable()) {
         GstStructure *body = gst_structure_new_empty(kStopMessage);
         gst_bus_post(m_bus, gst_message_new_application(nullptr, body));
@@ -212,6 +225,8 @@ void RtcGstDeviceProvider::stop()
     for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it)
         gst_object_unref(it.key());
     m_listed.clear();
+    m_listedDefault.clear();
+    m_defaultsKnown = false;
 }
 
 void RtcGstDeviceProvider::readMessages()
@@ -262,6 +277,14 @@ bool RtcGstDeviceProvider::eventsOf(void *data, QList<RtcDeviceEvent> *events)
         // default one): the old object goes, the new one comes.
         gst_message_parse_device_changed(message, &device, &before);
         break;
+    case GST_MESSAGE_APPLICATION: {
+        const GstStructure *body = gst_message_get_structure(message);
+        if (!gst_structure_has_name(body, kDefaultsMessage))
+            return false;
+        const int count = events->size();
+        defaultsChanged(const_cast<GstStructure *>(body), events);
+        return events->size() > count;
+    }
     default:
         return false;
     }
@@ -272,6 +295,7 @@ bool RtcGstDeviceProvider::eventsOf(void *data, QList<RtcDeviceEvent> *events)
         if (it != m_listed.end()) {
             gone = it->second;
             events->append({ RtcDeviceEvent::Removed, it->first, RtcDevice { gone, {}, {}, {} } });
+            m_listedDefault.remove(it.key());
             gst_object_unref(it.key());
             m_listed.erase(it);
         }
@@ -280,13 +304,53 @@ bool RtcGstDeviceProvider::eventsOf(void *data, QList<RtcDeviceEvent> *events)
     if (device) {
         RtcDeviceEvent event { RtcDeviceEvent::Added, 0, {} };
         if (!m_listed.contains(device) && describe(device, &event.kind, &event.device)) {
+            markDefault(event.kind, &event.device);
             // Changed in place: it keeps its place in the list.
             if (!gone.isEmpty() && event.device.id == gone)
                 events->removeLast();
             events->append(event);
             m_listed.insert(GST_DEVICE(gst_object_ref(device)), { event.kind, event.device.id });
+            m_listedDefault.insert(device, event.device.isDefault);
         }
         gst_object_unref(device);
     }
     return events->size() > count;
+}
+
+bool RtcGstDeviceProvider::markDefault(int kind, RtcDevice *entry) const
+{
+    if (!m_defaultsKnown || (entry->element != "pulsesrc" && entry->element != "pulsesink"))
+        return false;
+    QByteArray name;
+    for (const auto &setting : qAsConst(entry->properties)) {
+        if (setting.first == "device")
+            name = setting.second;
+    }
+    const QByteArray &current = kind == agora::rtc::AUDIO_RECORDING_DEVICE ? m_defaultSource : m_defaultSink;
+    entry->isDefault = !name.isEmpty() && name == current;
+    return true;
+}
+
+void RtcGstDeviceProvider::defaultsChanged(void *structure, QList<RtcDeviceEvent> *events)
+{
+    const GstStructure *body = static_cast<const GstStructure *>(structure);
+    const gchar *source = gst_structure_get_string(body, "source");
+    const gchar *sink = gst_structure_get_string(body, "sink");
+    m_defaultsKnown = true;
+    m_defaultSource = QByteArray(source ? source : "");
+    m_defaultSink = QByteArray(sink ? sink : "");
+    // Each sound device whose mark changed is told anew, as the monitor
+    // tells a changed device.
+    for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it) {
+        const int kind = it.value().first;
+        if (kind != agora::rtc::AUDIO_RECORDING_DEVICE && kind != agora::rtc::AUDIO_PLAYOUT_DEVICE)
+            continue;
+        RtcDeviceEvent event { RtcDeviceEvent::Added, 0, {} };
+        if (!describe(it.key(), &event.kind, &event.device) || !markDefault(event.kind, &event.device))
+            continue;
+        if (m_listedDefault.value(it.key()) == event.device.isDefault)
+            continue;
+        m_listedDefault.insert(it.key(), event.device.isDefault);
+        events->append(event);
+    }
 }

@@ -6,7 +6,10 @@
 #include <QHash>
 #include <QPair>
 
+#include <memory>
 #include <thread>
+
+class RtcPulseDefaults;
 
 typedef struct _GstBus GstBus;
 typedef struct _GstDevice GstDevice;
@@ -19,7 +22,9 @@ typedef struct _GstDeviceMonitor GstDeviceMonitor;
 // monitor's own device object. The monitor's messages are
 // read on a thread of this provider's; a plugged device makes several in a
 // row (a headset's speaker, then its microphone), so they are handed on
-// together once none has come for settleMs.
+// together once none has come for settleMs. The monitor does not tell when
+// the sound server's default source or sink changes: that comes from
+// PulseAudio itself (RtcPulseDefaults), as the devices told anew.
 class RtcGstDeviceProvider : public RtcDeviceProvider
 {
 public:
@@ -45,9 +50,21 @@ private:
     GstDeviceMonitor *m_monitor = nullptr;
     GstBus *m_bus = nullptr;
     std::thread m_reader;
-    // What each device object was listed as, for its removal (the reader
-    // thread's own once it runs).
+    // The sound server's own default marks, from the watcher's latest
+    // word; false for a device of another sound system.
+    bool markDefault(int kind, RtcDevice *entry) const;
+    // The events of a change of the sound server's defaults.
+    void defaultsChanged(void *structure, QList<RtcDeviceEvent> *events);
+
+    // What each device object was listed as, for its removal, and whether
+    // as the default one (the reader thread's own once it runs).
     QHash<GstDevice *, QPair<int, QByteArray>> m_listed;
+    QHash<GstDevice *, bool> m_listedDefault;
+    // GStreamer marks the defaults only when it lists a device.
+    std::unique_ptr<RtcPulseDefaults> m_defaults;
+    bool m_defaultsKnown = false;
+    QByteArray m_defaultSource;
+    QByteArray m_defaultSink;
 };
 
 #endif // RTCGSTDEVICEPROVIDER_H

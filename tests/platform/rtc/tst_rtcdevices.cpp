@@ -613,6 +613,34 @@ void TestRtcDevices::pulseAudioDefaultsAreTaken()
     QCOMPARE(currentDevice(m_engine, kPlayout), speaker);
     QCOMPARE(currentDevice(m_engine, kRecording), microphone);
 
+    // The user makes others the defaults mid-session (GStreamer's monitor
+    // does not tell it; the sound server does): followed where nothing
+    // was chosen, and not told to the program as a device that came.
+    const int eventsBefore = m_handler->events().size();
+    QVERIFY(server.loadNullSink(QStringLiteral("monitor_speakers"), QStringLiteral("Monitor Speakers")) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(ids(kPlayout).contains("pulsesink:monitor_speakers"), 10000);
+    QVERIFY(server.pactl({ QStringLiteral("set-default-source"), QStringLiteral("desk_mic") }));
+    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("monitor_speakers") }));
+    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kRecording), QByteArray("pulsesrc:desk_mic"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kPlayout), QByteArray("pulsesink:monitor_speakers"), 10000);
+    // The sink that came was told; the defaults' move was not.
+    QCOMPARE(m_handler->events().size(), eventsBefore + 1);
+    // A device the user chose stays, whatever the default.
+    const auto markedDefault = [](int kind) {
+        for (const RtcDevice &device : RtcDeviceList::devices(kind)) {
+            if (device.isDefault)
+                return device.id;
+        }
+        return QByteArray();
+    };
+    QCOMPARE(markedDefault(kRecording), QByteArray("pulsesrc:desk_mic"));
+    QCOMPARE(setCurrentDevice(m_engine, kRecording, microphone), 0);
+    QVERIFY(server.pactl({ QStringLiteral("set-default-source"), QStringLiteral("headset_mic") }));
+    QTRY_COMPARE_WITH_TIMEOUT(markedDefault(kRecording), microphone, 10000);
+    QVERIFY(server.pactl({ QStringLiteral("set-default-source"), QStringLiteral("desk_mic") }));
+    QTRY_COMPARE_WITH_TIMEOUT(markedDefault(kRecording), QByteArray("pulsesrc:desk_mic"), 10000);
+    QCOMPARE(currentDevice(m_engine, kRecording), microphone);
+
     m_engine->release(true);
     m_engine = nullptr;
     qunsetenv("PULSE_SERVER");

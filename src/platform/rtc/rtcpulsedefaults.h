@@ -1,0 +1,49 @@
+#ifndef RTCPULSEDEFAULTS_H
+#define RTCPULSEDEFAULTS_H
+
+#include <QByteArray>
+
+#include <functional>
+
+struct pa_context;
+struct pa_threaded_mainloop;
+struct pa_server_info;
+struct pa_time_event;
+
+// The sound server's default source and sink, watched: GStreamer's device
+// monitor marks the default devices when it lists them, but says nothing
+// when the user makes another one the default. Talks to PulseAudio (the
+// server the environment names; none is started) on a thread of its own;
+// a server that is away or restarts is looked for again every
+// kRetryMs. Where there is no server nothing is told.
+class RtcPulseDefaults
+{
+public:
+    static const int kRetryMs = 2000;
+    // The names PulseAudio gives them ("alsa_input.usb-…"); told on the
+    // watcher's thread, first once connected, then on every change.
+    using Listener = std::function<void(const QByteArray &source, const QByteArray &sink)>;
+
+    explicit RtcPulseDefaults(Listener listener);
+    // Nothing is told once it returns.
+    ~RtcPulseDefaults();
+
+private:
+    void connectContext();
+    void dropContext();
+    void contextStateChanged();
+    void scheduleRetry();
+    void serverInfo(const pa_server_info *info);
+    // PulseAudio's callbacks, in the source.
+    friend struct RtcPulseCallbacks;
+
+    Listener m_listener;
+    pa_threaded_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+    pa_time_event *m_retry = nullptr;
+    QByteArray m_source;
+    QByteArray m_sink;
+    bool m_told = false;
+};
+
+#endif // RTCPULSEDEFAULTS_H
