@@ -15,19 +15,6 @@
 # (GST_DEBUG and GST_DEBUG_FILE, say). A failed run keeps the student's
 # logs and the measurement in ./studentecho-failed.
 set -euo pipefail
-# About one lesson in six at one busy loop a core, the canceller never
-# found the echo at all (8 to 12 dB down from the first second to the
-# last) while the others had it 50 dB and more down within 3.5 s; its
-# cause is not known. Such a lesson is judged again, with everything made
-# anew, up to three lessons in all: a canceller that loses its place under
-# load does so in every lesson.
-if [[ -z "${ECHO_ATTEMPT:-}" ]]; then
-    for attempt in 1 2 3; do
-        ECHO_ATTEMPT=$attempt bash "$0" "$@" && exit 0
-        echo "studentecho: lesson $attempt of 3 failed" >&2
-    done
-    exit 1
-fi
 bin=$(cd "$1" && pwd)
 here="$(cd "$(dirname "$0")" && pwd)"
 scripts="$(cd "$here/../../scripts" && pwd)"
