@@ -65,8 +65,10 @@ private:
 // cannot come in before it was recorded. A source that fell behind the
 // clock on a busy machine jumps its stamps to the clock's time and then
 // hands on, stamped after that, the sound it had kept back: from then on
-// its stamps run that far ahead of the sound for good. Those pieces are
-// placed back by as much, and stay one after the other; once the pieces
+// its stamps run that far ahead of the sound for good. And the stamps of
+// PulseAudio's source creep ahead of the clock by themselves, 50 ms in a
+// lesson of ten minutes. Those pieces are placed back by as much, and
+// stay one after the other; once the pieces
 // of a whole window reach us later than that (the stamps came back), the
 // correction is eased by as much.
 class RtcRecordedPlace
