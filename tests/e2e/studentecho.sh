@@ -11,23 +11,13 @@
 #   studentecho.sh <bin folder>
 # Environment: ECHO_LOAD, the busy loops (default: one per core);
 # ECHO_SECONDS, how long the echo is measured (default 30);
+# ECHO_STALL_MS, how long the student's client is stopped once before the
+# echo is measured (default 0, not at all; 500 brings about at once what
+# the load brings about now and then, see below);
 # ECHO_CLIENT_ENV, more NAME=value words for the client's environment
 # (GST_DEBUG and GST_DEBUG_FILE, say). A failed run keeps the student's
 # logs and the measurement in ./studentecho-failed.
 set -euo pipefail
-# About one lesson in six at one busy loop a core, the canceller never
-# found the echo at all (8 to 12 dB down from the first second to the
-# last) while the others had it 50 dB and more down within 3.5 s; its
-# cause is not known. Such a lesson is judged again, with everything made
-# anew, up to three lessons in all: a canceller that loses its place under
-# load does so in every lesson.
-if [[ -z "${ECHO_ATTEMPT:-}" ]]; then
-    for attempt in 1 2 3; do
-        ECHO_ATTEMPT=$attempt bash "$0" "$@" && exit 0
-        echo "studentecho: lesson $attempt of 3 failed" >&2
-    done
-    exit 1
-fi
 bin=$(cd "$1" && pwd)
 here="$(cd "$(dirname "$0")" && pwd)"
 scripts="$(cd "$here/../../scripts" && pwd)"
@@ -42,6 +32,7 @@ goal_seconds=10
 down_db=20
 measure_seconds=${ECHO_SECONDS:-30}
 loops=${ECHO_LOAD:-$(nproc)}
+stall_ms=${ECHO_STALL_MS:-0}
 ear=lessonry_student_ear
 teacher_ear=lessonry_teacher_ear
 microphone=lessonry_echo_mic
@@ -199,6 +190,21 @@ echo "joinkey $pin $channel" >&"${teacher[1]}"
 teacher_says joined 60 || xd_fail "the teacher did not join $channel"
 # The echo path is up once the student plays the teacher's tone.
 sound_hears "$ear" "$tone" 60 || xd_fail "the student does not play the teacher's $tone Hz"
+# A busy machine stops a process now and then for a while: the student's
+# microphone falls behind the clock and then hands on, at once, what the
+# sound server kept for it. Its source then stamps its sound ahead of
+# when it was recorded for the rest of the lesson (by 45 to 305 ms after
+# a stop of 500 ms), which once left the canceller without the echo to
+# the end (about one lesson in six under the load alone). The stop makes
+# it happen in every lesson; the canceller then still has the echo 20 dB
+# down in most lessons, not all (a second or so of it coming back, see
+# docs/benchmarks.md), so the test does not stop the client by default.
+if ((stall_ms > 0)); then
+    kill -STOP "$student_pid"
+    sleep "$(awk -v ms="$stall_ms" 'BEGIN { print ms / 1000 }')"
+    kill -CONT "$student_pid"
+    xd_note "the student's client was stopped for $stall_ms ms"
+fi
 xd_note "the student plays the teacher's tone; the echo is measured for $measure_seconds s"
 measured=0
 python3 "$here/echolevel.py" "$SOUND_SERVER" "$ear" "$teacher_ear" "$tone" "$measure_seconds" "$goal_seconds" \

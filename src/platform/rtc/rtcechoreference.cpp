@@ -64,6 +64,7 @@ GstPadProbeReturn heard(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 GstPadProbeReturn microphoneArrives(GstPad *pad, GstPadProbeInfo *info, gpointer data)
 {
     auto *reference = static_cast<RtcEchoReference *>(data);
+    const quint64 arrived = reference->now();
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     GstEvent *event = buffer && GST_BUFFER_PTS_IS_VALID(buffer) ? gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0) : nullptr;
     guint64 running = GST_CLOCK_TIME_NONE;
@@ -81,7 +82,7 @@ GstPadProbeReturn microphoneArrives(GstPad *pad, GstPadProbeInfo *info, gpointer
     // 16-bit mono at the mix's rate, as the chain gives the canceller.
     const guint64 samples = gst_buffer_get_size(buffer) / sizeof(qint16);
     const guint64 from = running + gst_element_get_base_time(element);
-    reference->playOut(from, from + gst_util_uint64_scale_round(samples, GST_SECOND, RtcEchoReference::kRate));
+    reference->playOut(from, from + gst_util_uint64_scale_round(samples, GST_SECOND, RtcEchoReference::kRate), arrived);
     return GST_PAD_PROBE_OK;
 }
 
@@ -90,6 +91,7 @@ GstPadProbeReturn microphoneArrives(GstPad *pad, GstPadProbeInfo *info, gpointer
 RtcEchoReference::RtcEchoReference(RtcEngineLog *log)
     : m_log(log)
     , m_mix(kRate * kAheadMs / 1000)
+    , m_recorded(kRate * kRecordedAheadMs / 1000, kRecordedWindowPieces)
 {
     if (!RtcGstPipeline::start())
         return;
@@ -228,17 +230,46 @@ void RtcEchoReference::addAt(qint64 from, const qint16 *samples, int count)
 
 void RtcEchoReference::playOut(quint64 now)
 {
-    playOut(GST_CLOCK_TIME_NONE, now);
-}
-
-void RtcEchoReference::playOut(quint64 from, quint64 until)
-{
     if (!m_source)
         return;
     QMutexLocker lock(&m_mutex);
-    if (GST_CLOCK_TIME_IS_VALID(from) && m_mix.started())
-        m_mix.skip(position(from));
-    handOn(position(until));
+    handOn(position(now));
+}
+
+void RtcEchoReference::playOut(quint64 from, quint64 until, quint64 arrived)
+{
+    if (!m_source)
+        return;
+    const qint64 stamped = position(from);
+    const int count = int(position(until) - stamped);
+    QMutexLocker lock(&m_mutex);
+    const qint64 start = m_recorded.place(stamped, count, position(arrived));
+    if (m_mix.started())
+        m_mix.skip(start);
+    handOn(start + count);
+}
+
+qint64 RtcRecordedPlace::place(qint64 position, int count, qint64 arrived)
+{
+    // The window's most ahead first, each later one less ahead.
+    const qint64 ahead = position + count - arrived;
+    while (!m_ahead.empty() && m_ahead.back().second <= ahead)
+        m_ahead.pop_back();
+    m_ahead.emplace_back(m_piece, ahead);
+    while (m_ahead.front().first + qint64(m_window) <= m_piece)
+        m_ahead.pop_front();
+    ++m_piece;
+    const qint64 needed = std::max<qint64>(0, ahead - m_allowance);
+    if (needed > m_shift) {
+        m_shift = needed;
+    } else if (m_piece >= qint64(m_window)) {
+        // Eased only by more than the allowance: the pieces' way to us
+        // varies by less than that on a machine that is not stalled.
+        const qint64 windowNeeded = std::max<qint64>(0, m_ahead.front().second - m_allowance);
+        if (windowNeeded < m_shift - m_allowance)
+            m_shift = windowNeeded;
+    }
+    return position - m_shift;
 }
 
 void RtcEchoReference::handOn(qint64 until)

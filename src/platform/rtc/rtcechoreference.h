@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QMutex>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <vector>
 
 typedef struct _GstElement GstElement;
@@ -57,6 +59,41 @@ private:
     qint64 m_next = -1;
 };
 
+// Where the microphone recorded each piece, in samples on the clock: at
+// its stamp, unless the stamps run further ahead of when the pieces reach
+// us than a source stamps them normally (allowance): what is recorded
+// cannot come in before it was recorded. A source that fell behind the
+// clock on a busy machine jumps its stamps to the clock's time and then
+// hands on, stamped after that, the sound it had kept back: from then on
+// its stamps run that far ahead of the sound for good. And the stamps of
+// PulseAudio's source creep ahead of the clock by themselves, 50 ms in a
+// lesson of ten minutes. Those pieces are placed back by as much, and
+// stay one after the other; once the pieces
+// of a whole window reach us later than that (the stamps came back), the
+// correction is eased by as much.
+class RtcRecordedPlace
+{
+public:
+    RtcRecordedPlace(int allowanceSamples, int windowPieces)
+        : m_allowance(allowanceSamples)
+        , m_window(size_t(std::max(1, windowPieces)))
+    {
+    }
+
+    // Where count samples stamped at position, that reached us at arrived,
+    // were recorded.
+    qint64 place(qint64 position, int count, qint64 arrived);
+
+private:
+    qint64 m_allowance;
+    size_t m_window;
+    qint64 m_shift = 0;
+    qint64 m_piece = 0;
+    // How far the pieces of the window ended after they reached us, as
+    // stamped; the most first (pieces numbered in order).
+    std::deque<std::pair<qint64, qint64>> m_ahead;
+};
+
 // What our speaker plays, for the echo canceller of our microphone: one
 // echo probe (webrtcechoprobe) that hears the mix of every received feed,
 // each sample placed at the moment on the system's clock its speaker plays
@@ -71,7 +108,9 @@ private:
 // recorded, not to when it arrives: on a busy machine the microphone's
 // pieces come late and in bursts, and a stretch the microphone lost (it
 // was not read in time) is dropped from the mix too, so the canceller
-// always finds the echo the same distance behind what was played.
+// always finds the echo the same distance behind what was played. That
+// moment is the piece's stamp, placed back where the stamps run ahead of
+// the sound (RtcRecordedPlace).
 // Feeds and our feed hold the reference; it is thread-safe (feeds add
 // sound on their streaming threads, the microphone plays out on its own).
 class RtcEchoReference
@@ -82,6 +121,17 @@ public:
     // How far ahead of the microphone a feed's sound may come: more than
     // a speaker's buffer and a jitter buffer's latency.
     static const int kAheadMs = 1000;
+    // How far a microphone's stamps may run ahead of when its pieces reach
+    // the canceller: PulseAudio's 10 ms pieces reach it up to 25 ms before
+    // the end of their stamps in a lesson that goes well, and the echo
+    // then lies about 20 ms behind the mix. Stamps further ahead are
+    // placed back to this, so the mix is never handed on further ahead of
+    // the clock: a speaker's sound reaches the mix only some 10 to 35 ms
+    // before it plays, and what comes after its place was handed on is
+    // left out.
+    static const int kRecordedAheadMs = 30;
+    // Pieces over which stamps that came back are told.
+    static const int kRecordedWindowPieces = 300;
     // A tapped speaker's alignment threshold (its "alignment-threshold",
     // with no "discont-wait"): a piece timed further than this from the
     // end of the one before plays at its time, a nearer one right after.
@@ -119,10 +169,11 @@ public:
     // where nothing played; the first call starts the mix. What is older
     // than kAheadMs by then is dropped.
     void playOut(quint64 now);
-    // The same for a piece of the microphone recorded over [from, until)
-    // (the system's clock): the mix before from that was not handed on
-    // yet is dropped (the microphone lost that stretch).
-    void playOut(quint64 from, quint64 until);
+    // The same for a piece of the microphone stamped [from, until) (the
+    // system's clock) that reached the canceller at arrived, up to where
+    // it was recorded (RtcRecordedPlace): the mix before that was not
+    // handed on yet is dropped (the microphone lost that stretch).
+    void playOut(quint64 from, quint64 until, quint64 arrived);
     // The system's clock.
     quint64 now() const;
     // Whether a canceller reads the mix: until one does, what is played
@@ -146,6 +197,7 @@ private:
     GstClock *m_clock = nullptr;
     QMutex m_mutex;
     RtcEchoMix m_mix;
+    RtcRecordedPlace m_recorded;
     qint64 m_first = 0; // where the mix started
     std::atomic<bool> m_read { false };
     std::atomic<bool> m_playedHeard { true };

@@ -18,6 +18,8 @@ private slots:
     void mixFollowsTheClock();
     void speakerPlacesAsTheSinkDoes_data();
     void speakerPlacesAsTheSinkDoes();
+    void microphoneNeverAheadOfItsSound_data();
+    void microphoneNeverAheadOfItsSound();
 };
 
 namespace {
@@ -137,6 +139,41 @@ void TestRtcEchoCancellers::speakerPlacesAsTheSinkDoes()
     for (const QString &piece : pieces.split(QLatin1Char(' '))) {
         const QStringList numbers = piece.split(QLatin1Char(':'));
         positions << QString::number(place.place(numbers.at(0).toLongLong(), numbers.at(1).toInt()));
+    }
+    QCOMPARE(positions.join(QLatin1Char(' ')), placed);
+}
+
+// A busy machine's microphone source that fell behind jumps its stamps to
+// the clock and then hands on what it kept back, stamped after that: its
+// stamps run ahead of its sound from then on. Placed at those stamps, the
+// mix was handed on ahead of the speakers, whose sound then came after its
+// place and was left out: the canceller heard silence for the rest of the
+// lesson and the echo came back nearly whole.
+void TestRtcEchoCancellers::microphoneNeverAheadOfItsSound_data()
+{
+    QTest::addColumn<QString>("pieces"); // "<stamp>:<count>:<arrived>" apart by spaces
+    QTest::addColumn<QString>("placed");
+    QTest::newRow("stamps no further ahead of the arrival than allowed stay")
+        << "100:10:105 110:10:118 120:10:140" << "100 110 120";
+    QTest::newRow("stamps further ahead are placed back to the allowance, the pieces after follow them")
+        << "100:10:105 110:10:105 120:10:125 130:10:135" << "100 100 110 120";
+    QTest::newRow("a jump of the stamps keeps the stretch the source lost, what it kept back is placed back")
+        << "100:10:110 200:10:210 210:10:212 220:10:214 230:10:240" << "100 200 207 209 219";
+    QTest::newRow("a whole window of pieces coming later than the allowance eases the correction")
+        << "100:10:90 110:10:130 120:10:140 130:10:150 140:10:160 150:10:170" << "85 95 105 115 140 150";
+    QTest::newRow("a correction no larger than the allowance stays")
+        << "100:10:101 110:10:117 120:10:127 130:10:137 140:10:147 150:10:157" << "96 106 116 126 136 146";
+}
+
+void TestRtcEchoCancellers::microphoneNeverAheadOfItsSound()
+{
+    QFETCH(QString, pieces);
+    QFETCH(QString, placed);
+    RtcRecordedPlace place(5, 4);
+    QStringList positions;
+    for (const QString &piece : pieces.split(QLatin1Char(' '))) {
+        const QStringList numbers = piece.split(QLatin1Char(':'));
+        positions << QString::number(place.place(numbers.at(0).toLongLong(), numbers.at(1).toInt(), numbers.at(2).toLongLong()));
     }
     QCOMPARE(positions.join(QLatin1Char(' ')), placed);
 }
