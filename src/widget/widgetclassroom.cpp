@@ -172,8 +172,9 @@ void WidgetClassRoom::whenBuilt(QObject *context, std::function<void()> then)
     auto *once = new QObject(this);
     connect(this, &WidgetClassRoom::built, once, [once, alive = QPointer<QObject>(context), then] {
         once->deleteLater();
+        // Not in the turn of the last step.
         if (alive)
-            then();
+            LaterTurn::run(alive, then);
     });
 }
 

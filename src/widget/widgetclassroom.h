@@ -65,8 +65,8 @@ public:
     // finishes at once what is left.
     bool isBuilt() const;
     void ensureBuilt() const;
-    // then runs once the pages are built (at once if they are), unless
-    // context is gone by then.
+    // then runs once the pages are built (at once if they are; else on a
+    // turn after the last step), unless context is gone by then.
     void whenBuilt(QObject *context, std::function<void()> then);
     WidgetReview *reviewWidget() const { return m_review; }
 

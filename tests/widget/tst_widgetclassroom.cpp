@@ -135,7 +135,9 @@ void TestWidgetClassRoom::pagesAreBuiltInTurns()
     QCOMPARE(started, 0);
     QTRY_VERIFY_WITH_TIMEOUT(room->isBuilt(), 20000);
     QVERIFY2(ticksWhileBuilding >= steps - 1, qPrintable(QString::number(ticksWhileBuilding)));
-    QCOMPARE(started, 1);
+    // On a turn of its own after the last step.
+    QCOMPARE(started, 0);
+    QTRY_COMPARE(started, 1);
     QVERIFY(qobject_cast<StudentClassWidget *>(room->classWidget()));
     QCOMPARE(room->currentMode(), room->classWidget());
     QVERIFY(log.has(QtInfoMsg, QStringLiteral("<classroom> create ClassWidget instance.")));
@@ -155,7 +157,7 @@ void TestWidgetClassRoom::pagesAskedForAreBuiltAtOnce()
     room->whenBuilt(this, [&started] { ++started; });
     room->startClass(classInfo(90));
     QVERIFY(room->isBuilt());
-    QCOMPARE(started, 1);
+    QTRY_COMPARE(started, 1);
     QCOMPARE(room->modes().size(), 2);
     QVERIFY(room->classWidget()->isAncestorOf(room->classWidget()->findChild<WidgetWhiteBoard *>()));
     // The steps still queued find nothing left to do.
