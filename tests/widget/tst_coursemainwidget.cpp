@@ -141,7 +141,8 @@ void tst_CourseMainWidget::showsTheWeekAndTheDaysLessons()
     QCOMPARE(window->minimumSize(), QSize(1024, 690));
     QCOMPARE(window->reloadTimer()->interval(), 120000);
     QVERIFY(window->reloadTimer()->isSingleShot()); // started again after each reload
-    QVERIFY(window->reloadTimer()->isActive());
+    // The timetable is asked for once the window is up, on the next turn.
+    QTRY_VERIFY(window->reloadTimer()->isActive());
     waitForLessons(window);
 
     // Five of the seven listed days have lessons; today comes first.

@@ -11,6 +11,7 @@
 #include "utility/appdirs.h"
 #include "utility/downloadutil.h"
 #include "utility/durations.h"
+#include "utility/laterturn.h"
 #include "utility/webpage.h"
 #include "utility/widget/loadingwidget.h"
 #include "widget/coursedialogs.h"
@@ -44,7 +45,6 @@ CourseMainWidget::CourseMainWidget(QWidget *parent)
     ui->labelUserName->setFullText(m_userInfo.nickname);
 
     initUserMenu();
-    uiInitPotrait();
 
     connect(ui->listWidgetTimetable, &QListWidget::currentItemChanged, this,
             &CourseMainWidget::slot_currentItemChanged);
@@ -60,12 +60,18 @@ CourseMainWidget::CourseMainWidget(QWidget *parent)
     m_reloadTimer->setSingleShot(true);
     m_reloadTimer->setInterval(Durations::ms(kReloadIntervalMs));
 
-    if (SupervisionClass::getSupervisionClassFlag()) {
-        QTimer::singleShot(Durations::ms(kSupervisionDelayMs), this, &CourseMainWidget::slot_supervisionClass);
-    } else {
+    // The picture and the timetable are asked for on the next turn: the
+    // window is shown first.
+    const bool supervising = SupervisionClass::getSupervisionClassFlag();
+    LaterTurn::run(this, [this, supervising] {
+        uiInitPotrait();
+        if (supervising)
+            return;
         loadClassList(true);
         m_reloadTimer->start();
-    }
+    });
+    if (supervising)
+        QTimer::singleShot(Durations::ms(kSupervisionDelayMs), this, &CourseMainWidget::slot_supervisionClass);
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_class_widget_closed, this,
             &CourseMainWidget::class_widget_closed);
 }
