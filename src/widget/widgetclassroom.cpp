@@ -96,6 +96,8 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
         addClassMode(createPrizeModeWidget());
         setModule(WidgetClassMode::ClassMode);
     });
+    // The style sheets applied now rather than when the window shows.
+    m_buildSteps.push_back([this] { ensurePolished(); });
     scheduleBuildStep();
 
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_switchClassMode, this,
