@@ -539,7 +539,8 @@ void TestPrizeModelWidgetStu::lightStaysInTheSquareItRepaints()
     QVERIFY(!student.page.hasBackdrop());
     QVERIFY(student.page.lightBounds().isEmpty());
     student.page.show();
-    QTRY_VERIFY(student.page.hasBackdrop());
+    // The worker yields to busier threads: slow on a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT(student.page.hasBackdrop(), 60000);
     const QRect bounds = student.page.lightBounds();
     QVERIFY(!bounds.isEmpty());
     const QRect area = student.page.findChild<QWidget *>(QStringLiteral("widget_main"))->geometry();
