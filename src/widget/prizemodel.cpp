@@ -64,6 +64,14 @@ PrizeModel::~PrizeModel()
 
 PrizeModel::Backdrop PrizeModel::readBackdrop()
 {
+    // The same pictures for every page of the process: read once (a caller
+    // that comes meanwhile waits for that read).
+    static const Backdrop read = decodeBackdrop();
+    return read;
+}
+
+PrizeModel::Backdrop PrizeModel::decodeBackdrop()
+{
     Backdrop backdrop;
     backdrop.background = QImage(QStringLiteral(":/image/background/background.png"));
     const QImage light(QStringLiteral(":/image/background/light.png"));

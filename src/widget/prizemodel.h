@@ -114,6 +114,7 @@ private:
     };
     // Safe on any thread.
     static Backdrop readBackdrop();
+    static Backdrop decodeBackdrop();
     void setBackdrop(const Backdrop &backdrop);
 
     QPoint mappedTilePoint(ModelWidgetVideo *tile) const;

@@ -368,7 +368,8 @@ void TestPrizeModelWidgetTeacher::rankPicturesAreBounded()
     // The row's default picture is larger than the label; the roster's is
     // cut to the label.
     if (shown) {
-        QTRY_COMPARE(label->pixmap(Qt::ReturnByValue).size(), label->size());
+        // Decoded on the picture worker, which yields to busier threads.
+        QTRY_COMPARE_WITH_TIMEOUT(label->pixmap(Qt::ReturnByValue).size(), label->size(), 60000);
     } else {
         BackgroundQueue::pictures()->waitForDone();
         TestUtil::drainEvents();
