@@ -1,9 +1,9 @@
 #ifndef LATERTURN_H
 #define LATERTURN_H
 
-#include <functional>
+#include <QObject>
 
-class QObject;
+#include <functional>
 
 // Runs a piece of work on a later turn of the event loop, after the timers
 // that come due before the current turn ends and the input waiting then. A
@@ -15,6 +15,17 @@ class LaterTurn
 public:
     // call runs once, on context's thread, unless context is gone first.
     static void run(QObject *context, std::function<void()> call);
+    // run(context, call) once sender's signal next comes, unless context is
+    // gone by then.
+    template<typename Sender, typename Signal>
+    static void afterSignal(Sender *sender, Signal signal, QObject *context, std::function<void()> call)
+    {
+        auto *once = new QObject(context);
+        QObject::connect(sender, signal, once, [once, context, call] {
+            once->deleteLater();
+            run(context, call);
+        });
+    }
 };
 
 #endif // LATERTURN_H

@@ -32,7 +32,6 @@
 
 #include <QCloseEvent>
 #include <QJsonDocument>
-#include <QPointer>
 
 namespace {
 
@@ -171,13 +170,8 @@ void WidgetClassRoom::whenBuilt(QObject *context, std::function<void()> then)
         then();
         return;
     }
-    auto *once = new QObject(this);
-    connect(this, &WidgetClassRoom::built, once, [once, alive = QPointer<QObject>(context), then] {
-        once->deleteLater();
-        // Not in the turn of the last step.
-        if (alive)
-            LaterTurn::run(alive, then);
-    });
+    // Not in the turn of the last step.
+    LaterTurn::afterSignal(this, &WidgetClassRoom::built, context, std::move(then));
 }
 
 ClassWidget *WidgetClassRoom::classWidget() const

@@ -102,13 +102,8 @@ void VideoSDK::whenInitialised(QObject *context, std::function<void()> then)
         LaterTurn::run(context, std::move(then));
         return;
     }
-    // Gone with the context.
-    auto *once = new QObject(context);
-    connect(this, &VideoSDK::signal_initialised, once, [once, context, then] {
-        once->deleteLater();
-        // Not in the turn that made the engine.
-        LaterTurn::run(context, then);
-    });
+    // Not in the turn that made the engine.
+    LaterTurn::afterSignal(this, &VideoSDK::signal_initialised, context, std::move(then));
 }
 
 void VideoSDK::initVideoEngine()
