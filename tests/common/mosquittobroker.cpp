@@ -89,7 +89,10 @@ bool MosquittoBroker::startOn(quint16 port)
                             "log_type notice\n"
                             "log_type information\n"
                             "log_timestamp false\n"
-                            + QByteArray(m_options.tcpNoDelay ? "set_tcp_nodelay true\n" : "");
+                            + QByteArray(m_options.tcpNoDelay ? "set_tcp_nodelay true\n" : "")
+                            + (m_options.queuedMessages > 0
+                                   ? "max_queued_messages " + QByteArray::number(m_options.queuedMessages) + "\n"
+                                   : QByteArray());
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate) || config.write(text) != text.size()) {
         qWarning("cannot write %s", qPrintable(configPath));
         return false;

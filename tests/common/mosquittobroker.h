@@ -24,6 +24,9 @@ public:
     struct Options
     {
         bool tcpNoDelay = true;
+        // QoS 1 messages the broker holds for a client that lags behind;
+        // 0 keeps mosquitto's own bound (1000), beyond which it drops them.
+        int queuedMessages = 0;
     };
 
     MosquittoBroker();

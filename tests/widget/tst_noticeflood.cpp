@@ -27,6 +27,15 @@ namespace {
 const int kNotices = 5000;
 const int kSenders = 100;
 
+// The broker keeps the whole flood for a client that lags behind: past
+// mosquitto's own bound of 1000 it would drop the teacher's order that
+// follows the flood, which a loaded machine's client then never sees.
+MosquittoBroker::Options floodBroker()
+{
+    MosquittoBroker::Options options;
+    options.queuedMessages = 2 * kNotices;
+    return options;
+}
 
 } // namespace
 
@@ -42,7 +51,7 @@ private:
     QJsonObject stateOf(ClassroomPeerProcess &page);
 
     LessonService m_service;
-    MosquittoBroker m_broker;
+    MosquittoBroker m_broker { floodBroker() };
 };
 
 void TestNoticeFlood::initTestCase()
