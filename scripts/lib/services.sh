@@ -10,17 +10,23 @@ JANUS_PID=""
 JANUS_PORT=""
 JANUS_ADMIN_KEY=""
 
-# Starts <bin>/lessonry-lesson-service, its output in <log>; sets
-# SERVICE_PID and SERVICE_PORT, or says why not and returns 1. Started
-# after janus_start, it makes the classes' rooms there, with pins.
+# Starts <bin>/lessonry-lesson-service, its output in <log> (readable by
+# this user alone: it holds the run's observer token); sets SERVICE_PID and
+# SERVICE_PORT, or says why not and returns 1. Started after janus_start, it
+# makes the classes' rooms there, with pins. A third argument "control"
+# opens its control calls (/__control/), which walks that read its request
+# log or move a class need.
 service_start() {
-    local bin=$1 log=$2
-    local -a media=()
+    local bin=$1 log=$2 control=${3:-}
+    local -a media=() options=()
     if [[ -n "$JANUS_PORT" && -n "$JANUS_ADMIN_KEY" ]]; then
         media=(--janus "http://127.0.0.1:$JANUS_PORT/janus" --janus-admin-key "$JANUS_ADMIN_KEY")
     fi
+    [[ "$control" == control ]] && options=(--test-control)
+    rm -f "$log"
+    (umask 077 && : >"$log") || { echo "cannot write the lesson service's log $log" >&2; return 1; }
     # Port 0: the service binds a free port itself and says which.
-    "$bin/lessonry-lesson-service" --port 0 "${media[@]}" >"$log" 2>&1 &
+    "$bin/lessonry-lesson-service" --port 0 "${options[@]}" "${media[@]}" >"$log" 2>&1 &
     SERVICE_PID=$!
     SERVICE_PORT=""
     for _ in $(seq 100); do
