@@ -54,7 +54,10 @@ source scripts/lib/services.sh
 trap service_stop EXIT
 trap 'exit 130' INT TERM
 janus_start "$out" || echo "run.sh: no media server: the lesson runs without sound and video" >&2
-service_start "$bin" "$out/lesson-service.log" || exit 1
+# The lesson's script reads the service's request log to see both clients join.
+control=()
+((lesson)) && control=(control)
+service_start "$bin" "$out/lesson-service.log" "${control[@]}" || exit 1
 broker_start "$out" || exit 1
 echo "run.sh: lesson service on http://127.0.0.1:$SERVICE_PORT, message broker on 127.0.0.1:$BROKER_PORT, Janus on ${JANUS_PORT:-(none)}"
 servers="$out/servers.ini"

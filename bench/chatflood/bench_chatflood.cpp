@@ -157,8 +157,9 @@ int main(int argc, char *argv[])
     ClassroomPeerProcess receiver;
     const QStringList common { QStringLiteral("--class"), QStringLiteral("10001"), QStringLiteral("--chat"), QStringLiteral("--brief") };
     const QString bin = TestUtil::binDir();
+    // Signed in: the service takes the sender's pictures.
     if (!sender.startProgram(QDir(bin).filePath(QStringLiteral("lessonry-classroom-peer-student")),
-                             QStringList { QStringLiteral("--uid"), kStudent } + common)
+                             QStringList { QStringLiteral("--uid"), kStudent, QStringLiteral("--sign-in") } + common)
         || !receiver.startProgram(QDir(bin).filePath(QStringLiteral("lessonry-classroom-peer-teacher")),
                                   QStringList { QStringLiteral("--uid"), kTeacher } + common)
         || !ClassroomPeerProcess::waitForEachOther(sender, kStudent, receiver, kTeacher)) {

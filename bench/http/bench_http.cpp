@@ -34,6 +34,7 @@
 
 #include "lessonservice.h"
 #include "median.h"
+#include "servicesignin.h"
 #include "biz/httpapi/studentapis.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/http/httpmgr.h"
@@ -150,6 +151,9 @@ QString uploadLargeFile(const LessonService &service, qint64 size, const QString
         file.write(block);
     file.close();
 
+    // The service takes uploads from a signed-in session alone.
+    if (!signInOnService(false))
+        return QString();
     QEventLoop loop;
     QString url;
     auto *holder = new EntityNetworkReplyHolder(

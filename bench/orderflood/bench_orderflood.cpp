@@ -128,7 +128,8 @@ int main(int argc, char *argv[])
     ClassroomPeerProcess classmate;
     ClassroomPeerProcess student;
     ClassroomPeerProcess teacher;
-    if (!classmate.startProgram(studentProgram, QStringList { QStringLiteral("--uid"), kClassmate } + common)
+    // Signed in: the service takes the classmate's pictures.
+    if (!classmate.startProgram(studentProgram, QStringList { QStringLiteral("--uid"), kClassmate, QStringLiteral("--sign-in") } + common)
         || !student.startProgram(studentProgram, QStringList { QStringLiteral("--uid"), kStudent } + common
                                                      + (joiners ? QStringList() : logs))
         || !teacher.startProgram(QDir(bin).filePath(QStringLiteral("lessonry-classroom-peer-teacher")),

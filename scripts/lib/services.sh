@@ -10,17 +10,23 @@ JANUS_PID=""
 JANUS_PORT=""
 JANUS_ADMIN_KEY=""
 
-# Starts <bin>/lessonry-lesson-service, its output in <log>; sets
-# SERVICE_PID and SERVICE_PORT, or says why not and returns 1. Started
-# after janus_start, it makes the classes' rooms there, with pins.
+# Starts <bin>/lessonry-lesson-service, its output in <log> (readable by
+# this user alone: it holds the run's observer token); sets SERVICE_PID and
+# SERVICE_PORT, or says why not and returns 1. Started after janus_start, it
+# makes the classes' rooms there, with pins. A third argument "control"
+# opens its control calls (/__control/), which walks that read its request
+# log or move a class need.
 service_start() {
-    local bin=$1 log=$2
-    local -a media=()
+    local bin=$1 log=$2 control=${3:-}
+    local -a media=() options=()
     if [[ -n "$JANUS_PORT" && -n "$JANUS_ADMIN_KEY" ]]; then
         media=(--janus "http://127.0.0.1:$JANUS_PORT/janus" --janus-admin-key "$JANUS_ADMIN_KEY")
     fi
+    [[ "$control" == control ]] && options=(--test-control)
+    rm -f "$log"
+    (umask 077 && : >"$log") || { echo "cannot write the lesson service's log $log" >&2; return 1; }
     # Port 0: the service binds a free port itself and says which.
-    "$bin/lessonry-lesson-service" --port 0 "${media[@]}" >"$log" 2>&1 &
+    "$bin/lessonry-lesson-service" --port 0 "${options[@]}" "${media[@]}" >"$log" 2>&1 &
     SERVICE_PID=$!
     SERVICE_PORT=""
     for _ in $(seq 100); do
@@ -126,13 +132,30 @@ broker_restart() {
     return 1
 }
 
+# Whether something listens on port <port> of 127.0.0.1.
+port_in_use() {
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# Whether Janus answers on port <port> of 127.0.0.1: its "info" request
+# gets "server_info", which no other program sends.
+janus_answers() {
+    curl -sf --max-time 5 -H 'Content-Type: application/json' \
+        --data '{"janus":"info","transaction":"lessonry-start"}' "http://127.0.0.1:$1/janus" 2>/dev/null |
+        grep -q '"janus"[[:space:]]*:[[:space:]]*"server_info"'
+}
+
 # Starts Janus, the media server of the lesson's sound and video, on a free
 # port of 127.0.0.1: a configuration of its own in <folder>/janus (only the
 # VideoRoom plugin with string room ids and the HTTP transport; ICE on the
 # loopback interface only, no STUN), its log in <folder>/janus/janus.log.
+# Ports another program holds are passed over; a Janus that ends, or a port
+# where something else answers, is stopped and reported. JANUS_TRY_PORTS
+# (blank-separated) names the ports to try in place of 20 random ones.
 # Sets JANUS_PID and JANUS_PORT, or says why not and returns 1.
 janus_start() {
-    local folder=$1/janus lib port attempt
+    local folder=$1/janus lib port attempt answered
+    local -a ports=()
     lib=$(dirname "$(ls -d /usr/lib/*/janus/plugins/libjanus_videoroom.so 2>/dev/null | head -n 1)" 2>/dev/null)
     lib=${lib%/plugins}
     [[ -n "$lib" && -d "$lib" ]] || { echo "Janus is not installed (package janus)" >&2; return 1; }
@@ -168,8 +191,22 @@ plugins: {
 transports: {
 }
 JCFG
-    for attempt in $(seq 20); do
-        port=$((20000 + RANDOM % 12000))
+    if [[ -n "${JANUS_TRY_PORTS:-}" ]]; then
+        read -r -a ports <<<"$JANUS_TRY_PORTS"
+    else
+        for attempt in $(seq 20); do
+            ports+=($((20000 + RANDOM % 12000)))
+        done
+    fi
+    JANUS_PID=""
+    JANUS_PORT=""
+    local why="no port was free"
+    for port in "${ports[@]}"; do
+        if port_in_use "$port"; then
+            why="port $port is held by another program"
+            echo "janus_start: port $port is held by another program; trying another" >&2
+            continue
+        fi
         printf 'general: {
   base_path = "/janus"
   http = true
@@ -184,19 +221,32 @@ admin: {
             "$port" >"$folder/janus.transport.http.jcfg"
         janus -F "$folder" -C "$folder/janus.jcfg" >"$folder/janus.out" 2>&1 &
         JANUS_PID=$!
+        answered=""
         for _ in $(seq 100); do
             kill -0 "$JANUS_PID" 2>/dev/null || break
-            if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-                JANUS_PORT=$port
-                return 0
+            if port_in_use "$port"; then
+                # Whoever listens must be the Janus just started: another
+                # program may have taken the port in between.
+                janus_answers "$port" && kill -0 "$JANUS_PID" 2>/dev/null && answered=1
+                break
             fi
             sleep 0.1
         done
+        if [[ -n "$answered" ]]; then
+            JANUS_PORT=$port
+            return 0
+        fi
+        if port_in_use "$port"; then
+            why="what answers on port $port is not Janus"
+        else
+            why="Janus did not listen on port $port"
+        fi
+        echo "janus_start: $why" >&2
         kill "$JANUS_PID" 2>/dev/null || true
         wait "$JANUS_PID" 2>/dev/null || true
         JANUS_PID=""
     done
-    echo "Janus could not be started (log: $folder/janus.log)" >&2
+    echo "Janus could not be started: $why (log: $folder/janus.log)" >&2
     return 1
 }
 

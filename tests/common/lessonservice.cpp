@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUrl>
@@ -43,9 +44,11 @@ bool LessonService::start()
     environment.insert(QStringLiteral("LESSONRY_LESSON_MEDIA_DIR"), QStringLiteral(LESSONRY_TEST_MEDIA_DIR));
     m_process->setProcessEnvironment(environment);
     // The service ends with this process, even when a test crashes.
-    m_process->start(program, QStringList { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--parent-pid"),
-                                            QString::number(QCoreApplication::applicationPid()) } + m_janusArguments
-                                            + m_keepAliveArguments);
+    QStringList arguments { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--parent-pid"),
+                            QString::number(QCoreApplication::applicationPid()) };
+    if (m_testControl)
+        arguments.append(QStringLiteral("--test-control"));
+    m_process->start(program, arguments + m_janusArguments + m_keepAliveArguments);
     if (!m_process->waitForStarted(kStartTimeoutMs)) {
         qWarning("cannot start %s: %s", qPrintable(program), qPrintable(m_process->errorString()));
         m_process.reset();
@@ -53,27 +56,46 @@ bool LessonService::start()
     }
 
     // Port 0 lets the service pick; it reports the port it got, which
-    // leaves no window for another process to take it.
+    // leaves no window for another process to take it. Before that it
+    // tells this run's observer token and the key of its log's seals.
     static const QRegularExpression listening(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)\\s*$"));
+    static const QRegularExpression told(QStringLiteral("^(observer token|log key): ([0-9a-f]+)\\s*$"));
+    m_observerToken.clear();
+    m_sealKey.clear();
     QDeadlineTimer deadline(kStartTimeoutMs);
-    while (!m_process->canReadLine()) {
-        if (m_process->state() != QProcess::Running || deadline.hasExpired()
-            || !m_process->waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) {
-            if (!m_process->canReadLine()) {
-                qWarning("%s did not report that it listens", qPrintable(program));
-                stop();
-                return false;
+    quint16 port = 0;
+    while (port == 0) {
+        while (!m_process->canReadLine()) {
+            if (m_process->state() != QProcess::Running || deadline.hasExpired()
+                || !m_process->waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) {
+                if (!m_process->canReadLine()) {
+                    qWarning("%s did not report that it listens", qPrintable(program));
+                    stop();
+                    return false;
+                }
             }
         }
+        const QString line = QString::fromUtf8(m_process->readLine());
+        const QRegularExpressionMatch said = told.match(line);
+        const QRegularExpressionMatch match = listening.match(line);
+        if (said.hasMatch() && said.captured(1) == QLatin1String("observer token")) {
+            m_observerToken = said.captured(2);
+        } else if (said.hasMatch()) {
+            m_sealKey = QByteArray::fromHex(said.captured(2).toLatin1());
+        } else if (match.hasMatch()) {
+            port = static_cast<quint16>(match.captured(1).toUInt());
+        } else {
+            qWarning("unexpected line of %s: %s", qPrintable(program), qPrintable(line));
+            stop();
+            return false;
+        }
     }
-    const QString line = QString::fromUtf8(m_process->readLine());
-    const QRegularExpressionMatch match = listening.match(line);
-    if (!match.hasMatch()) {
-        qWarning("unexpected first line of %s: %s", qPrintable(program), qPrintable(line));
+    if (m_observerToken.isEmpty() || m_sealKey.isEmpty() != !m_testControl) {
+        qWarning("%s did not tell its observer token or its log key", qPrintable(program));
         stop();
         return false;
     }
-    m_port = static_cast<quint16>(match.captured(1).toUInt());
+    m_port = port;
 
     if (!writeServersIni()) {
         stop();
@@ -130,6 +152,18 @@ QString LessonService::baseUrl() const
 QString LessonService::serversIniPath() const
 {
     return m_iniDir ? m_iniDir->filePath(QStringLiteral("servers.ini")) : QString();
+}
+
+QString LessonService::sealed(const QString &secret) const
+{
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(secret.toUtf8(), m_sealKey, QCryptographicHash::Sha256).toHex());
+}
+
+QString LessonService::asLogged(const QString &name, const QString &value) const
+{
+    const bool secret = name.contains(QLatin1String("password"), Qt::CaseInsensitive) || name == QLatin1String("token");
+    return secret ? sealed(value) : value;
 }
 
 QString LessonService::fixtureUrl(const QString &fileName) const

@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 
 // Runs the stand-in lesson service (lessonry-lesson-service) for one test:
-// starts it on a free port, points a servers.ini at it through
-// LESSONRY_SERVERS_INI, and drives its control calls (faults, reset, the
-// request log). The control calls block briefly on their own socket and
+// starts it on a free port with its control calls, points a servers.ini at
+// it through LESSONRY_SERVERS_INI, and drives those calls (faults, reset,
+// the request log). The control calls block briefly on their own socket and
 // never run an event loop, so they cannot deliver the test's own replies
 // early.
 class LessonService
@@ -31,7 +31,6 @@ public:
     static constexpr const char *kFinishedClassId = "10010"; // the teacher's, earlier today, status 3
     static constexpr const char *kMeetingClassId = "10011";  // the teacher's, on the meeting service (use_tool 1)
     static constexpr const char *kTrialClassId = "10003";    // tomorrow, a trial class (free_try 100)
-    static constexpr const char *kSupervisionToken = "supervisor-token";
 
     LessonService();
     ~LessonService();
@@ -45,6 +44,9 @@ public:
     {
         m_janusArguments = QStringList { QStringLiteral("--janus"), url, QStringLiteral("--janus-admin-key"), adminKey };
     }
+    // Before start(): false starts the service as the demo runs it, without
+    // the control calls.
+    void setTestControl(bool on) { m_testControl = on; }
     // Before start(): a kept connection is closed after this long without
     // a request (the service's default is 5 s).
     void setKeepAliveSeconds(int seconds)
@@ -63,6 +65,15 @@ public:
     int lastExitCode() const;
 
     quint16 port() const;
+    // The token that lets a signed-in session observe any class; made anew
+    // by every start.
+    QString observerToken() const { return m_observerToken; }
+    // How the request log shows a password, the observer token or a
+    // cookie's value: sealed under this run's key.
+    QString sealed(const QString &secret) const;
+    // How the log shows a parameter: sealed when it signs in or lets a
+    // session observe (a password or the token), else as sent.
+    QString asLogged(const QString &name, const QString &value) const;
     QString baseUrl() const;
     QString serversIniPath() const;
     QString fixtureUrl(const QString &fileName) const;
@@ -108,6 +119,9 @@ private:
     QScopedPointer<QProcess> m_process;
     QStringList m_janusArguments;
     QStringList m_keepAliveArguments;
+    bool m_testControl = true;
+    QString m_observerToken;
+    QByteArray m_sealKey;
     QScopedPointer<QTemporaryDir> m_iniDir;
     quint16 m_port = 0;
     int m_lastExitCode = -1;

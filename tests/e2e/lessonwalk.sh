@@ -25,7 +25,8 @@ trap 'status=$?; service_stop || status=1; rm -rf "$out"; exit $status' EXIT
 # The clients' sound and video go through a media server of the walk's
 # own, in the class's room that the lesson service makes there.
 janus_start "$out"
-service_start "$bin" "$out/lesson-service.log"
+# The walk reads the service's request log and moves a class's begin time.
+service_start "$bin" "$out/lesson-service.log" control
 broker_start "$out"
 service_write_servers_ini "$out/servers.ini" "$SERVICE_PORT" "$BROKER_PORT" "$JANUS_PORT"
 

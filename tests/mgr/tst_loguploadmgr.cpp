@@ -1,5 +1,6 @@
 #include "actionlogreader.h"
 #include "lessonservice.h"
+#include "servicesignin.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/logmgr.h"
 #include "mgr/loguploadmgr.h"
@@ -106,6 +107,8 @@ void TestLogUploadMgr::initTestCase()
 {
     QVERIFY(m_service.start());
     Singleton<HttpMgr>::instance()->init();
+    // The service takes writes from a signed-in session alone.
+    QVERIFY(signInOnService(false));
     PossibleIdUtil::setPossibleId(QStringLiteral("20001"));
     StudentLoginDataEntity student;
     student.id = QStringLiteral("20001");

@@ -125,6 +125,9 @@ private slots:
     void praiseCountsForTheSignedInStudent();
     void uploadedPicturesAreServed();
     void requestsAreRecordedInOrder();
+    void requestLogHoldsSecretsOnlySealed();
+    void sessionsAreBoundedPerUser();
+    void controlCallsOnlyWithTheirOption();
     void filesAreServedWithLengthAndRanges_data();
     void filesAreServedWithLengthAndRanges();
     void avinfo_data();
@@ -148,6 +151,7 @@ private:
     HttpResult finish(QNetworkReply *reply, int timeoutMs = 10000);
     HttpResult get(const QString &pathAndQuery, int transferTimeoutMs = 0);
     HttpResult post(const QString &path, const QList<QPair<QString, QString>> &form);
+    HttpResult postOn(QNetworkAccessManager &network, const QString &path, const QList<QPair<QString, QString>> &form);
     HttpResult upload(const QString &path, const QList<QPair<QString, QString>> &fields, const QString &fileField,
                       const QByteArray &fileData, const QString &fileName);
     // The class information as the signed-in student reads it.
@@ -201,12 +205,18 @@ HttpResult tst_LessonService::get(const QString &pathAndQuery, int transferTimeo
 
 HttpResult tst_LessonService::post(const QString &path, const QList<QPair<QString, QString>> &form)
 {
+    return postOn(m_network, path, form);
+}
+
+HttpResult tst_LessonService::postOn(QNetworkAccessManager &network, const QString &path,
+                                     const QList<QPair<QString, QString>> &form)
+{
     QByteArrayList fields;
     for (const auto &field : form)
         fields.append(QUrl::toPercentEncoding(field.first) + '=' + QUrl::toPercentEncoding(field.second));
     QNetworkRequest request(QUrl(m_service.baseUrl() + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    return finish(m_network.post(request, fields.join('&')));
+    return finish(network.post(request, fields.join('&')));
 }
 
 HttpResult tst_LessonService::upload(const QString &path, const QList<QPair<QString, QString>> &fields,
@@ -302,18 +312,18 @@ void tst_LessonService::everyCallAnswersWithTheEnvelope_data()
     QTest::newRow("classWebUrl") << "GET" << "/QXV1/Public/webUrl" << QStringList{ "class_id", "10001", "source", "13", "type", "2" } << "" << "url" << "";
     QTest::newRow("test") << "GET" << "/QXV1/Public/test" << QStringList() << "" << "" << "";
     QTest::newRow("getScheduleByDay") << "GET" << "/QXV1/PcTeacher/getScheduleByDay" << QStringList{ "date", day } << "" << "timestamp" << "";
-    QTest::newRow("hasPermissionSupervise") << "GET" << "/QXV1/Supervise/hasPermissionSupervise" << QStringList{ "cid", "10001", "token", "supervisor-token" } << "" << "" << "";
-    QTest::newRow("kv") << "POST" << "/QXV1/Public/kv" << QStringList{ "json_str", "[{\"type\":\"win/student/1.1.5.1/event\",\"key\":\"user/login\",\"value\":\"1\"}]" } << "" << "" << "";
-    QTest::newRow("kv empty") << "POST" << "/QXV1/Public/kv" << QStringList{ "json_str", "[]" } << "" << "" << "";
+    QTest::newRow("hasPermissionSupervise") << "GET" << "/QXV1/Supervise/hasPermissionSupervise" << QStringList{ "cid", "10001", "token", "{token}" } << "" << "" << "student";
+    QTest::newRow("kv") << "POST" << "/QXV1/Public/kv" << QStringList{ "json_str", "[{\"type\":\"win/student/1.1.5.1/event\",\"key\":\"user/login\",\"value\":\"1\"}]" } << "" << "" << "student";
+    QTest::newRow("kv empty") << "POST" << "/QXV1/Public/kv" << QStringList{ "json_str", "[]" } << "" << "" << "student";
     QTest::newRow("student login") << "POST" << "/QXV1/PcStudents/login" << QStringList{ "os", "linux", "password", QString::fromLatin1(md5("student123")), "sdk_type", "2", "source", "12", "username", "13800000001", "version", "1.1.5.1" } << "" << "mobile" << "";
     QTest::newRow("teacher login") << "POST" << "/QXV1/PcTeacher/login" << QStringList{ "password", QString::fromLatin1(md5("teacher123")), "source", "13", "username", "teacher@example.com" } << "" << "email" << "";
-    QTest::newRow("clickLike") << "POST" << "/QXV1/PcClass/clickLike" << QStringList{ "class_id", "10001", "tid", "20001" } << "" << "" << "";
-    QTest::newRow("saveComment") << "POST" << "/QXV1/PcClass/saveComment" << QStringList{ "class_id", "10001", "comment", "great", "score", "5" } << "" << "" << "";
-    QTest::newRow("chatPic") << "UPLOAD" << "/QXV1/Public/chatPic" << QStringList() << "chatPic" << "url" << "";
-    QTest::newRow("pcLogUpload") << "UPLOAD" << "/QXV1/Public/pcLogUpload" << QStringList{ "source", "12", "time", "1700000000", "user_id", "20001" } << "appLog" << "" << "";
+    QTest::newRow("clickLike") << "POST" << "/QXV1/PcClass/clickLike" << QStringList{ "class_id", "10001", "tid", "30001" } << "" << "" << "student";
+    QTest::newRow("saveComment") << "POST" << "/QXV1/PcClass/saveComment" << QStringList{ "class_id", "10001", "comment", "great", "score", "5" } << "" << "" << "student";
+    QTest::newRow("chatPic") << "UPLOAD" << "/QXV1/Public/chatPic" << QStringList() << "chatPic" << "url" << "student";
+    QTest::newRow("pcLogUpload") << "UPLOAD" << "/QXV1/Public/pcLogUpload" << QStringList{ "source", "12", "time", "1700000000", "user_id", "20001" } << "appLog" << "" << "student";
     QTest::newRow("updateSdkSig student") << "POST" << "/QXV1/PcClass/updateSdkSig" << QStringList{ "class_id", "10001", "sid", "20001", "source", "12" } << "" << "sig_key" << "student";
     QTest::newRow("updateSdkSig teacher") << "POST" << "/QXV1/PcClass/updateSdkSig" << QStringList{ "class_id", "10001", "source", "13", "tid", "30001" } << "" << "media_key" << "teacher";
-    QTest::newRow("saveAwardRecord") << "POST" << "/QXV1/Awards/saveAwardRecord" << QStringList{ "award_id", "2", "class_id", "10001", "sid", "20001|20002|", "tid", "30001" } << "" << "time" << "";
+    QTest::newRow("saveAwardRecord") << "POST" << "/QXV1/Awards/saveAwardRecord" << QStringList{ "award_id", "2", "class_id", "10001", "sid", "20001|20002|", "tid", "30001" } << "" << "time" << "teacher";
 }
 
 void tst_LessonService::everyCallAnswersWithTheEnvelope()
@@ -329,7 +339,9 @@ void tst_LessonService::everyCallAnswersWithTheEnvelope()
 
     QList<QPair<QString, QString>> pairs;
     for (int i = 0; i + 1 < params.size(); i += 2)
-        pairs.append(qMakePair(params.at(i), QString(params.at(i + 1)).replace(QStringLiteral("{day}"), QString::number(m_firstDay))));
+        pairs.append(qMakePair(params.at(i), QString(params.at(i + 1))
+                                                 .replace(QStringLiteral("{day}"), QString::number(m_firstDay))
+                                                 .replace(QStringLiteral("{token}"), m_service.observerToken())));
 
     HttpResult result;
     if (method == QLatin1String("GET")) {
@@ -417,9 +429,9 @@ void tst_LessonService::login()
 
 void tst_LessonService::refusals_data()
 {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<QString>("method"); // GET, POST or UPLOAD
+    QTest::addColumn<QString>("target"); // {token}: this run's observer token
+    QTest::addColumn<QByteArray>("form"); // of an upload: its file's field
     QTest::addColumn<int>("httpStatus");
     QTest::addColumn<int>("errorCode");
     // Signed in first: "student", "teacher", "forged" (a session cookie the
@@ -443,16 +455,30 @@ void tst_LessonService::refusals_data()
     QTest::newRow("teacher class info with text cid") << "GET" << "/QXV1/PcTeacher/getClassInfo?cid=abc" << QByteArray() << 200 << 400 << "";
     QTest::newRow("booked class without date") << "GET" << "/QXV1/PcStudents/getBookedClass" << QByteArray() << 200 << 400 << "";
     QTest::newRow("schedule with negative date") << "GET" << "/QXV1/PcTeacher/getScheduleByDay?date=-5" << QByteArray() << 200 << 400 << "";
-    QTest::newRow("supervision with a wrong token") << "GET" << "/QXV1/Supervise/hasPermissionSupervise?token=guess&cid=10001" << QByteArray() << 200 << 403 << "";
+    QTest::newRow("supervision with a wrong token") << "GET" << "/QXV1/Supervise/hasPermissionSupervise?token=guess&cid=10001" << QByteArray() << 200 << 403 << "student";
+    QTest::newRow("supervision with the token of an earlier build") << "GET" << "/QXV1/Supervise/hasPermissionSupervise?token=supervisor-token&cid=10001" << QByteArray() << 200 << 403 << "student";
+    QTest::newRow("supervision without signing in") << "GET" << "/QXV1/Supervise/hasPermissionSupervise?token={token}&cid=10010" << QByteArray() << 200 << 401 << "";
     QTest::newRow("web url of an unknown type") << "GET" << "/QXV1/Public/webUrl?source=12&type=9" << QByteArray() << 200 << 400 << "";
-    QTest::newRow("events that are not JSON") << "POST" << "/QXV1/Public/kv" << QByteArray("json_str=%7Bbroken") << 200 << 400 << "";
-    QTest::newRow("events missing a key") << "POST" << "/QXV1/Public/kv" << QByteArray("json_str=%5B%7B%22type%22%3A%22t%22%7D%5D") << 200 << 400 << "";
-    QTest::newRow("comment with score 0") << "POST" << "/QXV1/PcClass/saveComment" << QByteArray("class_id=10001&score=0&comment=x") << 200 << 400 << "";
-    QTest::newRow("like for someone outside the class") << "POST" << "/QXV1/PcClass/clickLike" << QByteArray("class_id=10002&tid=20002") << 200 << 404 << "";
+    QTest::newRow("events that are not JSON") << "POST" << "/QXV1/Public/kv" << QByteArray("json_str=%7Bbroken") << 200 << 400 << "student";
+    QTest::newRow("events missing a key") << "POST" << "/QXV1/Public/kv" << QByteArray("json_str=%5B%7B%22type%22%3A%22t%22%7D%5D") << 200 << 400 << "student";
+    QTest::newRow("events without signing in") << "POST" << "/QXV1/Public/kv" << QByteArray("json_str=%5B%5D") << 200 << 401 << "";
+    QTest::newRow("events with a forged session") << "POST" << "/QXV1/Public/kv" << QByteArray("json_str=%5B%5D") << 200 << 401 << "forged";
+    QTest::newRow("comment with score 0") << "POST" << "/QXV1/PcClass/saveComment" << QByteArray("class_id=10001&score=0&comment=x") << 200 << 400 << "student";
+    QTest::newRow("comment without signing in") << "POST" << "/QXV1/PcClass/saveComment" << QByteArray("class_id=10001&score=5&comment=x") << 200 << 401 << "";
+    QTest::newRow("comment on a class the student is not in") << "POST" << "/QXV1/PcClass/saveComment" << QByteArray("class_id=10010&score=5&comment=x") << 200 << 403 << "student";
+    QTest::newRow("like for someone outside the class") << "POST" << "/QXV1/PcClass/clickLike" << QByteArray("class_id=10002&tid=20002") << 200 << 404 << "student";
+    QTest::newRow("like without signing in") << "POST" << "/QXV1/PcClass/clickLike" << QByteArray("class_id=10001&tid=30001") << 200 << 401 << "";
+    QTest::newRow("like in a class the student is not in") << "POST" << "/QXV1/PcClass/clickLike" << QByteArray("class_id=10010&tid=30001") << 200 << 403 << "student";
     QTest::newRow("key renewal with sid and tid") << "POST" << "/QXV1/PcClass/updateSdkSig" << QByteArray("class_id=10001&sid=20001&tid=30001&source=12") << 200 << 400 << "student";
-    QTest::newRow("award with prize 7") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=7&class_id=10001&sid=20001%7C&tid=30001") << 200 << 400 << "";
-    QTest::newRow("award without students") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=1&class_id=10001&sid=%7C&tid=30001") << 200 << 400 << "";
-    QTest::newRow("chat picture without file") << "POST" << "/QXV1/Public/chatPic" << QByteArray("chatPic=x") << 200 << 400 << "";
+    QTest::newRow("award with prize 7") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=7&class_id=10001&sid=20001%7C&tid=30001") << 200 << 400 << "teacher";
+    QTest::newRow("award without students") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=1&class_id=10001&sid=%7C&tid=30001") << 200 << 400 << "teacher";
+    QTest::newRow("award without signing in") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=1&class_id=10001&sid=20001%7C&tid=30001") << 200 << 401 << "";
+    QTest::newRow("award by a student") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=1&class_id=10001&sid=20001%7C&tid=30001") << 200 << 403 << "student";
+    QTest::newRow("award in a class the teacher is not in") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=1&class_id=10005&sid=20001%7C&tid=30001") << 200 << 403 << "teacher";
+    QTest::newRow("chat picture without file") << "POST" << "/QXV1/Public/chatPic" << QByteArray("chatPic=x") << 200 << 400 << "student";
+    QTest::newRow("chat picture without signing in") << "UPLOAD" << "/QXV1/Public/chatPic" << QByteArray("chatPic") << 200 << 401 << "";
+    QTest::newRow("chat picture with a forged session") << "UPLOAD" << "/QXV1/Public/chatPic" << QByteArray("chatPic") << 200 << 401 << "forged";
+    QTest::newRow("log upload without signing in") << "UPLOAD" << "/QXV1/Public/pcLogUpload" << QByteArray("appLog") << 200 << 401 << "";
     QTest::newRow("login by GET") << "GET" << "/QXV1/PcStudents/login?username=13800000001&password=student123" << QByteArray() << 405 << 405 << "";
     QTest::newRow("class info by POST") << "POST" << "/QXV1/PcClass/classInfo" << QByteArray("cid=10001") << 405 << 405 << "";
     QTest::newRow("unknown call") << "GET" << "/QXV1/Public/nothing" << QByteArray() << 404 << 404 << "";
@@ -469,12 +495,22 @@ void tst_LessonService::refusals()
     if (asUser == QLatin1String("student") || asUser == QLatin1String("teacher"))
         QVERIFY(signIn(m_network, asUser));
 
-    QNetworkRequest request(QUrl(m_service.baseUrl() + target));
+    QNetworkRequest request(QUrl(m_service.baseUrl() + QString(target).replace(QStringLiteral("{token}"), m_service.observerToken())));
     if (asUser == QLatin1String("forged"))
         request.setRawHeader("Cookie", "PHPSESSID=0123456789abcdef0123456789abcdef");
     QNetworkReply *reply = nullptr;
     if (method == QLatin1String("GET")) {
         reply = m_network.get(request);
+    } else if (method == QLatin1String("UPLOAD")) {
+        // form names the file's field.
+        auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"; filename=\"x.png\"").arg(QString::fromLatin1(form)));
+        part.setBody(fixtureBytes(QStringLiteral("cover.png")));
+        multiPart->append(part);
+        reply = m_network.post(request, multiPart);
+        multiPart->setParent(reply);
     } else {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
         reply = m_network.post(request, form);
@@ -593,10 +629,13 @@ void tst_LessonService::callsChangeWhatClassInfoReports()
     QCOMPARE(student(before, QStringLiteral("20001")).value(QStringLiteral("like_num")).toString(), QStringLiteral("3"));
     QCOMPARE(before.value(QStringLiteral("is_commented")).toBool(), false);
 
-    // The praised student posts the praise, naming the teacher.
+    // The praised student posts the praise, naming the teacher; the
+    // teacher gives the prizes.
+    QNetworkAccessManager teacher;
+    QVERIFY(signIn(teacher, QStringLiteral("teacher")));
     post(QStringLiteral("/QXV1/PcStudents/login"), { { "username", "13800000001" }, { "password", QString::fromLatin1(md5("student123")) } });
     post(QStringLiteral("/QXV1/PcClass/clickLike"), { { "class_id", "10001" }, { "tid", "30001" } });
-    post(QStringLiteral("/QXV1/Awards/saveAwardRecord"), { { "award_id", "3" }, { "class_id", "10001" }, { "sid", "20001|20002|" }, { "tid", "30001" } });
+    postOn(teacher, QStringLiteral("/QXV1/Awards/saveAwardRecord"), { { "award_id", "3" }, { "class_id", "10001" }, { "sid", "20001|20002|" }, { "tid", "30001" } });
     post(QStringLiteral("/QXV1/PcClass/saveComment"), { { "class_id", "10001" }, { "comment", "ok" }, { "score", "4" } });
     const QJsonObject renewed = post(QStringLiteral("/QXV1/PcClass/updateSdkSig"), { { "class_id", "10001" }, { "sid", "20001" }, { "source", "12" } })
                                     .json().value(QStringLiteral("data")).toObject();
@@ -623,18 +662,20 @@ void tst_LessonService::callsChangeWhatClassInfoReports()
 void tst_LessonService::praiseCountsForTheSignedInStudent_data()
 {
     QTest::addColumn<QString>("signIn");
+    QTest::addColumn<int>("errorCode");
     QTest::addColumn<int>("lilyLikes");
-    QTest::newRow("the student signed in") << QStringLiteral("student") << 4;
-    QTest::newRow("nobody signed in") << QString() << 3;
-    QTest::newRow("the teacher signed in") << QStringLiteral("teacher") << 3;
+    QTest::newRow("the student signed in") << QStringLiteral("student") << 200 << 4;
+    QTest::newRow("nobody signed in") << QString() << 401 << 3;
+    QTest::newRow("the teacher signed in") << QStringLiteral("teacher") << 200 << 3;
 }
 
 void tst_LessonService::praiseCountsForTheSignedInStudent()
 {
     // The client posts "clickLike" with the praising teacher's uid in
     // "tid": the count is the signed-in student's, never the teacher's,
-    // and a post without a known session counts for nobody.
+    // and a post without a known session is refused.
     QFETCH(QString, signIn);
+    QFETCH(int, errorCode);
     QFETCH(int, lilyLikes);
     if (signIn == QLatin1String("student"))
         QCOMPARE(post(QStringLiteral("/QXV1/PcStudents/login"),
@@ -643,7 +684,7 @@ void tst_LessonService::praiseCountsForTheSignedInStudent()
         QCOMPARE(post(QStringLiteral("/QXV1/PcTeacher/login"),
                       { { "username", "teacher@example.com" }, { "password", QString::fromLatin1(md5("teacher123")) } }).status, 200);
     const HttpResult answer = post(QStringLiteral("/QXV1/PcClass/clickLike"), { { "class_id", "10001" }, { "tid", "30001" } });
-    QCOMPARE(answer.json().value(QStringLiteral("errorCode")).toInt(), 200);
+    QCOMPARE(answer.json().value(QStringLiteral("errorCode")).toInt(), errorCode);
     QMap<QString, int> likes;
     for (const QJsonValue &value : classInfo(QStringLiteral("10001")).value(QStringLiteral("students")).toArray())
         likes.insert(value.toObject().value(QStringLiteral("sid")).toString(), value.toObject().value(QStringLiteral("like_num")).toString().toInt());
@@ -654,6 +695,7 @@ void tst_LessonService::praiseCountsForTheSignedInStudent()
 
 void tst_LessonService::uploadedPicturesAreServed()
 {
+    QVERIFY(signIn(m_network, QStringLiteral("student")));
     const QByteArray picture = fixtureBytes(QStringLiteral("avatar-teacher.png"));
     const QJsonObject data = upload(QStringLiteral("/QXV1/Public/chatPic"), {}, QStringLiteral("chatPic"), picture,
                                     QStringLiteral("../../etc/passwd.png"))
@@ -718,6 +760,95 @@ void tst_LessonService::requestsAreRecordedInOrder()
 
     QVERIFY(m_service.reset());
     QVERIFY(m_service.requests().isEmpty());
+}
+
+void tst_LessonService::requestLogHoldsSecretsOnlySealed()
+{
+    // Whoever reads the log can neither sign in, nor use a session, nor
+    // observe a class with what it shows.
+    const QString password = QString::fromLatin1(md5("teacher123"));
+    const HttpResult login = post(QStringLiteral("/QXV1/PcTeacher/login"),
+                                  { { "username", "teacher@example.com" }, { "password", password } });
+    const QRegularExpressionMatch cookie = QRegularExpression(QStringLiteral("PHPSESSID=([0-9a-f]+)")).match(QString::fromLatin1(login.setCookie));
+    QVERIFY2(cookie.hasMatch(), login.setCookie.constData());
+    const QString session = cookie.captured(1);
+    const QString token = m_service.observerToken();
+    QCOMPARE(get(QStringLiteral("/QXV1/Supervise/hasPermissionSupervise?cid=10001&token=") + token).json().value("errorCode").toInt(), 200);
+
+    const QByteArray log = QJsonDocument(m_service.requests()).toJson();
+    for (const QString &secret : { password, session, token })
+        QVERIFY2(!log.contains(secret.toLatin1()), log.constData());
+
+    // The starter can still tell what was sent.
+    const QJsonObject signIn = m_service.lastRequest(QStringLiteral("/QXV1/PcTeacher/login"));
+    QCOMPARE(signIn.value("form").toObject().value("password").toString(), m_service.sealed(password));
+    QCOMPARE(signIn.value("form").toObject().value("username").toString(), QStringLiteral("teacher@example.com"));
+    QCOMPARE(signIn.value("body").toString(), QStringLiteral("username=teacher%40example.com&password=") + m_service.sealed(password));
+    const QJsonObject check = m_service.lastRequest(QStringLiteral("/QXV1/Supervise/hasPermissionSupervise"));
+    QCOMPARE(check.value("query").toObject().value("token").toString(), m_service.sealed(token));
+    QCOMPARE(check.value("query").toObject().value("cid").toString(), QStringLiteral("10001"));
+    QCOMPARE(check.value("cookie").toString(), QStringLiteral("PHPSESSID=") + m_service.sealed(session));
+    QCOMPARE(check.value("headers").toObject().value("cookie").toString(), QStringLiteral("PHPSESSID=") + m_service.sealed(session));
+}
+
+void tst_LessonService::sessionsAreBoundedPerUser()
+{
+    // One user's logins, however many, push out only that user's oldest
+    // sessions: it keeps its newest 100.
+    const int logins = 1001;
+    QNetworkAccessManager teacher;
+    QVERIFY(signIn(teacher, QStringLiteral("teacher")));
+    QNetworkAccessManager firstStudent;
+    QVERIFY(signIn(firstStudent, QStringLiteral("student")));
+    // The flood on connections of its own, each answered before the next.
+    const QByteArray form = "username=13800000001&password=" + md5("student123");
+    QByteArray lastCookie;
+    for (int i = 0; i < logins; ++i) {
+        const LessonService::ControlReply reply = m_service.control(
+            "POST", "/QXV1/PcStudents/login", form, { "Content-Type: application/x-www-form-urlencoded" });
+        const QRegularExpressionMatch cookie = QRegularExpression(QStringLiteral("PHPSESSID=[0-9a-f]+")).match(QString::fromLatin1(reply.headers));
+        QVERIFY2(cookie.hasMatch(), reply.headers.constData());
+        lastCookie = cookie.captured(0).toLatin1();
+    }
+    const auto infoOn = [this](QNetworkAccessManager &network) {
+        const QUrl url(m_service.baseUrl() + QStringLiteral("/QXV1/PcClass/classInfo?cid=10001"));
+        return finish(network.get(QNetworkRequest(url))).json().value(QStringLiteral("errorCode")).toInt();
+    };
+    QCOMPARE(infoOn(teacher), 200);
+    const QByteArray lastInfo = m_service.control("GET", "/QXV1/PcClass/classInfo?cid=10001", QByteArray(), { "Cookie: " + lastCookie }).body;
+    QCOMPARE(QJsonDocument::fromJson(lastInfo).object().value(QStringLiteral("errorCode")).toInt(), 200);
+    QCOMPARE(infoOn(firstStudent), 401);
+    // The fixture's own student session went the same way.
+    QVERIFY(signIn(m_student, QStringLiteral("student")));
+}
+
+void tst_LessonService::controlCallsOnlyWithTheirOption()
+{
+    // Started as the demo runs it: no faults, no log, no offers, no resets
+    // from anybody; the observer token is this run's own.
+    LessonService plain;
+    plain.setTestControl(false);
+    QVERIFY(plain.start());
+    QVERIFY(!plain.observerToken().isEmpty());
+    QVERIFY(plain.observerToken() != m_service.observerToken());
+    const QList<QPair<QByteArray, QByteArray>> calls = {
+        { "GET", "/__control/requests" },
+        { "POST", "/__control/reset" },
+        { "POST", "/__control/fault" },
+        { "POST", "/__control/upgrade" },
+        { "POST", "/__control/class" },
+    };
+    for (const auto &call : calls) {
+        const QByteArray body = call.first == "POST" ? QByteArray(R"({"path":"/QXV1/Public/test","mode":"hang","offer":"installer"})") : QByteArray();
+        QCOMPARE(plain.control(call.first, call.second, body).status, 404);
+    }
+    QNetworkAccessManager network;
+    const HttpResult test = finish(network.get(QNetworkRequest(QUrl(plain.baseUrl() + QStringLiteral("/QXV1/Public/test")))));
+    QCOMPARE(test.json().value(QStringLiteral("errorCode")).toInt(), 200);
+    const HttpResult upgrade = finish(network.get(QNetworkRequest(QUrl(plain.baseUrl() + QStringLiteral("/QXV1/Public/pcNewUpdate?source=12")))));
+    QCOMPARE(upgrade.json().value(QStringLiteral("data")).toObject().value(QStringLiteral("LatestVer")).toString(), QStringLiteral("1.1.5.1"));
+    plain.stop();
+    QCOMPARE(plain.lastExitCode(), 0);
 }
 
 void tst_LessonService::filesAreServedWithLengthAndRanges_data()
@@ -1111,7 +1242,7 @@ void tst_LessonService::observerReadsOnlyTheClassItWasLetInto()
     QCOMPARE(infoOf("10010").value("errorCode").toInt(), 403);
     QCOMPARE(get(QStringLiteral("/QXV1/Supervise/hasPermissionSupervise?token=guess&cid=10010")).json().value("errorCode").toInt(), 403);
     QCOMPARE(infoOf("10010").value("errorCode").toInt(), 403);
-    QCOMPARE(get(QStringLiteral("/QXV1/Supervise/hasPermissionSupervise?token=supervisor-token&cid=10010")).json().value("errorCode").toInt(), 200);
+    QCOMPARE(get(QStringLiteral("/QXV1/Supervise/hasPermissionSupervise?token=%1&cid=10010").arg(m_service.observerToken())).json().value("errorCode").toInt(), 200);
     const QJsonObject watched = infoOf("10010");
     QCOMPARE(watched.value("errorCode").toInt(), 200);
     const QJsonObject keys = watched.value("data").toObject().value("agorainfo").toObject();
@@ -1119,9 +1250,9 @@ void tst_LessonService::observerReadsOnlyTheClassItWasLetInto()
     // An observer has no signalling key of the class, and no other class.
     QCOMPARE(keys.value("sig_key").toString(), QString());
     QCOMPARE(infoOf("10011").value("errorCode").toInt(), 403);
-    // Without a session the check lets nobody read anything.
+    // Without a session the check lets nobody in.
     m_network.setCookieJar(new QNetworkCookieJar);
-    QCOMPARE(get(QStringLiteral("/QXV1/Supervise/hasPermissionSupervise?token=supervisor-token&cid=10010")).json().value("errorCode").toInt(), 200);
+    QCOMPARE(get(QStringLiteral("/QXV1/Supervise/hasPermissionSupervise?token=%1&cid=10010").arg(m_service.observerToken())).json().value("errorCode").toInt(), 401);
     QCOMPARE(infoOf("10010").value("errorCode").toInt(), 401);
 }
 

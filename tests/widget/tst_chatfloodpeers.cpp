@@ -124,7 +124,9 @@ void TestChatFloodPeers::initTestCase()
     QVERIFY(m_broker.start());
     QVERIFY(m_broker.useInServersIni(m_service.serversIniPath()));
     const QStringList common { QStringLiteral("--class"), kClassId, QStringLiteral("--chat"), QStringLiteral("--brief") };
-    QVERIFY(m_student.startProgram(peerProgram("student"), QStringList { QStringLiteral("--uid"), kStudent } + common));
+    // Signed in: the service takes the student's picture.
+    QVERIFY(m_student.startProgram(peerProgram("student"),
+                                   QStringList { QStringLiteral("--uid"), kStudent, QStringLiteral("--sign-in") } + common));
     // A turn of a receiver that does more than the goal writes its stack
     // to the test's log: what made it, when it happens on a loaded machine.
     qputenv("LESSONRY_STALL_STACKS_MS", QByteArray::number(GuiThreadStall::workBoundMs(kMaxWorkMs)));

@@ -136,8 +136,9 @@ void TestChatPeers::initTestCase()
     QVERIFY(m_broker.start());
     QVERIFY(m_broker.useInServersIni(m_service.serversIniPath()));
     QVERIFY(m_wire.start(m_broker.port(), QStringLiteral("tp/velmo/signal/channel/%1/message").arg(kClassId)));
+    // Signed in: the service takes their pictures.
     const QStringList common { QStringLiteral("--class"), kClassId, QStringLiteral("--time-scale"), QStringLiteral("0.1"),
-                               QStringLiteral("--chat") };
+                               QStringLiteral("--chat"), QStringLiteral("--sign-in") };
     QVERIFY(m_student.startProgram(peerProgram("student"), QStringList { QStringLiteral("--uid"), kStudent } + common));
     QVERIFY(m_teacher.startProgram(peerProgram("teacher"), QStringList { QStringLiteral("--uid"), kTeacher } + common));
     QVERIFY(ClassroomPeerProcess::waitForEachOther(m_student, kStudent, m_teacher, kTeacher));

@@ -71,10 +71,15 @@ QJsonObject envelope(const TopicWatcher::Message &message)
 class StudentPage
 {
 public:
+    // The fixture's student signs in on the lesson service too: its praise
+    // posts count from a signed-in session alone.
     bool start(const QString &uid)
     {
+        QStringList arguments { QStringLiteral("--uid"), uid };
+        if (uid == QLatin1String(LessonService::kStudentId))
+            arguments.append(QStringLiteral("--sign-in"));
         return m_process.startProgram(QDir(TestUtil::binDir()).filePath(QStringLiteral("lessonry-classpage-peer-student")),
-                                      { QStringLiteral("--uid"), uid });
+                                      arguments);
     }
     int mark() const { return m_process.lineCount(); }
     bool waitFor(const QString &line, int from) { return m_process.waitForLine(line, kWaitMs, from); }

@@ -622,7 +622,7 @@ void tst_CourseMainWidget::observerStart_data()
 {
     QTest::addColumn<QString>("token");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("allowed") << QString::fromLatin1(LessonService::kSupervisionToken) << true;
+    QTest::newRow("allowed") << m_service.observerToken() << true;
     QTest::newRow("wrong token") << "guess" << false;
 }
 
@@ -637,7 +637,7 @@ void tst_CourseMainWidget::observerStart()
     QVERIFY(!window->reloadTimer()->isActive());
     QTRY_COMPARE(requestsOf(QStringLiteral("/QXV1/Supervise/hasPermissionSupervise")).size(), 1);
     const QJsonValue check = requestsOf(QStringLiteral("/QXV1/Supervise/hasPermissionSupervise")).first();
-    QCOMPARE(queryValue(check, "token"), token);
+    QCOMPARE(queryValue(check, "token"), m_service.sealed(token));
     QCOMPARE(queryValue(check, "cid"), QStringLiteral("10001"));
     if (allowed) {
         QTRY_VERIFY(openClassroom());

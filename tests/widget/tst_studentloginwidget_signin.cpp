@@ -57,8 +57,8 @@ void tst_StudentLoginWidget_SignIn::signsInWithTheExactRequest()
     QCOMPARE(request.value("method").toString(), QStringLiteral("POST"));
     const QJsonObject form = request.value("form").toObject();
     QCOMPARE(form.value("username").toString(), kUser);
-    QCOMPARE(form.value("password").toString(), HashUtility::stringToMd5(kPassword));
-    QCOMPARE(form.value("password").toString(), QStringLiteral("ad6a280417a0f533d8b670c61667e1a0"));
+    QCOMPARE(form.value("password").toString(), m_service.sealed(HashUtility::stringToMd5(kPassword)));
+    QCOMPARE(form.value("password").toString(), m_service.sealed(QStringLiteral("ad6a280417a0f533d8b670c61667e1a0")));
     QCOMPARE(form.value("source").toString(), QStringLiteral("12"));
     QCOMPARE(form.value("version").toString(), QStringLiteral("1.1.5.1"));
     QCOMPARE(form.value("sdk_type").toString(), QStringLiteral("2"));

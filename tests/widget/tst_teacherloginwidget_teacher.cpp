@@ -130,7 +130,7 @@ void tst_TeacherLoginWidget::signsInWithTheExactRequest()
     QCOMPARE(requests.size(), 1);
     const QJsonObject form = requests.first().toObject().value("form").toObject();
     QCOMPARE(form.value("username").toString(), kUser);
-    QCOMPARE(form.value("password").toString(), QStringLiteral("a426dcf72ba25d046591f81a5495eab7"));
+    QCOMPARE(form.value("password").toString(), m_service.sealed(QStringLiteral("a426dcf72ba25d046591f81a5495eab7")));
     QCOMPARE(form.value("source").toString(), QStringLiteral("13"));
     QCOMPARE(form.value("version").toString(), QStringLiteral("1.1.5.1"));
     QCOMPARE(form.value("sdk_type").toString(), QStringLiteral("2"));

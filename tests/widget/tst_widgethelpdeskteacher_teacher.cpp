@@ -6,6 +6,7 @@
 #include "actionlogreader.h"
 #include "helpdeskcolours.h"
 #include "lessonservice.h"
+#include "servicesignin.h"
 #include "mosquittobroker.h"
 #include "testmain.h"
 #include "toasttext.h"
@@ -87,6 +88,8 @@ void TestWidgetHelpdeskTeacher::initTestCase()
     QVERIFY(m_service.start());
     QVERIFY(m_broker.useInServersIni(m_service.serversIniPath()));
     Singleton<HttpMgr>::instance()->init();
+    // The service takes writes from a signed-in session alone.
+    QVERIFY(signInOnService(true));
     TeacherLoginDataEntity teacher;
     teacher.id = kTeacher;
     Singleton<TeacherCurrentUser>::instance()->setUserInfo(teacher);

@@ -19,6 +19,7 @@
 #include "biz/login/studentlogindataentity.h"
 #include "guithreadstall.h"
 #include "lessonservice.h"
+#include "servicesignin.h"
 #include "messagecatcher.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/message/sendandreceivemsg.h"
@@ -147,6 +148,8 @@ void TestWidgetMessage::initTestCase()
 {
     QVERIFY(m_service.start());
     Singleton<HttpMgr>::instance()->init();
+    // The service takes writes from a signed-in session alone.
+    QVERIFY(signInOnService(false));
     StudentLoginDataEntity user;
     user.id = QLatin1String(kOwnUid);
     Singleton<StudentCurrentUser>::instance()->setUserInfo(user);

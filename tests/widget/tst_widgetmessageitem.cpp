@@ -19,6 +19,7 @@
 
 #include "biz/im/agora/agoramsgmgr.h"
 #include "lessonservice.h"
+#include "servicesignin.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/http/networkreplyholder.h"
@@ -111,6 +112,8 @@ void TestWidgetMessageItem::initTestCase()
 {
     QVERIFY(m_service.start());
     Singleton<HttpMgr>::instance()->init();
+    // The service takes writes from a signed-in session alone.
+    QVERIFY(signInOnService(false));
 }
 
 void TestWidgetMessageItem::init()

@@ -2,6 +2,7 @@
 // with its three fields, one save at a time, and the toasts of a refusal
 // by error code.
 #include "lessonservice.h"
+#include "servicesignin.h"
 #include "testmain.h"
 
 #include "mgr/http/httpmgr.h"
@@ -84,6 +85,8 @@ void TestWidgetReview::initTestCase()
 {
     QVERIFY(m_service.start());
     Singleton<HttpMgr>::instance()->init();
+    // The service takes writes from a signed-in session alone.
+    QVERIFY(signInOnService(false));
 }
 
 void TestWidgetReview::init()

@@ -49,6 +49,11 @@ Answer notInClass(const QString &uid, const QString &classId)
     return Catalogue::envelope(kForbidden, QStringLiteral("user %1 is not in class %2").arg(uid, classId));
 }
 
+Answer signedInAsOther(const QString &user, const QString &uid)
+{
+    return Catalogue::envelope(kForbidden, QStringLiteral("signed in as user %1, not as %2").arg(user, uid));
+}
+
 // A signed decimal whole number, nothing else around it.
 bool parseInteger(const QString &text, qint64 *value)
 {
@@ -68,6 +73,11 @@ QString sessionId()
 QJsonValue serverTime()
 {
     return QDateTime::currentSecsSinceEpoch();
+}
+
+QString cookieOf(const ParsedRequest &request)
+{
+    return request.header(QStringLiteral("cookie"));
 }
 
 } // namespace
@@ -183,7 +193,7 @@ Answer Catalogue::classInfo(const ParsedRequest &request)
     const qint64 receivedMs = QDateTime::currentMSecsSinceEpoch();
     // The room's pin and the asker's signalling key go to the class's own
     // signed-in users (and its observers) alone.
-    const QString cookie = request.header(QStringLiteral("cookie"));
+    const QString cookie = cookieOf(request);
     const QString user = m_data.sessionUser(cookie);
     if (user.isEmpty())
         return notSignedIn();
@@ -251,15 +261,19 @@ Answer Catalogue::hasPermissionSupervise(const ParsedRequest &request)
         return missing(QStringLiteral("token"));
     if (classId.isNull())
         return missing(QStringLiteral("cid"));
-    if (token != QLatin1String(FixtureData::kSupervisionToken) || !m_data.hasClass(classId))
+    if (m_data.sessionUser(cookieOf(request)).isEmpty())
+        return notSignedIn();
+    if (token != m_data.observerToken() || !m_data.hasClass(classId))
         return envelope(kForbidden, QStringLiteral("no permission to supervise class %1").arg(classId));
     // The signed-in observer may read the class information from now on.
-    m_data.grantObserver(request.header(QStringLiteral("cookie")), classId);
+    m_data.grantObserver(cookieOf(request), classId);
     return envelope(kOk, QStringLiteral("ok"));
 }
 
 Answer Catalogue::kv(const ParsedRequest &request)
 {
+    if (m_data.sessionUser(cookieOf(request)).isEmpty())
+        return notSignedIn();
     const QString text = param(request, QStringLiteral("json_str"));
     if (text.isNull())
         return missing(QStringLiteral("json_str"));
@@ -308,6 +322,9 @@ Answer Catalogue::clickLike(const ParsedRequest &request)
 {
     // The praised student posts it, naming the teacher who praised: the
     // praise counts for the student signed in with the request's session.
+    const QString student = m_data.sessionUser(cookieOf(request));
+    if (student.isEmpty())
+        return notSignedIn();
     const QString classId = param(request, QStringLiteral("class_id"));
     const QString teacherId = param(request, QStringLiteral("tid"));
     if (classId.isNull())
@@ -318,16 +335,18 @@ Answer Catalogue::clickLike(const ParsedRequest &request)
         return classNotFound(classId);
     if (!m_data.isInClass(classId, teacherId))
         return envelope(kNotFound, QStringLiteral("user %1 is not in class %2").arg(teacherId, classId));
-    // A participant that never signed in here (a test's peer) has no
-    // session: its praise is answered but counts for nobody.
-    const QString student = m_data.sessionUser(request.header(QStringLiteral("cookie")));
-    if (!student.isEmpty() && student != teacherId)
+    if (!m_data.isInClass(classId, student))
+        return notInClass(student, classId);
+    if (student != teacherId)
         m_data.addLike(classId, student);
     return envelope(kOk, QStringLiteral("ok"));
 }
 
 Answer Catalogue::saveComment(const ParsedRequest &request)
 {
+    const QString user = m_data.sessionUser(cookieOf(request));
+    if (user.isEmpty())
+        return notSignedIn();
     const QString classId = param(request, QStringLiteral("class_id"));
     const QString scoreText = param(request, QStringLiteral("score"));
     if (classId.isNull())
@@ -339,12 +358,16 @@ Answer Catalogue::saveComment(const ParsedRequest &request)
         return invalid(QStringLiteral("score"), QStringLiteral("a whole number from 1 to 5"));
     if (!m_data.hasClass(classId))
         return classNotFound(classId);
+    if (!m_data.isInClass(classId, user))
+        return notInClass(user, classId);
     m_data.markCommented(classId);
     return envelope(kOk, QStringLiteral("ok"));
 }
 
 Answer Catalogue::chatPic(const ParsedRequest &request)
 {
+    if (m_data.sessionUser(cookieOf(request)).isEmpty())
+        return notSignedIn();
     const UploadedPart *picture = request.file(QStringLiteral("chatPic"));
     if (!picture)
         return missing(QStringLiteral("chatPic (a file part)"));
@@ -359,6 +382,8 @@ Answer Catalogue::chatPic(const ParsedRequest &request)
 
 Answer Catalogue::pcLogUpload(const ParsedRequest &request)
 {
+    if (m_data.sessionUser(cookieOf(request)).isEmpty())
+        return notSignedIn();
     const UploadedPart *log = request.file(QStringLiteral("appLog"));
     if (!log)
         return missing(QStringLiteral("appLog (a file part)"));
@@ -368,7 +393,7 @@ Answer Catalogue::pcLogUpload(const ParsedRequest &request)
 Answer Catalogue::updateSdkSig(const ParsedRequest &request)
 {
     // A user renews only its own keys, of its own classes.
-    const QString user = m_data.sessionUser(request.header(QStringLiteral("cookie")));
+    const QString user = m_data.sessionUser(cookieOf(request));
     if (user.isEmpty())
         return notSignedIn();
     const QString classId = param(request, QStringLiteral("class_id"));
@@ -382,7 +407,7 @@ Answer Catalogue::updateSdkSig(const ParsedRequest &request)
         return classNotFound(classId);
     const QString uid = studentId.isNull() ? teacherId : studentId;
     if (uid != user)
-        return envelope(kForbidden, QStringLiteral("signed in as user %1, not as %2").arg(user, uid));
+        return signedInAsOther(user, uid);
     if (!m_data.isInClass(classId, uid))
         return notInClass(uid, classId);
     QJsonObject renewed = m_data.renewAgoraInfo(classId);
@@ -392,6 +417,10 @@ Answer Catalogue::updateSdkSig(const ParsedRequest &request)
 
 Answer Catalogue::saveAwardRecord(const ParsedRequest &request)
 {
+    // Only the class's teacher, signed in, gives its prizes.
+    const QString user = m_data.sessionUser(cookieOf(request));
+    if (user.isEmpty())
+        return notSignedIn();
     const QString sids = param(request, QStringLiteral("sid"));
     const QString teacherId = param(request, QStringLiteral("tid"));
     const QString awardText = param(request, QStringLiteral("award_id"));
@@ -408,6 +437,8 @@ Answer Catalogue::saveAwardRecord(const ParsedRequest &request)
         return invalid(QStringLiteral("award_id"), QStringLiteral("a prize from 1 to 6"));
     if (!m_data.hasClass(classId))
         return classNotFound(classId);
+    if (teacherId != user)
+        return signedInAsOther(user, teacherId);
     if (!m_data.isInClass(classId, teacherId))
         return notInClass(teacherId, classId);
     const qint64 now = QDateTime::currentSecsSinceEpoch();

@@ -19,8 +19,6 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
-const char *const FixtureData::kSupervisionToken = "supervisor-token";
-
 namespace {
 
 const char kCourseware[] = "courseware.pdf";
@@ -175,6 +173,9 @@ FixtureData::FixtureData(qint64 startSeconds)
     m_firstDay = today;
     m_keySecret.resize(32);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(m_keySecret.data()), 8);
+    quint32 tokenWords[4];
+    QRandomGenerator::system()->fillRange(tokenWords);
+    m_observerToken = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(tokenWords), sizeof(tokenWords)).toHex());
     resetState();
 }
 
@@ -797,11 +798,13 @@ void FixtureData::recordAward(const QString &classId, const QStringList &uids, c
 void FixtureData::addSession(const QString &sessionId, const QString &uid)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_sessions.contains(sessionId))
-        m_sessionOrder.append(sessionId);
+    if (m_sessions.contains(sessionId))
+        return;
     m_sessions.insert(sessionId, uid);
-    while (m_sessionOrder.size() > kMaxSessions) {
-        const QString oldest = m_sessionOrder.takeFirst();
+    QStringList &own = m_userSessions[uid];
+    own.append(sessionId);
+    while (own.size() > kMaxSessionsPerUser) {
+        const QString oldest = own.takeFirst();
         m_sessions.remove(oldest);
         m_observed.remove(oldest);
     }

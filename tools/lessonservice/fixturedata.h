@@ -61,8 +61,6 @@ struct FixtureClass
 class FixtureData
 {
 public:
-    static const char *const kSupervisionToken;
-
     explicit FixtureData(qint64 startSeconds);
 
     // Reads every served fixture file and the media information of the folder.
@@ -113,10 +111,15 @@ public:
     QString setUpgradeAnswer(const QJsonObject &description);
     QJsonObject appConfig() const;
 
+    // The token that lets a signed-in session observe a class: made for
+    // this run alone, told only to whoever started the service.
+    QString observerToken() const { return m_observerToken; }
+
     // The sessions the logins gave out, so a call can tell who makes it
-    // (the newest kMaxSessions are kept; a reset keeps them, as the
-    // clients stay signed in).
-    static constexpr int kMaxSessions = 1000;
+    // (the newest kMaxSessionsPerUser of each user are kept, so nobody's
+    // logins push out another's; a reset keeps them, as the clients stay
+    // signed in).
+    static constexpr int kMaxSessionsPerUser = 100;
     void addSession(const QString &sessionId, const QString &uid);
     // The uid signed in with the PHPSESSID of a Cookie header; empty when
     // none is known.
@@ -166,6 +169,7 @@ private:
     MediaRooms *m_rooms = nullptr;
     QDate m_firstDay; // the service's start day: the first day of the week listed
     QByteArray m_keySecret; // of the signalling keys
+    QString m_observerToken;
 
     mutable std::mutex m_mutex; // guards everything below
     QHash<QString, int> m_likes;                  // uid -> likes received
@@ -176,7 +180,7 @@ private:
     QHash<QString, ServedFile> m_uploads;
     QStringList m_uploadOrder;
     QHash<QString, QString> m_sessions;           // session id -> uid
-    QStringList m_sessionOrder;                   // oldest first
+    QHash<QString, QStringList> m_userSessions;   // uid -> session ids, oldest first
     QHash<QString, QSet<QString>> m_observed;     // session id -> class ids
     quint64 m_uploadCounter = 0;
     QJsonObject m_upgradeAnswer; // replaces keys of the upgrade check answer

@@ -35,12 +35,16 @@ void printUsage(const char *program)
 {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--fixtures DIR] [--verbose] [--parent-pid N] [--keep-alive S]\n"
+                 "          [--test-control] [--janus URL --janus-admin-key KEY]\n"
                  "  --port N        port on 127.0.0.1 (0 picks a free one; default 18080)\n"
                  "  --fixtures DIR  folder of the served files (default: the source tree's)\n"
                  "  --verbose       log every request on stderr\n"
                  "  --parent-pid N  end when process N, which started this one, ends\n"
                  "  --keep-alive S  close a kept connection after S seconds without a\n"
                  "                  request (1 to 3600; default 5)\n"
+                 "  --test-control  for tests: answer the control calls under /__control/\n"
+                 "                  (faults, the request log, reset, upgrade offers, class\n"
+                 "                  times) and print the key of the log's seals\n"
                  "  --janus URL --janus-admin-key KEY\n"
                  "                  make each class's room on that Janus (run with that\n"
                  "                  VideoRoom admin key); its pin is the class's media key\n",
@@ -68,6 +72,7 @@ int main(int argc, char **argv)
     QUrl janus;
     QString janusAdminKey;
     long keepAliveSeconds = 5;
+    bool testControl = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--port") && i + 1 < argc) {
             if (!parsePort(argv[++i], &port)) {
@@ -78,6 +83,8 @@ int main(int argc, char **argv)
             fixtureDir = QString::fromLocal8Bit(argv[++i]);
         } else if (!std::strcmp(argv[i], "--verbose")) {
             verbose = true;
+        } else if (!std::strcmp(argv[i], "--test-control")) {
+            testControl = true;
         } else if (!std::strcmp(argv[i], "--parent-pid") && i + 1 < argc) {
             char *end = nullptr;
             parentPid = std::strtol(argv[++i], &end, 10);
@@ -141,7 +148,7 @@ int main(int argc, char **argv)
     }
     RequestRecorder recorder;
     FaultControl faults;
-    Routes routes(data, recorder, faults);
+    Routes routes(data, recorder, faults, testControl);
 
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
@@ -191,6 +198,11 @@ int main(int argc, char **argv)
         }
     });
 
+    // Told to the starter alone (its pipe or a file only it reads); the
+    // line "listening on" comes last, once all is known.
+    std::printf("observer token: %s\n", qPrintable(data.observerToken()));
+    if (testControl)
+        std::printf("log key: %s\n", recorder.sealKey().constData());
     std::printf("listening on 127.0.0.1:%d\n", port);
     std::fflush(stdout);
     const bool listened = server.listen_after_bind();

@@ -3,18 +3,72 @@
 #include "parsedrequest.h"
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
-void addItems(const NameValueList &items, QJsonObject &values, QJsonArray &order)
+const int kKeyWords = 8;
+
+// The parameters that sign in, or let a session observe a class.
+bool isSecret(const QString &name)
+{
+    return name.contains(QLatin1String("password"), Qt::CaseInsensitive) || name == QLatin1String("token");
+}
+
+} // namespace
+
+RequestRecorder::RequestRecorder()
+    : m_key(kKeyWords * static_cast<int>(sizeof(quint32)), Qt::Uninitialized)
+{
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(m_key.data()), kKeyWords);
+}
+
+QString RequestRecorder::seal(const QString &secret) const
+{
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(secret.toUtf8(), m_key, QCryptographicHash::Sha256).toHex());
+}
+
+void RequestRecorder::addItems(const NameValueList &items, QJsonObject &values, QJsonArray &order) const
 {
     for (const auto &item : items) {
-        values.insert(item.first, item.second);
+        values.insert(item.first, isSecret(item.first) ? seal(item.second) : item.second);
         order.append(item.first);
     }
 }
 
-} // namespace
+// Each cookie's name is kept, its value sealed.
+QString RequestRecorder::sealedCookies(const QString &cookieHeader) const
+{
+    QStringList cookies;
+    for (const QString &cookie : cookieHeader.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString pair = cookie.trimmed();
+        const int equals = pair.indexOf(QLatin1Char('='));
+        cookies.append(equals < 0 ? seal(pair) : pair.left(equals + 1) + seal(pair.mid(equals + 1)));
+    }
+    return cookies.join(QStringLiteral("; "));
+}
+
+// A form body that carries a secret is written again from its sealed fields.
+QString RequestRecorder::sealedBody(const ParsedRequest &request) const
+{
+    if (request.multipart)
+        return QString();
+    const bool secret = std::any_of(request.form.cbegin(), request.form.cend(),
+                                    [](const auto &item) { return isSecret(item.first); });
+    if (!secret)
+        return QString::fromUtf8(request.body);
+    QStringList fields;
+    for (const auto &item : request.form) {
+        fields.append(QString::fromLatin1(QUrl::toPercentEncoding(item.first)) + QLatin1Char('=')
+                      + (isSecret(item.first) ? seal(item.second) : QString::fromLatin1(QUrl::toPercentEncoding(item.second))));
+    }
+    return fields.join(QLatin1Char('&'));
+}
 
 void RequestRecorder::record(const ParsedRequest &request)
 {
@@ -40,7 +94,7 @@ void RequestRecorder::clear()
     m_entries.clear();
 }
 
-QJsonObject RequestRecorder::toJson(const ParsedRequest &request)
+QJsonObject RequestRecorder::toJson(const ParsedRequest &request) const
 {
     QJsonObject query;
     QJsonArray queryOrder;
@@ -52,9 +106,9 @@ QJsonObject RequestRecorder::toJson(const ParsedRequest &request)
     // Repeated header lines are joined as HTTP allows.
     QJsonObject headers;
     for (const auto &header : request.headers) {
+        const QString value = header.first == QLatin1String("cookie") ? sealedCookies(header.second) : header.second;
         const QString previous = headers.value(header.first).toString();
-        headers.insert(header.first, previous.isEmpty() ? header.second
-                                                        : previous + QStringLiteral(", ") + header.second);
+        headers.insert(header.first, previous.isEmpty() ? value : previous + QStringLiteral(", ") + value);
     }
 
     QJsonArray files;
@@ -77,7 +131,7 @@ QJsonObject RequestRecorder::toJson(const ParsedRequest &request)
         { QStringLiteral("form_order"), formOrder },
         { QStringLiteral("headers"), headers },
         { QStringLiteral("cookie"), headers.value(QStringLiteral("cookie")).toString() },
-        { QStringLiteral("body"), request.multipart ? QString() : QString::fromUtf8(request.body) },
+        { QStringLiteral("body"), sealedBody(request) },
         { QStringLiteral("files"), files },
     };
 }

@@ -155,10 +155,11 @@ bool isControl(const ParsedRequest &parsed)
 
 } // namespace
 
-Routes::Routes(FixtureData &data, RequestRecorder &recorder, FaultControl &faults)
+Routes::Routes(FixtureData &data, RequestRecorder &recorder, FaultControl &faults, bool testControl)
     : m_data(data)
     , m_recorder(recorder)
     , m_faults(faults)
+    , m_testControl(testControl)
     , m_catalogue(data)
 {
 }
@@ -225,6 +226,10 @@ void Routes::handle(const httplib::Request &request, httplib::Response &response
     // answers included; ranges are dealt with here, for downloads only.
     const_cast<httplib::Request &>(request).ranges.clear();
 
+    if (!m_testControl) {
+        write(request, produce(parsed), response);
+        return;
+    }
     if (isControl(parsed)) {
         handleControl(parsed, response);
         return;

@@ -11,13 +11,14 @@ class RequestRecorder;
 struct Fault;
 struct ParsedRequest;
 
-// Binds the service to the HTTP server: the control calls, the API, the
-// downloads and the web pages. Every request outside /__control/ is
-// recorded first, then delayed or spoilt by the fault set for its path.
+// Binds the service to the HTTP server: the API, the downloads, the web
+// pages and, for tests alone, the control calls. With those, every request
+// outside /__control/ is recorded first, then delayed or spoilt by the fault
+// set for its path; without them /__control/ is no path of the service.
 class Routes
 {
 public:
-    Routes(FixtureData &data, RequestRecorder &recorder, FaultControl &faults);
+    Routes(FixtureData &data, RequestRecorder &recorder, FaultControl &faults, bool testControl);
 
     void install(httplib::Server &server);
 
@@ -33,6 +34,7 @@ private:
     FixtureData &m_data;
     RequestRecorder &m_recorder;
     FaultControl &m_faults;
+    const bool m_testControl;
     Catalogue m_catalogue;
 };
 

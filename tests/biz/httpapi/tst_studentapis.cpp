@@ -167,7 +167,7 @@ void TestStudentApis::callsGoOutAsListed()
     for (const auto &param : c.params) {
         expectedKeys << param.first;
         if (param.second != kAnyValue)
-            QCOMPARE(values.value(param.first).toString(), param.second);
+            QCOMPARE(values.value(param.first).toString(), m_service.asLogged(param.first, param.second));
     }
     QCOMPARE(keysOf(request.value(isGet ? "query_order" : "form_order").toArray()), expectedKeys);
     if (isGet) {
@@ -188,9 +188,8 @@ void TestStudentApis::loginHashesPasswordAndDescribesSystem()
     QCOMPARE(succeeded.count(), 1);
 
     const QJsonObject form = lastRequest("/QXV1/PcStudents/login").value("form").toObject();
-    const QString password = form.value("password").toString();
-    QCOMPARE(password, md5("student123"));
-    QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(password).hasMatch());
+    // The log shows the password sealed.
+    QCOMPARE(form.value("password").toString(), m_service.sealed(md5("student123")));
     QCOMPARE(form.value("os").toString(), getSystemDescription());
     QVERIFY(form.value("os").toString().startsWith(QLatin1String("version:")));
 
@@ -199,7 +198,7 @@ void TestStudentApis::loginHashesPasswordAndDescribesSystem()
     QSignalSpy failed(holder, &EntityNetworkReplyHolder::signal_onFailure);
     QVERIFY(waitForEnd(holder));
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(lastRequest("/QXV1/PcStudents/login").value("form").toObject().value("password").toString(), md5("wrong"));
+    QCOMPARE(lastRequest("/QXV1/PcStudents/login").value("form").toObject().value("password").toString(), m_service.sealed(md5("wrong")));
 }
 
 void TestStudentApis::sessionCookieIsRecordedAndSentBack()
@@ -212,7 +211,7 @@ void TestStudentApis::sessionCookieIsRecordedAndSentBack()
     holder = StudentApis::getBookedClassList(&m_owner);
     QVERIFY(waitForEnd(holder));
     const QString cookie = lastRequest("/QXV1/PcStudents/getBookedClassList").value("cookie").toString();
-    QVERIFY2(cookie.contains(QStringLiteral("PHPSESSID=") + sessionId), qPrintable(cookie));
+    QVERIFY2(cookie.contains(QStringLiteral("PHPSESSID=") + m_service.sealed(sessionId)), qPrintable(cookie));
 }
 
 void TestStudentApis::classInfoCarriesLocalClock()

@@ -84,7 +84,7 @@ void TestTeacherApis::loginSendsTeacherForm()
              QStringList({ "os", "password", "sdk_type", "source", "username", "version" }));
     const QJsonObject form = request.value("form").toObject();
     QCOMPARE(form.value("username").toString(), username);
-    QCOMPARE(form.value("password").toString(), md5(password.toLocal8Bit()));
+    QCOMPARE(form.value("password").toString(), m_service.sealed(md5(password.toLocal8Bit())));
     QCOMPARE(form.value("source").toString(), QStringLiteral("13"));
     QCOMPARE(form.value("version").toString(), QStringLiteral("1.1.5.1"));
     QCOMPARE(form.value("sdk_type").toString(), QStringLiteral("2"));

@@ -343,7 +343,7 @@ void TestHttpMgr::sessionCookieRecordedAndSentBack()
     const QString cookie = m_service.lastRequest(QStringLiteral("/QXV1/PcStudents/getBookedClassList"))
                                .value("cookie")
                                .toString();
-    QVERIFY2(cookie.contains("PHPSESSID=" + sessionId), qPrintable(cookie));
+    QVERIFY2(cookie.contains("PHPSESSID=" + m_service.sealed(sessionId)), qPrintable(cookie));
     // The id sent back is recorded again, unchanged.
     QCOMPARE(m_mgr->getPhpSessionId(), sessionId);
 }
@@ -378,7 +378,7 @@ void TestHttpMgr::passwordIsMaskedInLogLines()
                  .toObject()
                  .value("password")
                  .toString(),
-             hashed);
+             m_service.sealed(hashed));
 }
 
 void TestHttpMgr::redirectsFollowedByGetAndDownloadOnly_data()

@@ -508,6 +508,14 @@ void TestNetworkDownloadReplyHolder::slowWriterPausesReadingAtTheBoundAndResumes
     service.setKeepAliveSeconds(120);
     QVERIFY(service.start());
     const auto stopService = qScopeGuard([&service] { service.stop(); });
+    // Pictures are taken from a signed-in session alone.
+    std::unique_ptr<NetWorkReplyHolder> login(Singleton<HttpMgr>::instance()->post(
+        service.baseUrl() + QStringLiteral("/QXV1/PcStudents/login"),
+        { { QStringLiteral("username"), QString::fromLatin1(LessonService::kStudentPhone) },
+          { QStringLiteral("password"), HashUtility::stringToMd5(QString::fromLatin1(LessonService::kStudentPassword)) } },
+        -1));
+    QSignalSpy signedIn(login.get(), &NetWorkReplyHolder::signal_onSuccess);
+    QVERIFY(signedIn.wait(10000));
     std::unique_ptr<NetWorkReplyHolder> upload(Singleton<HttpMgr>::instance()->upload(
         service.baseUrl() + QStringLiteral("/QXV1/Public/chatPic"), QStringLiteral("chatPic"), source, {}));
     QSignalSpy uploaded(upload.get(), &NetWorkReplyHolder::signal_onSuccess);

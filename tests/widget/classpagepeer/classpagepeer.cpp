@@ -1,9 +1,10 @@
 // A student's real classroom window in a process of its own, for the tests
 // of the teacher's class control between processes:
 //
-//   lessonry-classpage-peer-student --uid <uid>
+//   lessonry-classpage-peer-student --uid <uid> [--sign-in]
 //
-// It signs the student in, opens the classroom window on the test class
+// It signs the student in (with --sign-in, as the fixture's student on the
+// lesson service too), opens the classroom window on the test class
 // (teacher 30001, students 20001 and 20002, class 10001) over the broker and
 // the lesson service of the servers file in force, and reports what its
 // class page shows.
@@ -27,6 +28,7 @@
 
 #include "classroomtestsupport.h"
 #include "peercommandloop.h"
+#include "servicesignin.h"
 
 #include "biz/im/agora/agoraimchannelmgr.h"
 #include "biz/im/agora/agoraimsdk.h"
@@ -204,6 +206,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     const QCommandLineOption uidOption(QStringLiteral("uid"), QStringLiteral("Own uid."), QStringLiteral("uid"));
     parser.addOption(uidOption);
+    const QCommandLineOption signInOption(QStringLiteral("sign-in"),
+                                          QStringLiteral("Sign the fixture student in on the lesson service first."));
+    parser.addOption(signInOption);
     parser.process(app);
     const QString uid = parser.value(uidOption);
     if (uid.isEmpty()) {
@@ -213,6 +218,12 @@ int main(int argc, char *argv[])
     StudentLoginDataEntity user;
     user.id = uid;
     Singleton<StudentCurrentUser>::instance()->setUserInfo(user);
+    // As the login window does: the service counts praise posts from a
+    // signed-in session alone.
+    if (parser.isSet(signInOption) && !signInOnService(false)) {
+        fprintf(stderr, "the lesson service did not sign in %s\n", qPrintable(uid));
+        return 1;
+    }
     // Nobody answers the window's questions but the test: leaving is meant.
     // The boxes that do not wait (the service's notices) show for real.
     CourseDialogs::setBoxHandler([](const CourseDialogs::Box &) { return int(QMessageBox::Yes); });

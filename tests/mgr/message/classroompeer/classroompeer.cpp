@@ -7,10 +7,12 @@
 //
 //   lessonry-classroom-peer-<role> --uid <uid> --class <classId>
 //                                  [--time-scale <factor>] [--log] [--chat]
+//                                  [--sign-in]
 //
 // (--log: the message and action logs are kept in the data folder, as the
 // client keeps them.) With --chat the page has its chat panel, driven by
-// "chat <command>" lines (see chatdriver.h).
+// "chat <command>" lines (see chatdriver.h). With --sign-in the role's
+// fixture account signs in on the lesson service first.
 //
 // Commands, one per line on standard input:
 //   send <type> <peerUid or -> <payload JSON>   send a classroom message
@@ -62,6 +64,7 @@
 #include "guithreadstall.h"
 #include "peercommandline.h"
 #include "peercommandloop.h"
+#include "servicesignin.h"
 
 #include "biz/im/agora/agoraimchannelmgr.h"
 #include "biz/im/agora/agoraimsdk.h"
@@ -560,7 +563,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption chatOption(QStringLiteral("chat"), QStringLiteral("Show the chat panel on the page."));
     const QCommandLineOption briefOption(QStringLiteral("brief"),
                                          QStringLiteral("Report no transport copies, and received payloads cut short."));
-    PeerCommandLine arguments({ scaleOption, chatOption, briefOption });
+    const QCommandLineOption signInOption(QStringLiteral("sign-in"),
+                                          QStringLiteral("Sign the role's fixture account in on the lesson service first."));
+    PeerCommandLine arguments({ scaleOption, chatOption, briefOption, signInOption });
     arguments.process(app);
     g_brief = arguments.parser().isSet(briefOption);
     if (arguments.keepsLogs())
@@ -579,6 +584,12 @@ int main(int argc, char *argv[])
         TeacherLoginDataEntity user;
         user.id = uid;
         Singleton<TeacherCurrentUser>::instance()->setUserInfo(user);
+    }
+    // As the login window does: the service takes uploads from a signed-in
+    // session alone.
+    if (arguments.parser().isSet(signInOption) && !signInOnService(getClientRole() != 1)) {
+        fprintf(stderr, "the lesson service did not sign %s in\n", qPrintable(uid));
+        return 1;
     }
     // As start-up does: the signalling library and the RTC engine first.
     AgoraIMSdk::instance()->init();
