@@ -874,8 +874,7 @@ void ClassWidget::slot_cameraFailed(QString why)
     // not the last picture it gave.
     WidgetVideoItem *mine = videoItemList->getCurUserWidget();
     if (mine && mine->stateFlag()) {
-        mine->muteVideo(true);
-        mine->setAlertText(Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen")));
+        mine->showCameraFailure(Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen")));
         ownCameraOff = true;
     }
 }
@@ -885,11 +884,10 @@ void ClassWidget::slot_cameraReady()
     if (!ownCameraOff)
         return;
     ownCameraOff = false;
-    // Not over what the tile shows since (left the channel, or the user
-    // turned the camera off meanwhile).
+    // Not over what the tile shows since (left the channel, another
+    // notice, or the user turned the camera off meanwhile).
     WidgetVideoItem *mine = videoItemList->getCurUserWidget();
-    if (!mine || !mine->stateFlag() || mine->alertText() != Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen"))
-        || (mine->tool() && !mine->tool()->isVideoOn()))
+    if (!mine || !mine->stateFlag() || !mine->showsCameraFailure() || (mine->tool() && !mine->tool()->isVideoOn()))
         return;
     mine->muteVideo(false);
     mine->setAlertText(QString());
