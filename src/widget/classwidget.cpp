@@ -863,12 +863,12 @@ void ClassWidget::slot_UserMuteVideo(QString uid, bool mute)
     tile->setAlertText(mute ? Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen")) : QString());
 }
 
-void ClassWidget::slot_cameraFailed(QString why)
+void ClassWidget::slot_cameraFailed(const QString &cameraId, const QString &why)
 {
     // The engine tells once until the camera gives pictures again; the
     // others see our camera as off meanwhile.
     const int toastSeconds = 3;
-    qWarning().noquote() << "camera failed:" << why.left(512);
+    qWarning().noquote() << "camera failed:" << cameraId.left(256) << why.left(512);
     showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("camerafailed")), this, toastSeconds, false);
     // Our own tile shows the camera off, as the others' tiles of us do,
     // not the last picture it gave.

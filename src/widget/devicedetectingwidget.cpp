@@ -363,15 +363,14 @@ void DeviceDetectingWidget::startCameraTest(bool start)
         m_pDeviceDetecting->videoDeviceTest(start, ui->widgetVideo);
 }
 
-void DeviceDetectingWidget::slot_videoDeviceFailed(QString why)
+void DeviceDetectingWidget::slot_videoDeviceFailed(const QString &cameraId, const QString &why)
 {
-    qWarning() << "slot_videoDeviceFailed:" << why;
+    qWarning() << "slot_videoDeviceFailed:" << cameraId << why;
     if (!m_cameraTestOn)
         return;
-    // The engine names the camera; a failure of the one chosen before,
-    // told after another was chosen, says nothing of the new one.
-    if (m_currentDeviceKind == AGORA_DEVICE_CAMERA && !m_currentDeviceId.isEmpty()
-        && why.contains(QLatin1String(") cannot be used")) && !why.contains(QLatin1Char('(') + m_currentDeviceId + QLatin1Char(')'))) {
+    // A failure of the camera chosen before, told after another was
+    // chosen, says nothing of the new one.
+    if (m_currentDeviceKind == AGORA_DEVICE_CAMERA && cameraId != m_currentDeviceId) {
         qInfo("slot_videoDeviceFailed: of a camera no longer chosen");
         return;
     }
@@ -382,9 +381,9 @@ void DeviceDetectingWidget::slot_videoDeviceFailed(QString why)
                       this, kToastSeconds, false);
 }
 
-void DeviceDetectingWidget::slot_videoDeviceReady()
+void DeviceDetectingWidget::slot_videoDeviceReady(const QString &cameraId)
 {
-    if (!m_cameraTestOn)
+    if (!m_cameraTestOn || (m_currentDeviceKind == AGORA_DEVICE_CAMERA && cameraId != m_currentDeviceId))
         return;
     qInfo("slot_videoDeviceReady: the camera gives pictures");
     m_cameraFailed = false;

@@ -61,8 +61,8 @@ public slots:
     void slot_AiBoxVideoCurrentIndexChanged(int index);
     void slot_currentAudioVolume(uint currentUid, uint totalVolume);
     void slot_recordingDeviceFailed(QString why);
-    void slot_videoDeviceFailed(QString why);
-    void slot_videoDeviceReady();
+    void slot_videoDeviceFailed(const QString &cameraId, const QString &why);
+    void slot_videoDeviceReady(const QString &cameraId);
     void slot_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void slot_VideoDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void slot_audioPlayoutCollection(QVariantMap audioPlayoutMap);

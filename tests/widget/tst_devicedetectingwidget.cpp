@@ -346,10 +346,9 @@ void TestDeviceDetectingWidget::anotherCameraChosenAfterAFailureIsShownAndSaved(
     QVERIFY(!view->isVideoMuted());
     QTRY_VERIFY_WITH_TIMEOUT(!plain(view), 10000);
     // The first camera's failure told late (its retry failed once more as
-    // the choice changed) is not the new camera's.
-    emit VideoSDK::instance()->signal_cameraFailed(
-        QStringLiteral("the camera \"USB Camera\" (%1) cannot be used: it cannot be opened; nothing is sent in its place")
-            .arg(QString::fromUtf8(kMissingCamera.id)));
+    // the choice changed) is not the new camera's, whatever its text says.
+    emit VideoSDK::instance()->signal_cameraFailed(QString::fromUtf8(kMissingCamera.id),
+                                                   QStringLiteral("USB Camera: it cannot be opened"));
     QVERIFY(!view->isVideoMuted());
     click(window, "pushButtonVideoOn");
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
