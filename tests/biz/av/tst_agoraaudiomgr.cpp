@@ -1,6 +1,7 @@
 #include "biz/av/agora/agoraaudiomgr.h"
 #include "biz/im/agora/videosdk.h"
 #include "platform/rtc/rtctesthooks.h"
+#include "enginecaughtup.h"
 #include "messagecatcher.h"
 #include "testmain.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,20 +173,6 @@ void TestAgoraAudioMgr::engineFailureToldForTheLastStartOnly()
     QCOMPARE(failed.at(1).at(0).toString(), missing);
 }
 
-namespace {
-
-// Returns once the engine's callback thread has run everything handed to it
-// so far (each start, and the failure it told), without letting the GUI
-// thread take what was told.
-bool engineCaughtUp()
-{
-    auto done = std::make_shared<QSemaphore>();
-    RtcTestHooks::runOnCallbackThread(VideoSDK::instance()->getRtcEngine(), [done](auto &) { done->release(); });
-    return done->tryAcquire(1, 10000);
-}
-
-} // namespace
-
 // The same file played twice: the first play failed (the file was not there
 // yet), and its failure comes in only after the second play started, which
 // plays. It is not the second play's failure.
@@ -199,10 +185,10 @@ void TestAgoraAudioMgr::earlierStartsFailureOfTheSameFileIsNotTheNewOnes()
     QSignalSpy failed(mixer, &AgoraAudioMgr::signal_audioMixingFailed);
     MessageCatcher catcher;
     QCOMPARE(mixer->startAudioMixing(sound, true, true, 1), 0);
-    QVERIFY(engineCaughtUp());
+    QVERIFY(engineCaughtUp(VideoSDK::instance()->getRtcEngine()));
     QVERIFY(QFile::copy(QStringLiteral(LESSONRY_TEST_MEDIA_DIR "/tone.mp3"), sound));
     QCOMPARE(mixer->startAudioMixing(sound, true, true, 1), 0);
-    QVERIFY(engineCaughtUp());
+    QVERIFY(engineCaughtUp(VideoSDK::instance()->getRtcEngine()));
     // The first play's failure, waiting since before the second start, is
     // taken now.
     QCoreApplication::processEvents();
