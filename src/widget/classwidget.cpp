@@ -863,19 +863,18 @@ void ClassWidget::slot_UserMuteVideo(QString uid, bool mute)
     tile->setAlertText(mute ? Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen")) : QString());
 }
 
-void ClassWidget::slot_cameraFailed(QString why)
+void ClassWidget::slot_cameraFailed(const QString &cameraId, const QString &why)
 {
     // The engine tells once until the camera gives pictures again; the
     // others see our camera as off meanwhile.
     const int toastSeconds = 3;
-    qWarning().noquote() << "camera failed:" << why.left(512);
+    qWarning().noquote() << "camera failed:" << cameraId.left(256) << why.left(512);
     showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("camerafailed")), this, toastSeconds, false);
     // Our own tile shows the camera off, as the others' tiles of us do,
     // not the last picture it gave.
     WidgetVideoItem *mine = videoItemList->getCurUserWidget();
     if (mine && mine->stateFlag()) {
-        mine->muteVideo(true);
-        mine->setAlertText(Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen")));
+        mine->showCameraFailure(Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen")));
         ownCameraOff = true;
     }
 }
@@ -885,11 +884,10 @@ void ClassWidget::slot_cameraReady()
     if (!ownCameraOff)
         return;
     ownCameraOff = false;
-    // Not over what the tile shows since (left the channel, or the user
-    // turned the camera off meanwhile).
+    // Not over what the tile shows since (left the channel, another
+    // notice, or the user turned the camera off meanwhile).
     WidgetVideoItem *mine = videoItemList->getCurUserWidget();
-    if (!mine || !mine->stateFlag() || mine->alertText() != Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen"))
-        || (mine->tool() && !mine->tool()->isVideoOn()))
+    if (!mine || !mine->stateFlag() || !mine->showsCameraFailure() || (mine->tool() && !mine->tool()->isVideoOn()))
         return;
     mine->muteVideo(false);
     mine->setAlertText(QString());

@@ -128,7 +128,7 @@ public slots:
     void slot_clickCutImageFinish();
     void slot_onError(QString errId, QString errMsg);
     void slot_UserMuteVideo(QString uid, bool mute);
-    void slot_cameraFailed(QString why);
+    void slot_cameraFailed(const QString &cameraId, const QString &why);
     void slot_cameraReady();
     void slot_onReuqestChannelKey();
     void slot_onChannelJoinFailed(QString channelId, int ecode);

@@ -112,13 +112,11 @@ void DeviceDetectingWidget::enterStep(const DEVICEDETECTIN_TYPE &type, const boo
         if (m_isPlaying)
             on_pushButtonPlayStart_clicked();
         loadDeviceList(AGORA_DEVICE_MICROPHONE);
-        if (!m_recordingDevices.isEmpty() && m_pDeviceDetecting)
-            m_pDeviceDetecting->recordingDeviceTest(true, kVolumeIntervalMs);
+        startRecordingTest(!m_recordingDevices.isEmpty());
         setStepTitleStyle(ui->labelSpeakerTitle, ui->labelPlayerTitle);
         break;
     case DEVICEDETECTIN_CAMERA:
-        if (m_pDeviceDetecting)
-            m_pDeviceDetecting->recordingDeviceTest(false, kVolumeIntervalMs);
+        startRecordingTest(false);
         loadDeviceList(AGORA_DEVICE_CAMERA);
         if (!m_videoDevices.isEmpty())
             startCameraTest(true);
@@ -159,15 +157,28 @@ void DeviceDetectingWidget::saveCurrentChoose(const DEVICEDETECTIN_TYPE &type, c
     default:
         break;
     }
+    // Only a device that delivered under its test passes: none at all, one
+    // that failed, or one that gave nothing yet did not.
     bool save = isSave;
-    if (flag == &m_recordOk && save && m_microphoneFailed) {
-        qInfo("saveCurrentChoose: the microphone failed under test, not remembered as working");
-        save = false;
+    const char *notDelivered = nullptr;
+    if (flag == &m_recordOk && save) {
+        if (m_currentDeviceKind != AGORA_DEVICE_MICROPHONE)
+            notDelivered = "there was no microphone to choose";
+        else if (m_microphoneFailed)
+            notDelivered = "the microphone failed under test";
+        else if (!m_microphoneHeard)
+            notDelivered = "the microphone gave no level";
     }
-    // A camera that failed under test, or none at all, did not pass.
-    if (flag == &m_videoOk && save && (m_cameraFailed || m_currentDeviceKind != AGORA_DEVICE_CAMERA)) {
-        qInfo("saveCurrentChoose: %s, not remembered as working",
-              m_cameraFailed ? "the camera failed under test" : "there was no camera to choose");
+    if (flag == &m_videoOk && save) {
+        if (m_currentDeviceKind != AGORA_DEVICE_CAMERA)
+            notDelivered = "there was no camera to choose";
+        else if (m_cameraFailed)
+            notDelivered = "the camera failed under test";
+        else if (!m_cameraShown)
+            notDelivered = "the camera gave no picture";
+    }
+    if (notDelivered) {
+        qInfo("saveCurrentChoose: %s, not remembered as working", notDelivered);
         save = false;
     }
     if (flag) {
@@ -285,12 +296,21 @@ void DeviceDetectingWidget::applyChoice(int kind, const QVariantMap &devices, in
         m_pDeviceDetecting->setPlayoutDevice(m_currentDeviceId);
     else if (kind == AGORA_DEVICE_MICROPHONE) {
         m_microphoneFailed = false;
+        if (m_currentDeviceId != m_testedMicrophoneId) {
+            // Another microphone: what the last one gave is not its own.
+            m_testedMicrophoneId = m_currentDeviceId;
+            m_microphoneHeard = false;
+        }
         m_pDeviceDetecting->setRecordingDevice(m_currentDeviceId);
     }
     else {
-        // Another camera: its own test, its own failures.
-        m_cameraFailed = false;
-        ui->widgetVideo->setVideoMuted(false);
+        if (m_currentDeviceId != m_testedCameraId) {
+            // Another camera: its own test, its own pictures and failures.
+            m_testedCameraId = m_currentDeviceId;
+            m_cameraShown = false;
+            m_cameraFailed = false;
+            ui->widgetVideo->setVideoMuted(false);
+        }
         m_pDeviceDetecting->setVideoDevice(m_currentDeviceId);
     }
     m_currentDeviceName = names.at(index);
@@ -342,7 +362,23 @@ void DeviceDetectingWidget::slot_currentAudioVolume(uint currentUid, uint totalV
 {
     ui->progressBarSpeaker->setRange(0, 255);
     ui->progressBarSpeaker->setValue(int(totalVolume));
+    if (m_recordingTestOn && totalVolume > 0 && !m_microphoneFailed)
+        m_microphoneHeard = true;
     qDebug() << "slot_currentAudioVolume currentUid:" << currentUid << "totalVolume:" << totalVolume;
+}
+
+void DeviceDetectingWidget::startRecordingTest(bool start)
+{
+    m_recordingTestOn = start;
+    if (start) {
+        // Each run shows and counts only its own levels.
+        m_microphoneHeard = false;
+        ui->progressBarSpeaker->setValue(0);
+    }
+    // Nothing is tested without a microphone.
+    ui->label_9->setVisible(start);
+    if (m_pDeviceDetecting)
+        m_pDeviceDetecting->recordingDeviceTest(start, kVolumeIntervalMs);
 }
 
 void DeviceDetectingWidget::slot_recordingDeviceFailed(QString why)
@@ -359,34 +395,42 @@ void DeviceDetectingWidget::slot_recordingDeviceFailed(QString why)
 void DeviceDetectingWidget::startCameraTest(bool start)
 {
     m_cameraTestOn = start;
+    if (start) {
+        // The engine tells again at the test's start whether the camera
+        // gives pictures or fails: an earlier run's answer does not count.
+        m_cameraShown = false;
+        m_cameraFailed = false;
+        ui->widgetVideo->setVideoMuted(false);
+    }
     if (m_pDeviceDetecting)
         m_pDeviceDetecting->videoDeviceTest(start, ui->widgetVideo);
 }
 
-void DeviceDetectingWidget::slot_videoDeviceFailed(QString why)
+void DeviceDetectingWidget::slot_videoDeviceFailed(const QString &cameraId, const QString &why)
 {
-    qWarning() << "slot_videoDeviceFailed:" << why;
+    qWarning() << "slot_videoDeviceFailed:" << cameraId << why;
     if (!m_cameraTestOn)
         return;
-    // The engine names the camera; a failure of the one chosen before,
-    // told after another was chosen, says nothing of the new one.
-    if (m_currentDeviceKind == AGORA_DEVICE_CAMERA && !m_currentDeviceId.isEmpty()
-        && why.contains(QLatin1String(") cannot be used")) && !why.contains(QLatin1Char('(') + m_currentDeviceId + QLatin1Char(')'))) {
+    // A failure of the camera chosen before, told after another was
+    // chosen, says nothing of the new one.
+    if (cameraId != m_testedCameraId) {
         qInfo("slot_videoDeviceFailed: of a camera no longer chosen");
         return;
     }
     m_cameraFailed = true;
+    m_cameraShown = false;
     // No picture: not even the last one the camera gave.
     ui->widgetVideo->setVideoMuted(true);
     showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("camerafailed"), Translatelanguage::LanguageDefault),
                       this, kToastSeconds, false);
 }
 
-void DeviceDetectingWidget::slot_videoDeviceReady()
+void DeviceDetectingWidget::slot_videoDeviceReady(const QString &cameraId)
 {
-    if (!m_cameraTestOn)
+    if (!m_cameraTestOn || cameraId != m_testedCameraId)
         return;
     qInfo("slot_videoDeviceReady: the camera gives pictures");
+    m_cameraShown = true;
     m_cameraFailed = false;
     ui->widgetVideo->setVideoMuted(false);
 }
@@ -473,6 +517,7 @@ void DeviceDetectingWidget::stopForClose()
     m_closing = true;
     emit signal_close();
     if (m_pDeviceDetecting) {
+        m_recordingTestOn = false;
         m_pDeviceDetecting->recordingDeviceTest(false, kVolumeIntervalMs);
         m_pDeviceDetecting->playbackDeviceTest(false, QString());
         // The camera test draws into this window's view: it ends with it.

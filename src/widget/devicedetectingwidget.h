@@ -61,8 +61,8 @@ public slots:
     void slot_AiBoxVideoCurrentIndexChanged(int index);
     void slot_currentAudioVolume(uint currentUid, uint totalVolume);
     void slot_recordingDeviceFailed(QString why);
-    void slot_videoDeviceFailed(QString why);
-    void slot_videoDeviceReady();
+    void slot_videoDeviceFailed(const QString &cameraId, const QString &why);
+    void slot_videoDeviceReady(const QString &cameraId);
     void slot_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void slot_VideoDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void slot_audioPlayoutCollection(QVariantMap audioPlayoutMap);
@@ -84,6 +84,7 @@ private:
     void setStepTitleStyle(QLabel *current, QLabel *previous);
     void showTestReport();
     void closeSequence();
+    void startRecordingTest(bool start);
     void startCameraTest(bool start);
     void stopForClose();
     void applyChoice(int kind, const QVariantMap &devices, int index, const char *record, const char *logText);
@@ -96,14 +97,21 @@ private:
     bool m_isPlaying = false;
     bool m_playoutOk = false;
     bool m_recordOk = false;
-    // The chosen microphone failed under test: it is not remembered as
-    // working, whatever the answer.
+    // The microphone test runs; the microphone under it gave a level; it
+    // failed under it. Only one that gave a level and did not fail passes,
+    // whatever the answer.
+    bool m_recordingTestOn = false;
+    bool m_microphoneHeard = false;
     bool m_microphoneFailed = false;
+    QString m_testedMicrophoneId;
     bool m_videoOk = false;
-    // The camera test runs; the chosen camera failed under it and has
-    // given no picture since: it is not remembered as working.
+    // The camera test runs; the camera under it, m_testedCameraId, gave a
+    // picture; it failed and has given none since. Only one that gave a
+    // picture and did not fail passes, whatever the answer.
     bool m_cameraTestOn = false;
+    bool m_cameraShown = false;
     bool m_cameraFailed = false;
+    QString m_testedCameraId;
     QString m_currentDeviceName;
     QString m_currentDeviceId;
     int m_currentDeviceType = 0;

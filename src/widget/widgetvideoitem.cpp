@@ -110,6 +110,8 @@ void WidgetVideoItem::muteVideo(bool bMute)
 {
     qInfo() << "<Item MuteVideo> bMute:" << bMute;
     m_videoMuted = bMute;
+    if (!bMute)
+        m_cameraFailureShown = false;
     ui->videoWidget->setVideoMuted(bMute);
 }
 
@@ -142,7 +144,15 @@ void WidgetVideoItem::setCropToFit(bool crop)
 
 void WidgetVideoItem::setAlertText(const QString &text)
 {
+    m_cameraFailureShown = false;
     ui->labelAlertMsg->setText(text);
+}
+
+void WidgetVideoItem::showCameraFailure(const QString &notice)
+{
+    muteVideo(true);
+    setAlertText(notice);
+    m_cameraFailureShown = true;
 }
 
 void WidgetVideoItem::setNickName(const QString &name)

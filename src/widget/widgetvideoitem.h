@@ -46,7 +46,12 @@ public:
     bool restoreVideoView();
     QWidget *getVideoWidget() const;
     void setCropToFit(bool crop);
+    // Any notice replaces the own camera's failure notice.
     void setAlertText(const QString &text);
+    // The video off with notice for the own camera's failure, until the
+    // notice is replaced or the video is shown again.
+    void showCameraFailure(const QString &notice);
+    bool showsCameraFailure() const { return m_cameraFailureShown; }
     void setNickName(const QString &name);
     void setPraiseCount(int n);
     QString alertText() const;
@@ -73,6 +78,7 @@ protected:
     UserInfo m_user;
     bool m_stateFlag = false;
     bool m_videoMuted = false;
+    bool m_cameraFailureShown = false;
     WidgetVideoTool *m_tool = nullptr;
 };
 

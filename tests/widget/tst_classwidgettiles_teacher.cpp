@@ -16,6 +16,7 @@
 #include "platform/rtc/rtcdevicelist.h"
 #include "platform/rtc/rtcengine.h"
 #include "platform/rtc/rtctesthooks.h"
+#include "utility/appdirs.h"
 #include "utility/translatelanguage.h"
 #include "utility/widget/promptmessagewidget.h"
 #include "mgr/signalqueuemgr.h"
@@ -26,10 +27,12 @@
 #include "widget/widgetvideoitems.h"
 #include "widget/widgetvideotoolstudentrole.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace VideoTilesTestSupport;
@@ -99,6 +102,7 @@ private slots:
     void praiseCountsAndShowsOneEffect();
     void pageClosedDuringTheEffect();
     void ownToolBarLeavesTheCameraCaptionsVisible();
+    void ownCameraThatFailsIsToldAndShowsNothing_data();
     void ownCameraThatFailsIsToldAndShowsNothing();
 
 private:
@@ -320,8 +324,16 @@ void TestClassWidgetTilesTeacher::pageClosedDuringTheEffect()
 // there): the teacher is told in a toast over the page, and the own tile
 // shows the camera off, no test card. A camera plugged in (the broken one
 // unplugged) is used by itself, and the own tile shows it.
+void TestClassWidgetTilesTeacher::ownCameraThatFailsIsToldAndShowsNothing_data()
+{
+    QTest::addColumn<QString>("notOpenMeanwhile"); // the language's text for the camera off, changed meanwhile; empty: kept
+    QTest::newRow("one language") << QString();
+    QTest::newRow("the language's texts replaced meanwhile") << QStringLiteral("The camera is off");
+}
+
 void TestClassWidgetTilesTeacher::ownCameraThatFailsIsToldAndShowsNothing()
 {
+    QFETCH(QString, notOpenMeanwhile);
     // The toast stays its whole 3 s: a loaded machine may look later than
     // a scaled one's end.
     ScopedTimeScale toastsStay(1.0);
@@ -352,6 +364,21 @@ void TestClassWidgetTilesTeacher::ownCameraThatFailsIsToldAndShowsNothing()
     QVERIFY(own->isVideoMuted());
     QCOMPARE(own->alertText(), QStringLiteral("The camera is not open"));
 
+    // The tile's state is not its caption: another text for it in the
+    // language now does not keep the camera off.
+    QTemporaryDir dir;
+    const auto language = qScopeGuard([] { Translatelanguage::instance()->init(); });
+    if (!notOpenMeanwhile.isEmpty()) {
+        QFile installed(getLanguageDocPath());
+        QVERIFY(installed.open(QIODevice::ReadOnly));
+        QFile changed(dir.filePath(QStringLiteral("languages.xml")));
+        QVERIFY(changed.open(QIODevice::WriteOnly));
+        changed.write(installed.readAll().replace("The camera is not open", notOpenMeanwhile.toUtf8()));
+        changed.close();
+        QVERIFY(Translatelanguage::instance()->load(changed.fileName()));
+        QCOMPARE(Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen"), Translatelanguage::LanguageEnglish),
+                 notOpenMeanwhile);
+    }
     QVERIFY(RtcTestHooks::plugDevice(engine, agora::rtc::VIDEO_CAPTURE_DEVICE,
                                      { "lessonry-synthetic-camera", "Lessonry Test Camera" }));
     QVERIFY(RtcTestHooks::unplugDevice(engine, agora::rtc::VIDEO_CAPTURE_DEVICE, "v4l2src:/dev/video97"));

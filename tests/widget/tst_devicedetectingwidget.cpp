@@ -59,6 +59,9 @@ private slots:
     void missingDeviceShowsAToastAndStartsNoTest_data();
     void missingDeviceShowsAToastAndStartsNoTest();
     void deviceAddedDuringItsStepIsListedAndApplied();
+    void cameraGivingPicturesBeforeItsStepPasses();
+    void deviceThatDeliveredNothingIsNotPassed_data();
+    void deviceThatDeliveredNothingIsNotPassed();
 
 private:
     void click(DeviceDetectingWidget &window, const char *button);
@@ -68,6 +71,9 @@ private:
     // Shows window and walks to the camera step; true once the chosen
     // camera's failure is shown there: a toast, and no picture.
     bool cameraStepShowsAFailure(DeviceDetectingWidget &window);
+    // Waits on the microphone step until the meter shows a level (the
+    // first waits for the capture to start, slow on a loaded machine).
+    static bool microphoneGivesALevel(DeviceDetectingWidget &window);
     agora::rtc::IRtcEngine *m_engine = nullptr;
     ScopedTimeScale m_fast { 0.05 };
 };
@@ -103,6 +109,12 @@ void TestDeviceDetectingWidget::enumerate()
     ThreadSignalSpy done(service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
     service->startEnumDevices();
     QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 5000); // emitted on the enumeration thread
+}
+
+bool TestDeviceDetectingWidget::microphoneGivesALevel(DeviceDetectingWidget &window)
+{
+    auto *meter = window.findChild<QProgressBar *>("progressBarSpeaker");
+    return QTest::qWaitFor([meter] { return meter->value() > 0; }, 20000);
 }
 
 void TestDeviceDetectingWidget::click(DeviceDetectingWidget &window, const char *button)
@@ -346,10 +358,9 @@ void TestDeviceDetectingWidget::anotherCameraChosenAfterAFailureIsShownAndSaved(
     QVERIFY(!view->isVideoMuted());
     QTRY_VERIFY_WITH_TIMEOUT(!plain(view), 10000);
     // The first camera's failure told late (its retry failed once more as
-    // the choice changed) is not the new camera's.
-    emit VideoSDK::instance()->signal_cameraFailed(
-        QStringLiteral("the camera \"USB Camera\" (%1) cannot be used: it cannot be opened; nothing is sent in its place")
-            .arg(QString::fromUtf8(kMissingCamera.id)));
+    // the choice changed) is not the new camera's, whatever its text says.
+    emit VideoSDK::instance()->signal_cameraFailed(QString::fromUtf8(kMissingCamera.id),
+                                                   QStringLiteral("USB Camera: it cannot be opened"));
     QVERIFY(!view->isVideoMuted());
     click(window, "pushButtonVideoOn");
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
@@ -479,6 +490,7 @@ void TestDeviceDetectingWidget::faultReportThenTestAgainWithFreshLists()
 
     click(window, "pushButtonStart");
     click(window, "pushButtonPlayerOff"); // "Not Heard"
+    QVERIFY(microphoneGivesALevel(window));
     click(window, "pushButtonSpeakerOn");
     click(window, "pushButtonVideoOff"); // "I can't see"
     QCOMPARE(inner->currentIndex(), 4);
@@ -508,7 +520,10 @@ void TestDeviceDetectingWidget::faultReportThenTestAgainWithFreshLists()
     QCOMPARE(speakers->currentText(), QStringLiteral("USB Speakers"));
     QCOMPARE(Singleton<AgoraDeviceDetecting>::instance()->getAgoraPlaybackDeviceId(), QStringLiteral("spk-3"));
     click(window, "pushButtonPlayerOn");
+    QVERIFY(microphoneGivesALevel(window));
+    QSignalSpy picture(Singleton<AgoraDeviceDetecting>::instance(), &AgoraDeviceDetecting::signal_videoDeviceReady);
     click(window, "pushButtonSpeakerOn");
+    QVERIFY(picture.wait(10000));
     click(window, "pushButtonVideoOn");
     QVERIFY(!fault->isVisibleTo(&window));
     QVERIFY(allSet->isVisibleTo(&window));
@@ -529,10 +544,17 @@ void TestDeviceDetectingWidget::clicksAndChoicesAreRecordedInOrder()
     QVERIFY(ActionLog::instance()->init(actions.use(dir.filePath(QStringLiteral("actions.log")))));
     Singleton<AgoraDeviceDetecting>::instance()->writeDeviceConfig(AGORA_DEVICE_SPEAKER, "Headset", "spk-2");
     {
+        AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
+        ThreadSignalSpy listed(service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
         DeviceDetectingWidget window;
         window.show();
+        // The lists the window asked for are in before the walk, which
+        // waits on the microphone step: they refill no box then.
+        QTRY_VERIFY_WITH_TIMEOUT(listed.count() > 0, 5000);
+        QCoreApplication::processEvents();
         click(window, "pushButtonStart");
         click(window, "pushButtonPlayerOff");
+        QVERIFY(microphoneGivesALevel(window));
         click(window, "pushButtonSpeakerOn");
         click(window, "pushButtonVideoOff");
         click(window, "pushButtonRestart");
@@ -628,6 +650,97 @@ void TestDeviceDetectingWidget::deviceAddedDuringItsStepIsListedAndApplied()
     QCOMPARE(speakers->findText(QStringLiteral("Built-in Speakers")), 0);
     QCOMPARE(service->getAgoraPlaybackDeviceId(), QStringLiteral("test:usb"));
     RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>());
+}
+
+// The camera gives pictures before its step starts (a preview runs, as in
+// a class): the step's test is told so at its start, and it passes.
+void TestDeviceDetectingWidget::cameraGivingPicturesBeforeItsStepPasses()
+{
+    AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
+    QSignalSpy ready(service, &AgoraDeviceDetecting::signal_videoDeviceReady);
+    QCOMPARE(service->setVideoDevice(QStringLiteral("lessonry-synthetic-camera")), 0);
+    QCOMPARE(m_engine->startPreview(), 0);
+    const auto stop = qScopeGuard([this] { m_engine->stopPreview(); });
+    QVERIFY(ready.wait(10000));
+    ready.clear();
+    DeviceDetectingWidget window;
+    window.show();
+    walkToTheCameraStep(window);
+    QVERIFY(ready.wait(10000));
+    QCOMPARE(ready.last().at(0).toString(), QStringLiteral("lessonry-synthetic-camera"));
+    click(window, "pushButtonVideoOn");
+    QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), true);
+    QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
+    QCOMPARE(saved.value("MyCam").toString(), QStringLiteral("Front Camera"));
+}
+
+void TestDeviceDetectingWidget::deviceThatDeliveredNothingIsNotPassed_data()
+{
+    QTest::addColumn<QString>("microphone"); // "tone", "none" or "silent"
+    QTest::addColumn<QString>("camera");     // "moving" or "still"
+    QTest::newRow("no microphone at all") << "none" << "moving";
+    QTest::newRow("a microphone that gives no level") << "silent" << "moving";
+    QTest::newRow("a camera confirmed before its first picture") << "tone" << "still";
+}
+
+// Only a device that delivered under its test passes: "I can see" on a
+// microphone without any level, or on a camera without a picture (its own
+// check for one has not ended yet), neither shows it good in the report
+// nor remembers it; the others, which delivered, still pass.
+void TestDeviceDetectingWidget::deviceThatDeliveredNothingIsNotPassed()
+{
+    QFETCH(QString, microphone);
+    QFETCH(QString, camera);
+    if (microphone == QLatin1String("none"))
+        RtcTestHooks::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, {});
+    else if (microphone == QLatin1String("silent"))
+        RtcDeviceList::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE,
+                                  { RtcDevice { "audiotestsrc:silence", "Silent Mic", "audiotestsrc",
+                                                { { "is-live", "true" }, { "wave", "silence" } }, {} } });
+    // A camera that opens and gives nothing: its first-picture check ends
+    // only seconds later.
+    const RtcDevice still { "appsrc:still", "Still Camera", "appsrc", { { "is-live", "true" } }, {} };
+    if (camera == QLatin1String("still"))
+        RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { still });
+    enumerate();
+    AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
+    QSignalSpy picture(service, &AgoraDeviceDetecting::signal_videoDeviceReady);
+    QSignalSpy levels(service, &AgoraDeviceDetecting::signal_currentAudioVolume);
+
+    DeviceDetectingWidget window;
+    window.show();
+    click(window, "pushButtonStart");
+    click(window, "pushButtonPlayerOn");
+    auto *meter = window.findChild<QProgressBar *>("progressBarSpeaker");
+    // "Testing..." only while a microphone is tested.
+    QCOMPARE(window.findChild<QLabel *>("label_9")->isVisibleTo(&window), microphone != QLatin1String("none"));
+    if (microphone == QLatin1String("tone")) {
+        QVERIFY(microphoneGivesALevel(window));
+    } else if (microphone == QLatin1String("silent")) {
+        // Reports come, every one of them 0.
+        QTRY_VERIFY_WITH_TIMEOUT(levels.count() >= 10, 20000);
+        QCOMPARE(meter->value(), 0);
+    }
+    click(window, "pushButtonSpeakerOn");
+    if (camera == QLatin1String("moving"))
+        QTRY_VERIFY_WITH_TIMEOUT(!picture.isEmpty(), 10000);
+    else
+        QCOMPARE(window.findChild<QComboBox *>("AiBoxVideo")->currentText(), QStringLiteral("Still Camera"));
+    click(window, "pushButtonVideoOn");
+
+    const bool microphonePassed = microphone == QLatin1String("tone");
+    const bool cameraPassed = camera == QLatin1String("moving");
+    QCOMPARE(window.findChild<QLabel *>("labelPlayerType")->property("passed").toBool(), true);
+    QCOMPARE(window.findChild<QLabel *>("labelSpeakerType")->property("passed").toBool(), microphonePassed);
+    QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), cameraPassed);
+    QVERIFY(window.findChild<QLabel *>("labelDeviceFault")->isVisibleTo(&window));
+    QVERIFY(!window.findChild<QLabel *>("labelClassType")->isVisibleTo(&window));
+    QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
+    QVERIFY(saved.contains("MySpk"));
+    QCOMPARE(saved.contains("MyMic"), microphonePassed);
+    QCOMPARE(saved.contains("MyMicGuid"), microphonePassed);
+    QCOMPARE(saved.contains("MyCam"), cameraPassed);
+    QCOMPARE(saved.contains("MyCamGuid"), cameraPassed);
 }
 
 LESSONRY_TEST_MAIN(TestDeviceDetectingWidget)

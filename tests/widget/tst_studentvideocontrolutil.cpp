@@ -8,6 +8,7 @@
 // cannot play leaves the video playing in step with its own sound, and the
 // student is told.
 
+#include "enginecaughtup.h"
 #include "fakeplayerbackend.h"
 #include "messagecatcher.h"
 #include "mixingcalls.h"
@@ -133,6 +134,7 @@ private slots:
     void followsPlayPauseResumeAndEnd();
     void playsByItselfWhenNoPlayComes();
     void secondStartClosesTheFirst();
+    void earlierPlaysSoundFailureIsNotTheNextPlays();
     void refusals_data();
     void refusals();
     void unknownVideoLeavesNoWindow();
@@ -377,6 +379,49 @@ void TestStudentVideoControlUtil::secondStartClosesTheFirst()
     QVERIFY(second != first);
     QCOMPARE(second->material().id, QStringLiteral("V-0"));
     QTRY_VERIFY(!first);
+}
+
+// The teacher starts another video with the same separate sound while the
+// engine has yet to tell that it could not play that sound for the first
+// (the student's copy was away then). The second play's sound, there now,
+// plays: the late failure is not its own, so the video's own sound stays off
+// and the student is told nothing.
+void TestStudentVideoControlUtil::earlierPlaysSoundFailureIsNotTheNextPlays()
+{
+    VideoSDK::instance()->initVideoEngine();
+    agora::rtc::IRtcEngine *engine = VideoSDK::instance()->getRtcEngine();
+    QVERIFY(engine);
+    const VideoMaterial first = video(QStringLiteral("V-1"));
+    const VideoMaterial second = video(QStringLiteral("V-0"));
+    QCOMPARE(first.voice, second.voice);
+    putOnDisk(first.video);
+    putOnDisk(second.video);
+    putOnDisk(first.voice, QByteArray()); // a real sound
+    const QString sound = NetWorkDownloadReplyHolder::getFilePath(first.voice, getDownloadResourceDir());
+    Student student;
+    auto &[install, catcher, control, microphone] = student;
+    QPointer<StudentVideoPlayerWidget> window = openWindow(control);
+    QVERIFY(window);
+    QVERIFY(QFile::rename(sound, sound + QStringLiteral(".away")));
+    deliver(message(VIDEO_PLAY));
+    QVERIFY(engineCaughtUp(engine)); // the first play's failure is told, not yet taken
+    QVERIFY(QFile::rename(sound + QStringLiteral(".away"), sound));
+
+    deliver(message(VIDEO_INIT, second.id));
+    StudentVideoPlayerWidget *next = control.playerWidget();
+    QVERIFY(next && next != window);
+    QSignalSpy failed(next->control(), &MediaWithAgoraMixingControlUtil::signal_onMixingFailed);
+    deliver(message(VIDEO_PLAY, second.id));
+    QVERIFY(next->hasPlayStarted());
+    QVERIFY(engineCaughtUp(engine));
+    TestUtil::drainEvents();
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(next->player()->audio()->isMute());
+    const QString told = Translatelanguage::instance()->getText(QStringLiteral("cannotplayvideosound"));
+    QVERIFY(!told.isEmpty());
+    QCOMPARE(toastsOver(next).count(told), 0);
+    // The first play's failure did come, and was passed over.
+    QVERIFY(catcher.has(QtInfoMsg, QStringLiteral("a file no longer mixed failed")));
 }
 
 void TestStudentVideoControlUtil::refusals_data()

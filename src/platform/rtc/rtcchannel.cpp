@@ -129,11 +129,14 @@ RtcChannel::RtcChannel(RtcEngineLog *log, std::atomic<quint64> *txBytes, std::sh
     });
     connect(m_media, &RtcMediaSession::firstFrame, this, &RtcChannel::firstFrame);
     connect(m_media, &RtcMediaSession::microphoneFailed, this, &RtcChannel::microphoneFailed);
-    connect(m_media, &RtcMediaSession::playoutFailed, this, [this](const QString &filePath, const QString &why) {
+    connect(m_media, &RtcMediaSession::playoutFailed, this, [this](const QString &filePath, int generation, const QString &why) {
         if (!m_handler)
             return;
         const QByteArray message = (filePath + QStringLiteral(": ") + why).toUtf8();
         m_handler->onWarning(agora::rtc::WARN_AUDIO_MIXING_OPEN_ERROR, message.constData());
+        const QByteArray path = filePath.toUtf8();
+        const QByteArray reason = why.toUtf8();
+        m_handler->onAudioMixingFailed(path.constData(), generation, reason.constData());
     });
     connect(m_recordingTestTimer, &QTimer::timeout, this, &RtcChannel::reportRecordingLevel);
     m_retryTimer->setSingleShot(true);

@@ -89,15 +89,23 @@ public:
     virtual void onReserved23() {}
     virtual void onApiCallExecuted(const char *api, int error) { (void)api; (void)error; }
     virtual void onReserved25() {}
-    virtual void onReserved26() {}
+    // The chosen camera deviceId gives pictures: its first after it was
+    // opened, or at the start of the camera test while it gives them.
+    // Told beside onCameraReady.
+    virtual void onLocalCameraReady(const char *deviceId) { (void)deviceId; }
     virtual void onCameraReady() {}
-    virtual void onReserved28() {}
+    // The chosen camera deviceId cannot be used; message is the one of the
+    // WARN_CAMERA_FAILED told beside it.
+    virtual void onLocalCameraFailed(const char *deviceId, const char *message) { (void)deviceId; (void)message; }
     virtual void onConnectionLost() {}
     virtual void onConnectionInterrupted() {}
     virtual void onRefreshRecordingServiceStatus(int status) { (void)status; }
     virtual void onStreamMessage(uid_t uid, int streamId, const char *data, size_t length) { (void)uid; (void)streamId; (void)data; (void)length; }
     virtual void onStreamMessageError(uid_t uid, int streamId, int code, int missed, int cached) { (void)uid; (void)streamId; (void)code; (void)missed; (void)cached; }
-    virtual void onReserved34() {}
+    // The file started as playout with generation (the number the start
+    // gave) cannot be played; filePath as the engine took it. Told beside
+    // WARN_AUDIO_MIXING_OPEN_ERROR.
+    virtual void onAudioMixingFailed(const char *filePath, int generation, const char *why) { (void)filePath; (void)generation; (void)why; }
     virtual void onReserved35() {}
     virtual void onRequestChannelKey() {}
     virtual void onReserved37() {}
@@ -132,9 +140,12 @@ struct RtcEngineContext
 //                                 as members (others up to 256 uids);
 //                                 unset: everyone
 //   "che.audio.start_file_as_playout" {"filePath", "loopback", "replace",
-//                                 "cycle"}: a sound file mixed into what we
-//                                 send; one that cannot be played is told by
-//                                 WARN_AUDIO_MIXING_OPEN_ERROR
+//                                 "cycle", "generation"}: a sound file mixed
+//                                 into what we send; one that cannot be
+//                                 played is told by
+//                                 WARN_AUDIO_MIXING_OPEN_ERROR and
+//                                 onAudioMixingFailed with the start's
+//                                 "generation" (a number, 0 when absent)
 // Any other key is kept as given.
 class IRtcEngineParameter
 {

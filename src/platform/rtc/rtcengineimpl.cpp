@@ -179,11 +179,15 @@ RtcEngineImpl::RtcEngineImpl()
     const std::shared_ptr<RtcMediaOutlet> outlet = m_outlet;
     m_video->setSender([outlet](const QImage &picture) { outlet->pushFrame(picture); });
     m_video->setLog(&m_log);
-    m_video->setReadySink([this] {
+    m_video->setReadySink([this](const QByteArray &camera, bool again) {
         QMutexLocker lock(&m_mutex);
         if (m_released)
             return;
-        runOnCallbackThread([](IRtcEngineEventHandler &handler) { handler.onCameraReady(); });
+        runOnCallbackThread([camera, again](IRtcEngineEventHandler &handler) {
+            handler.onLocalCameraReady(camera.constData());
+            if (!again)
+                handler.onCameraReady();
+        });
     });
     // Others see a camera that gives no pictures as one that is off.
     m_video->setDarkSink([this](bool dark) {
@@ -193,14 +197,17 @@ RtcEngineImpl::RtcEngineImpl()
         RtcChannel *worker = m_channel;
         onCallbackThread([worker, dark] { worker->setCameraDark(dark); }, false);
     });
-    m_video->setWarningSink([this](const QString &why) {
+    m_video->setWarningSink([this](const QByteArray &camera, const QString &why) {
         const QByteArray text = why.toUtf8();
         // Posted under the lock while the engine runs: the callback
         // thread's objects are still there then.
         QMutexLocker lock(&m_mutex);
         if (m_released)
             return;
-        runOnCallbackThread([text](IRtcEngineEventHandler &handler) { handler.onWarning(WARN_CAMERA_FAILED, text.constData()); });
+        runOnCallbackThread([camera, text](IRtcEngineEventHandler &handler) {
+            handler.onWarning(WARN_CAMERA_FAILED, text.constData());
+            handler.onLocalCameraFailed(camera.constData(), text.constData());
+        });
     });
     // Only the pictures a view shows are decoded.
     m_video->setShownSink([this](uid_t uid, bool shown) {
@@ -1006,12 +1013,13 @@ int RtcEngineImpl::setParameter(const QString &key, const QJsonValue &value)
         const bool loopback = playout.value(QStringLiteral("loopback")).toBool(false);
         const bool replace = playout.value(QStringLiteral("replace")).toBool(false);
         const int cycle = playout.value(QStringLiteral("cycle")).toInt(1);
+        const int generation = playout.value(QStringLiteral("generation")).toInt(0);
         RtcChannel *worker = m_channel;
         RtcEngineLog *log = &m_log;
-        onCallbackThread([this, worker, log, path, loopback, replace, cycle] {
+        onCallbackThread([this, worker, log, path, loopback, replace, cycle, generation] {
             const QByteArray speaker = currentDevice(AUDIO_PLAYOUT_DEVICE);
             QString why;
-            if (!worker->media()->startPlayout(path, loopback, replace, cycle, speaker, &why))
+            if (!worker->media()->startPlayout(path, loopback, replace, cycle, generation, speaker, &why))
                 log->write(QStringLiteral("file playout of %1 failed: %2").arg(path, why));
         }, false);
     } else if (key == QLatin1String("che.audio.stop_file_as_playout")) {

@@ -567,7 +567,7 @@ quint64 RtcMediaSession::framesDecoded(agora::rtc::uid_t uid) const
     return frames;
 }
 
-bool RtcMediaSession::startPlayout(const QString &filePath, bool loopback, bool replace, int cycle,
+bool RtcMediaSession::startPlayout(const QString &filePath, bool loopback, bool replace, int cycle, int generation,
                                    const QByteArray &speaker, QString *why)
 {
     stopPlayout();
@@ -576,7 +576,7 @@ bool RtcMediaSession::startPlayout(const QString &filePath, bool loopback, bool 
                                        [outlet](const QByteArray &samples) { outlet->pushPlayout(samples); }, this);
     if (!playout->start(why)) {
         delete playout;
-        emit playoutFailed(filePath, *why);
+        emit playoutFailed(filePath, generation, *why);
         return false;
     }
     m_playout = playout;
@@ -585,12 +585,12 @@ bool RtcMediaSession::startPlayout(const QString &filePath, bool loopback, bool 
         if (m_playout == playout)
             stopPlayout();
     });
-    connect(playout, &RtcFilePlayout::failed, this, [this, playout, filePath](const QString &failure) {
+    connect(playout, &RtcFilePlayout::failed, this, [this, playout, filePath, generation](const QString &failure) {
         m_log->write(QStringLiteral("media: the played file failed: %1").arg(failure));
         if (m_playout != playout)
             return;
         stopPlayout();
-        emit playoutFailed(filePath, failure);
+        emit playoutFailed(filePath, generation, failure);
     });
     applyMicrophoneMute();
     return true;

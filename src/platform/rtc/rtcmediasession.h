@@ -103,9 +103,10 @@ public:
     // The pictures of uid decoded in its feed now received.
     quint64 framesDecoded(agora::rtc::uid_t uid) const;
     // A file played into the class (or for us only); false (with why)
-    // when it cannot be played. Runs also while no feed is sent.
-    bool startPlayout(const QString &filePath, bool loopback, bool replace, int cycle, const QByteArray &speaker,
-                      QString *why);
+    // when it cannot be played. Runs also while no feed is sent. Its
+    // failure names generation, the caller's number for this start.
+    bool startPlayout(const QString &filePath, bool loopback, bool replace, int cycle, int generation,
+                      const QByteArray &speaker, QString *why);
     void pausePlayout(bool paused);
     void stopPlayout();
 
@@ -130,7 +131,7 @@ signals:
     void microphoneFailed(const QString &why);
     // The file played (startPlayout) cannot be played, at its start or
     // later; it is no longer played.
-    void playoutFailed(const QString &filePath, const QString &why);
+    void playoutFailed(const QString &filePath, int generation, const QString &why);
 
 private:
     struct Subscription

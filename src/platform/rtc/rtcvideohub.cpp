@@ -227,6 +227,12 @@ void RtcVideoHub::setTestView(void *view)
     // looking for why there is no picture.
     if (view && m_cameraDown && !m_capture.cameraId.isEmpty())
         warnCamera(m_capture.cameraId, m_cameraWhy);
+    // And of one that already gives pictures: its first came before.
+    const bool givesPictures = RtcDeviceList::isSynthetic(m_capture.cameraId)
+        ? m_syntheticSeen
+        : m_camera && m_cameraSeen && m_cameraOpen == m_capture.cameraId;
+    if (view && givesPictures && !m_capture.cameraId.isEmpty() && m_readySink)
+        m_readySink(m_capture.cameraId, true);
     updateTimer();
 }
 
@@ -235,12 +241,12 @@ void RtcVideoHub::setSender(const std::function<void(const QImage &)> &sender)
     m_sender = sender;
 }
 
-void RtcVideoHub::setWarningSink(const std::function<void(const QString &)> &sink)
+void RtcVideoHub::setWarningSink(const std::function<void(const QByteArray &, const QString &)> &sink)
 {
     m_warningSink = sink;
 }
 
-void RtcVideoHub::setReadySink(const std::function<void()> &sink)
+void RtcVideoHub::setReadySink(const std::function<void(const QByteArray &, bool)> &sink)
 {
     m_readySink = sink;
 }
@@ -439,17 +445,17 @@ void RtcVideoHub::warnCamera(const QByteArray &camera, const QString &why)
     if (m_log)
         m_log->write(QStringLiteral("video: ") + text);
     if (m_warningSink)
-        m_warningSink(text);
+        m_warningSink(camera, text);
 }
 
-void RtcVideoHub::cameraGivesPictures()
+void RtcVideoHub::cameraGivesPictures(const QByteArray &camera)
 {
     if (m_cameraDown && m_log)
         m_log->write(QStringLiteral("video: the camera %1 gives pictures again").arg(QString::fromUtf8(m_capture.cameraId)));
     endCameraStreak();
     reportDark();
     if (m_readySink)
-        m_readySink();
+        m_readySink(camera, false);
 }
 
 void RtcVideoHub::requestScreenGrab()
@@ -513,13 +519,13 @@ void RtcVideoHub::captureTick()
             m_cameraSeen = true;
             m_cameraSeenSince.start();
             m_cameraFirstPicture->stop();
-            cameraGivesPictures();
+            cameraGivesPictures(m_cameraOpen);
         }
     } else if (!m_capture.cameraId.isEmpty() && RtcDeviceList::isSynthetic(m_capture.cameraId)) {
         camera = RtcVideoSource::syntheticFrame(m_frameNumber++, m_capture.userId, m_capture.cameraName);
         if (!m_syntheticSeen) {
             m_syntheticSeen = true;
-            cameraGivesPictures();
+            cameraGivesPictures(m_capture.cameraId);
         }
     }
     if (picture.isNull() && !m_capture.screen)

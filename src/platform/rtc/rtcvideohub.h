@@ -86,10 +86,12 @@ public:
     void setSender(const std::function<void(const QImage &)> &sender);
     // Told when the chosen camera cannot be used (nothing is sent in its
     // place): once until it gives pictures again, and again when the camera
-    // test starts while it still fails.
-    void setWarningSink(const std::function<void(const QString &)> &sink);
-    // Told when the camera gives its first picture after it was opened.
-    void setReadySink(const std::function<void()> &sink);
+    // test starts while it still fails. camera is the chosen camera's id.
+    void setWarningSink(const std::function<void(const QByteArray &camera, const QString &why)> &sink);
+    // Told when the camera gives its first picture after it was opened,
+    // and again (again true) when the camera test starts while it gives
+    // pictures.
+    void setReadySink(const std::function<void(const QByteArray &camera, bool again)> &sink);
     // Told whenever we come to have no camera pictures to send (none
     // chosen, or the chosen one failed: true) or have them again (false).
     // A camera that is still opening is not dark: it has sent nothing yet.
@@ -135,7 +137,7 @@ private:
     void resetCameraFailures();
     // The camera gives pictures: no longer down (its flaps are kept).
     void endCameraStreak();
-    void cameraGivesPictures();
+    void cameraGivesPictures(const QByteArray &camera);
     bool dark() const;
     void reportDark();
 
@@ -145,8 +147,8 @@ private:
     Binding m_test;
     RtcCaptureState m_capture;
     std::function<void(const QImage &)> m_sender;
-    std::function<void(const QString &)> m_warningSink;
-    std::function<void()> m_readySink;
+    std::function<void(const QByteArray &, const QString &)> m_warningSink;
+    std::function<void(const QByteArray &, bool)> m_readySink;
     std::function<void(bool)> m_darkSink;
     bool m_reportedDark = false;
     std::function<void(agora::rtc::uid_t, bool)> m_shownSink;

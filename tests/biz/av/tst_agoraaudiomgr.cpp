@@ -1,10 +1,13 @@
 #include "biz/av/agora/agoraaudiomgr.h"
 #include "biz/im/agora/videosdk.h"
 #include "platform/rtc/rtctesthooks.h"
+#include "enginecaughtup.h"
+#include "messagecatcher.h"
 #include "testmain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,6 +27,7 @@ private slots:
     void stopByPathOnlyForTheLastStart();
     void pauseAndResume();
     void engineFailureToldForTheLastStartOnly();
+    void earlierStartsFailureOfTheSameFileIsNotTheNewOnes();
 
 private:
     // What the engine was given for an option, byte for byte.
@@ -35,12 +39,13 @@ private:
     // (for a plain path under /lessons/, looped once, keeping the microphone).
     static QString pathOfTextLength(int textBytes)
     {
-        const int frame = QByteArray(R"({"cycle":1,"filePath":"/lessons/","loopback":false,"replace":false})").size();
+        const int frame = QByteArray(R"({"cycle":1,"filePath":"/lessons/","generation":100000,"loopback":false,"replace":false})").size();
         return QString(textBytes - frame - 4, QLatin1Char('p')) + QStringLiteral(".mp3");
     }
 
     // The longest option text the engine takes.
     static constexpr int kMaxOptionBytes = 511;
+    int m_lastGeneration = 0;
 };
 
 void TestAgoraAudioMgr::withoutEngineEveryOperationSaysSo()
@@ -63,20 +68,20 @@ void TestAgoraAudioMgr::startWritesTheOption_data()
     QTest::addColumn<bool>("loopback");
     QTest::addColumn<bool>("keepMicrophone");
     QTest::addColumn<int>("cycle");
-    QTest::addColumn<QByteArray>("given"); // the option text, as the engine receives it
+    QTest::addColumn<QByteArray>("given"); // the option text, as the engine receives it; # the start's number
 
     QTest::newRow("plain") << "/lessons/song.mp3" << false << true << 1
-                           << QByteArray(R"({"cycle":1,"filePath":"/lessons/song.mp3","loopback":false,"replace":false})");
+                           << QByteArray(R"({"cycle":1,"filePath":"/lessons/song.mp3","generation":#,"loopback":false,"replace":false})");
     QTest::newRow("quotes and backslashes stay in the path")
         << "/lessons/a \"b\" \\c.mp3" << true << false << 3
-        << QByteArray(R"({"cycle":3,"filePath":"/lessons/a \"b\" \\c.mp3","loopback":true,"replace":true})");
+        << QByteArray(R"({"cycle":3,"filePath":"/lessons/a \"b\" \\c.mp3","generation":#,"loopback":true,"replace":true})");
     QTest::newRow("non-latin") << QStringLiteral("/lessons/课文 1.mp3") << false << true << 1
-                               << QStringLiteral(R"({"cycle":1,"filePath":"/lessons/课文 1.mp3","loopback":false,"replace":false})")
+                               << QStringLiteral(R"({"cycle":1,"filePath":"/lessons/课文 1.mp3","generation":#,"loopback":false,"replace":false})")
                                       .toUtf8();
     QTest::newRow("a path that makes the whole text 511 bytes")
         << "/lessons/" + pathOfTextLength(kMaxOptionBytes) << false << true << 1
         << QByteArray(R"({"cycle":1,"filePath":"/lessons/)") + pathOfTextLength(kMaxOptionBytes).toUtf8()
-               + QByteArray(R"(","loopback":false,"replace":false})");
+               + QByteArray(R"(","generation":#,"loopback":false,"replace":false})");
 }
 
 void TestAgoraAudioMgr::startWritesTheOption()
@@ -89,8 +94,14 @@ void TestAgoraAudioMgr::startWritesTheOption()
     QSignalSpy started(AgoraAudioMgr::instance(), &AgoraAudioMgr::signal_onStartAudioMixing);
     QCOMPARE(AgoraAudioMgr::instance()->startAudioMixing(file, loopback, keepMicrophone, cycle), 0);
     QCOMPARE(started.count(), 1);
-    QCOMPARE(optionText("che.audio.start_file_as_playout"), given);
-    QVERIFY(given.size() <= kMaxOptionBytes);
+    const QByteArray text = optionText("che.audio.start_file_as_playout");
+    // Each start has its own number, always six digits.
+    const int generation = QJsonDocument::fromJson(text).object().value(QStringLiteral("generation")).toInt();
+    QVERIFY(generation >= 100000 && generation <= 999999);
+    QVERIFY(generation != m_lastGeneration);
+    m_lastGeneration = generation;
+    QCOMPARE(text, QByteArray(given).replace('#', QByteArray::number(generation)));
+    QVERIFY(text.size() <= kMaxOptionBytes);
 }
 
 void TestAgoraAudioMgr::tooLongPathIsRefusedNotCut_data()
@@ -160,6 +171,30 @@ void TestAgoraAudioMgr::engineFailureToldForTheLastStartOnly()
     QVERIFY(failed.wait(10000));
     QCOMPARE(failed.size(), 2);
     QCOMPARE(failed.at(1).at(0).toString(), missing);
+}
+
+// The same file played twice: the first play failed (the file was not there
+// yet), and its failure comes in only after the second play started, which
+// plays. It is not the second play's failure.
+void TestAgoraAudioMgr::earlierStartsFailureOfTheSameFileIsNotTheNewOnes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sound = dir.filePath(QStringLiteral("sound.mp3"));
+    AgoraAudioMgr *mixer = AgoraAudioMgr::instance();
+    QSignalSpy failed(mixer, &AgoraAudioMgr::signal_audioMixingFailed);
+    MessageCatcher catcher;
+    QCOMPARE(mixer->startAudioMixing(sound, true, true, 1), 0);
+    QVERIFY(engineCaughtUp(VideoSDK::instance()->getRtcEngine()));
+    QVERIFY(QFile::copy(QStringLiteral(LESSONRY_TEST_MEDIA_DIR "/tone.mp3"), sound));
+    QCOMPARE(mixer->startAudioMixing(sound, true, true, 1), 0);
+    QVERIFY(engineCaughtUp(VideoSDK::instance()->getRtcEngine()));
+    // The first play's failure, waiting since before the second start, is
+    // taken now.
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(catcher.has(QtInfoMsg, QStringLiteral("a file no longer mixed failed")));
+    QCOMPARE(mixer->stopAudioMixing(sound), 0);
 }
 
 LESSONRY_TEST_MAIN(TestAgoraAudioMgr)

@@ -499,7 +499,9 @@ void TestVideoSDK::callbacksWriteTheirRecords_data()
                               << QStringList { "normal rtc_api_call_execute {code:0, apiName:setParameters}" }
                               << "I onApiCallExecuted api:setParameters, error:0" << QString();
     QTest::newRow("camera ready") << Call([](auto &h) { h.onCameraReady(); }) << QStringList { "normal rtc_camera_ready {}" } << QString()
-                                  << "cameraReady()";
+                                  << QString();
+    QTest::newRow("camera ready, by id") << Call([](auto &h) { h.onLocalCameraReady("v4l2src:/dev/video0"); }) << QStringList()
+                                         << QString() << "cameraReady(v4l2src:/dev/video0)";
     QTest::newRow("connection lost") << Call([](auto &h) { h.onConnectionLost(); }) << QStringList { "error rtc_video_connect_losted {}" }
                                      << "C onConnectionLost" << QString();
     QTest::newRow("connection interrupted") << Call([](auto &h) { h.onConnectionInterrupted(); })
@@ -511,9 +513,18 @@ void TestVideoSDK::callbacksWriteTheirRecords_data()
     QTest::newRow("warning without text") << Call([](auto &h) { h.onWarning(8, nullptr); }) << QStringList() << QString() << QString();
     QTest::newRow("warning") << Call([](auto &h) { h.onWarning(8, "slow"); }) << QStringList { "normal rtc_occur_warning {code:8}" }
                              << "W agora onWarning:warn:8, msg:slow" << QString();
+    // The camera and the mixing are told by their own callbacks, by id and
+    // by start: their warnings are only recorded.
     QTest::newRow("camera failed") << Call([](auto &h) { h.onWarning(agora::rtc::WARN_CAMERA_FAILED, "gone"); })
                                    << QStringList { "normal rtc_occur_warning {code:1501}" } << "W agora onWarning:warn:1501, msg:gone"
-                                   << "cameraFailed(gone)";
+                                   << QString();
+    QTest::newRow("camera failed, by id") << Call([](auto &h) { h.onLocalCameraFailed("v4l2src:/dev/video0", "gone"); })
+                                          << QStringList() << QString() << "cameraFailed(v4l2src:/dev/video0,gone)";
+    QTest::newRow("mixing failed") << Call([](auto &h) { h.onWarning(agora::rtc::WARN_AUDIO_MIXING_OPEN_ERROR, "/a.mp3: no sound"); })
+                                   << QStringList { "normal rtc_occur_warning {code:701}" }
+                                   << "W agora onWarning:warn:701, msg:/a.mp3: no sound" << QString();
+    QTest::newRow("mixing failed, by start") << Call([](auto &h) { h.onAudioMixingFailed("/a: b.mp3", 100002, "no sound"); })
+                                             << QStringList() << QString() << "audioMixingFailed(/a: b.mp3,100002,no sound)";
     QTest::newRow("error") << Call([](auto &h) { h.onError(3, "bad"); }) << QStringList { "error rtc_occur_error {code:3}" }
                            << "C err:3 msg: bad" << "Error(3,bad)";
     QTest::newRow("error without text") << Call([](auto &h) { h.onError(3, nullptr); }) << QStringList { "error rtc_occur_error {code:3}" }
@@ -560,8 +571,13 @@ void TestVideoSDK::callbacksWriteTheirRecords()
             [&](bool connected) { signalsSeen.append(QStringLiteral("mediaConnectionChanged(%1)").arg(connected ? "true" : "false")); });
     connect(sdk.get(), &VideoSDK::signal_UserMuteVideo, this,
             [&](QString uid, bool muted) { signalsSeen.append(QStringLiteral("UserMuteVideo(%1,%2)").arg(uid, muted ? "true" : "false")); });
-    connect(sdk.get(), &VideoSDK::signal_cameraFailed, this, [&](QString why) { signalsSeen.append(QStringLiteral("cameraFailed(%1)").arg(why)); });
-    connect(sdk.get(), &VideoSDK::signal_cameraReady, this, [&] { signalsSeen.append(QStringLiteral("cameraReady()")); });
+    connect(sdk.get(), &VideoSDK::signal_cameraFailed, this,
+            [&](QString camera, QString why) { signalsSeen.append(QStringLiteral("cameraFailed(%1,%2)").arg(camera, why)); });
+    connect(sdk.get(), &VideoSDK::signal_cameraReady, this,
+            [&](QString camera) { signalsSeen.append(QStringLiteral("cameraReady(%1)").arg(camera)); });
+    connect(sdk.get(), &VideoSDK::signal_audioMixingFailed, this, [&](QString path, int generation, QString why) {
+        signalsSeen.append(QStringLiteral("audioMixingFailed(%1,%2,%3)").arg(path).arg(generation).arg(why));
+    });
     const int linesBefore = logLines().size();
     const int recordsBefore = records().size();
 

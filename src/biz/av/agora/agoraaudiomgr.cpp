@@ -17,6 +17,8 @@ const int kOtherFile = -1;
 const int kTooLong = -3;
 // The engine takes option texts of at most this many bytes.
 const int kMaxOptionBytes = 511;
+const int kFirstGeneration = 100000;
+const int kLastGeneration = 999999;
 
 agora::util::AutoPtr<agora::rtc::IRtcEngineParameter> parameters()
 {
@@ -59,7 +61,7 @@ int AgoraAudioMgr::startAudioMixing(const QString &filePath, bool loopback, bool
     emit signal_onStartAudioMixing();
     qInfo("startAudioMixing filePath:%s", qUtf8Printable(filePath));
     m_mixingFilePath = filePath;
-    m_engineFilePath.clear();
+    m_engineGeneration = 0;
     auto handle = parameters();
     if (!handle)
         return kNoEngine;
@@ -74,12 +76,17 @@ int AgoraAudioMgr::startAudioMixing(const QString &filePath, bool loopback, bool
     option.insert(QStringLiteral("loopback"), loopback);
     option.insert(QStringLiteral("replace"), !keepMicrophone);
     option.insert(QStringLiteral("cycle"), cycle);
+    // Always six digits, so the longest path the engine takes does not
+    // change with the count; wraps long after any failure it could be
+    // mistaken for has arrived.
+    m_generation = m_generation >= kLastGeneration || m_generation < kFirstGeneration ? kFirstGeneration : m_generation + 1;
+    option.insert(QStringLiteral("generation"), m_generation);
     const QByteArray json = QJsonDocument(option).toJson(QJsonDocument::Compact);
     if (json.size() > kMaxOptionBytes) {
         qCritical("startAudioMixing: the file path is too long for the engine (%d bytes)", json.size());
         return kTooLong;
     }
-    m_engineFilePath = QString::fromStdString(converted);
+    m_engineGeneration = m_generation;
     return handle->setObject("che.audio.start_file_as_playout", json.constData());
 }
 
@@ -87,20 +94,18 @@ int AgoraAudioMgr::stopEngineMixing()
 {
     // What the engine still says of the stopped file is not the user's
     // concern.
-    m_engineFilePath.clear();
+    m_engineGeneration = 0;
     return stopPlayout();
 }
 
-void AgoraAudioMgr::engineFailedToPlay(const QString &message)
+void AgoraAudioMgr::engineFailedToPlay(const QString &enginePath, int generation, const QString &why)
 {
-    // A failure of a file stopped since, or started before the last one
-    // (which stopped it), is over.
-    const QString prefix = m_engineFilePath + QStringLiteral(": ");
-    if (m_engineFilePath.isEmpty() || !message.startsWith(prefix)) {
-        qInfo("a file no longer mixed failed: %s", qUtf8Printable(message));
+    // A failure of a start stopped since, or made before the last one
+    // (which stopped it), is over, whatever its file.
+    if (m_engineGeneration == 0 || generation != m_engineGeneration) {
+        qInfo("a file no longer mixed failed: %s: %s", qUtf8Printable(enginePath), qUtf8Printable(why));
         return;
     }
-    const QString why = message.mid(prefix.size());
     qCritical("the engine cannot play %s: %s", qUtf8Printable(m_mixingFilePath), qUtf8Printable(why));
     emit signal_audioMixingFailed(m_mixingFilePath, why);
 }

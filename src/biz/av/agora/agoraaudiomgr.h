@@ -38,11 +38,14 @@ signals:
 
 private:
     int stopEngineMixing();
-    void engineFailedToPlay(const QString &message);
+    void engineFailedToPlay(const QString &enginePath, int generation, const QString &why);
 
     QString m_mixingFilePath;
-    // The same as the engine took it, which its failures name.
-    QString m_engineFilePath;
+    // Each start's number, handed to the engine, which names it in the
+    // start's failure; m_engineGeneration is the one still mixed, 0 when
+    // none is.
+    int m_generation = 0;
+    int m_engineGeneration = 0;
 };
 
 #endif // AGORAAUDIOMGR_H

@@ -91,10 +91,11 @@ signals:
     void signal_videoDeviceCollection(QVariantMap videoDeviceMap);
     // The microphone in use (under test or in a lesson) failed.
     void signal_recordingDeviceFailed(QString why);
-    // The camera in use (under test or in a lesson) cannot be opened or
-    // stopped giving pictures; it gives them (again).
-    void signal_videoDeviceFailed(QString why);
-    void signal_videoDeviceReady();
+    // The camera in use (under test or in a lesson), cameraId, cannot be
+    // opened or stopped giving pictures; it gives them (again, or still
+    // as its test starts).
+    void signal_videoDeviceFailed(QString cameraId, QString why);
+    void signal_videoDeviceReady(QString cameraId);
 
 public slots:
     void slot_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);

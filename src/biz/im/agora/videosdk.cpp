@@ -548,12 +548,20 @@ void VideoSDK::onWarning(int warn, const char *msg)
         return;
     ActionLog::instance()->NormalInfo(QStringLiteral("rtc_occur_warning"), QStringLiteral("{code:%1}").arg(warn));
     qWarning("agora onWarning:warn:%d, msg:%s", warn, msg);
+    // The camera's and the mixing's failures are told by their own
+    // callbacks, which name the camera and the start.
     if (warn == agora::rtc::WARN_MICROPHONE_FAILED)
         emit signal_microphoneFailed(QString::fromUtf8(msg));
-    else if (warn == agora::rtc::WARN_CAMERA_FAILED)
-        emit signal_cameraFailed(QString::fromUtf8(msg));
-    else if (warn == agora::rtc::WARN_AUDIO_MIXING_OPEN_ERROR)
-        emit signal_audioMixingFailed(QString::fromUtf8(msg));
+}
+
+void VideoSDK::onLocalCameraFailed(const char *deviceId, const char *message)
+{
+    emit signal_cameraFailed(QString::fromUtf8(deviceId ? deviceId : ""), QString::fromUtf8(message ? message : ""));
+}
+
+void VideoSDK::onAudioMixingFailed(const char *filePath, int generation, const char *why)
+{
+    emit signal_audioMixingFailed(QString::fromUtf8(filePath ? filePath : ""), generation, QString::fromUtf8(why ? why : ""));
 }
 
 void VideoSDK::onError(int err, const char *msg)
@@ -680,10 +688,14 @@ void VideoSDK::onApiCallExecuted(const char *api, int error)
     qInfo("onApiCallExecuted api:%s, error:%d", qUtf8Printable(name), error);
 }
 
+void VideoSDK::onLocalCameraReady(const char *deviceId)
+{
+    emit signal_cameraReady(QString::fromUtf8(deviceId ? deviceId : ""));
+}
+
 void VideoSDK::onCameraReady()
 {
     ActionLog::instance()->NormalInfo(QStringLiteral("rtc_camera_ready"), QStringLiteral("{}"));
-    emit signal_cameraReady();
 }
 
 void VideoSDK::onConnectionLost()

@@ -110,7 +110,9 @@ public:
     void onUserOffline(agora::rtc::uid_t uid, agora::rtc::USER_OFFLINE_REASON_TYPE reason) override;
     void onUserMuteVideo(agora::rtc::uid_t uid, bool muted) override;
     void onApiCallExecuted(const char *api, int error) override;
+    void onLocalCameraReady(const char *deviceId) override;
     void onCameraReady() override;
+    void onLocalCameraFailed(const char *deviceId, const char *message) override;
     void onConnectionLost() override;
     void onConnectionInterrupted() override;
     void onMediaConnectionStateChanged(int state, const char *why) override;
@@ -118,6 +120,7 @@ public:
     void onStreamMessage(agora::rtc::uid_t uid, int streamId, const char *data, size_t length) override;
     void onStreamMessageError(agora::rtc::uid_t uid, int streamId, int code, int missed, int cached) override;
     void onRequestChannelKey() override;
+    void onAudioMixingFailed(const char *filePath, int generation, const char *why) override;
 
     // agora::media::IExternalVideoRenderFactory, on the engine's video thread.
     agora::media::IExternalVideoRender *createRenderInstance(const agora::media::ExternalVideoRenerContext &context) override;
@@ -155,15 +158,18 @@ signals:
     // The microphone in use cannot be opened or stopped delivering (the
     // engine sends silence and reports level 0 in its place).
     void signal_microphoneFailed(QString why);
-    // The camera in use cannot be opened or stopped giving pictures (the
-    // engine sends none in their place); told once until it comes back.
-    void signal_cameraFailed(QString why);
-    // The camera gives pictures (after it was opened, or came back).
-    void signal_cameraReady();
+    // The camera in use, cameraId, cannot be opened or stopped giving
+    // pictures (the engine sends none in their place); told once until it
+    // comes back, and again when the camera test starts.
+    void signal_cameraFailed(QString cameraId, QString why);
+    // The camera cameraId gives pictures (after it was opened, or came
+    // back, or when the camera test starts).
+    void signal_cameraReady(QString cameraId);
     void signal_receiveDataStreamMsg(QString uid, QString strMsg);
-    // The sound file started for mixing cannot be played: the engine's
-    // "<path>: <why>" (AgoraAudioMgr tells whose file it was).
-    void signal_audioMixingFailed(QString message);
+    // The sound file started for mixing with generation cannot be played
+    // (filePath as the engine took it; AgoraAudioMgr tells whose file it
+    // was).
+    void signal_audioMixingFailed(QString filePath, int generation, QString why);
     // Each text of the one above, read on the engine's thread (one that is
     // no JSON is dropped there with a log line); the user's own are still
     // among them.
