@@ -37,10 +37,6 @@ const int kQualityDown = 6;
 const int kMaxClaimsPerMember = 4;
 const int kMaxMembers = 256;
 const int kMaxEndedChains = kMaxMembers * kMaxClaimsPerMember;
-// Messages kept until the join completes (what the relay holds retained
-// comes then): those of uids off the roster beyond it are dropped, the
-// roster's beyond twice as many.
-const int kMaxEarlyMessages = 4 * kMaxMembers;
 const int kMaxMemberRecordBytes = 1024;
 // Another session's record under our uid is answered with ours at most so often.
 const int kReannounceIntervalMs = 2000;
@@ -327,7 +323,6 @@ void RtcChannel::endSession()
     m_announced.clear();
     m_lastSequence.clear();
     m_early.clear();
-    m_earlyDropped = 0;
     m_videoSeen.clear();
 }
 
@@ -476,16 +471,11 @@ void RtcChannel::relaySubscribed(int generation, bool ok)
         m_statsTimer->start();
         if (m_volumeTimer->interval() > 0)
             m_volumeTimer->start();
-        const auto early = m_early;
-        m_early.clear();
         // The roster's members first (each sender's messages stay in
         // order): many others kept retained must not hold up the class.
-        for (const bool roster : { true, false }) {
-            for (const auto &message : early) {
-                if (isRosterTopic(message.first) == roster)
-                    handleMessage(message.first, message.second);
-            }
-        }
+        const auto early = m_early.take();
+        for (const auto &message : early)
+            handleMessage(message.first, message.second);
     } else if (m_state == Interrupted) {
         m_relayDown = false;
         resumeIfWhole();
@@ -534,23 +524,30 @@ void RtcChannel::relayMessage(int generation, const QByteArray &topic, const QBy
     // Members and messages that are there already come before the join
     // is complete; they are told after it.
     if (m_state == Connecting) {
-        if (m_early.size() >= kMaxEarlyMessages
-            && (m_early.size() >= 2 * kMaxEarlyMessages || !isRosterTopic(topic))) {
-            if (m_earlyDropped++ == 0)
-                m_log->write(QStringLiteral("too many messages before the join completed: later ones are dropped"));
+        QByteArray kind;
+        agora::rtc::uid_t uid = 0;
+        if (!parseTopic(topic, &kind, &uid))
             return;
-        }
-        m_early.append(qMakePair(topic, payload));
+        const bool kept = m_early.add(kind == "member" ? RtcEarlyMessages::MemberRecord : RtcEarlyMessages::StreamPacket,
+                                      uid, m_roster.contains(uid), topic, payload);
+        if (!kept && m_early.dropped() == 1)
+            m_log->write(QStringLiteral("too many messages before the join completed: later ones are dropped"));
         return;
     }
     handleMessage(topic, payload);
 }
 
-bool RtcChannel::isRosterTopic(const QByteArray &topic) const
+bool RtcChannel::parseTopic(const QByteArray &topic, QByteArray *kind, agora::rtc::uid_t *uid) const
 {
+    if (!topic.startsWith(m_request.topicPrefix))
+        return false;
+    const QList<QByteArray> parts = topic.mid(m_request.topicPrefix.size()).split('/');
+    if (parts.size() != 2 || (parts.at(0) != "member" && parts.at(0) != "stream"))
+        return false;
     bool ok = false;
-    const agora::rtc::uid_t uid = topic.mid(topic.lastIndexOf('/') + 1).toUInt(&ok);
-    return ok && m_roster.contains(uid);
+    *uid = parts.at(1).toUInt(&ok);
+    *kind = parts.at(0);
+    return ok && *uid != 0;
 }
 
 void RtcChannel::receiveForTests(const QByteArray &topic, const QByteArray &payload)
@@ -560,18 +557,13 @@ void RtcChannel::receiveForTests(const QByteArray &topic, const QByteArray &payl
 
 void RtcChannel::handleMessage(const QByteArray &topic, const QByteArray &payload)
 {
-    if (!topic.startsWith(m_request.topicPrefix))
+    QByteArray kind;
+    agora::rtc::uid_t uid = 0;
+    if (!parseTopic(topic, &kind, &uid))
         return;
-    const QList<QByteArray> parts = topic.mid(m_request.topicPrefix.size()).split('/');
-    if (parts.size() != 2)
-        return;
-    bool ok = false;
-    const agora::rtc::uid_t uid = parts.at(1).toUInt(&ok);
-    if (!ok || uid == 0)
-        return;
-    if (parts.at(0) == "member")
+    if (kind == "member")
         handleMember(uid, payload);
-    else if (parts.at(0) == "stream")
+    else
         handleStream(uid, payload);
 }
 

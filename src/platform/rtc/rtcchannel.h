@@ -1,6 +1,7 @@
 #ifndef RTCCHANNEL_H
 #define RTCCHANNEL_H
 
+#include "rtcearlymessages.h"
 #include "rtcengine.h"
 #include "rtcmemberchain.h"
 
@@ -153,8 +154,9 @@ private:
     // Our relay connection is back and the relay has handed what it holds:
     // members seen only before the loss are gone.
     void endRelearning();
-    // Whether a relay topic ends in the uid of a roster member.
-    bool isRosterTopic(const QByteArray &topic) const;
+    // The kind ("member" or "stream") and uid of a relay topic below the
+    // channel's; false for any other topic.
+    bool parseTopic(const QByteArray &topic, QByteArray *kind, agora::rtc::uid_t *uid) const;
     // Members held now whose uid is not on the roster.
     int outsiderCount() const;
     void rememberEndedChain(agora::rtc::uid_t uid, const QByteArray &session, const QByteArray &proof);
@@ -230,8 +232,7 @@ private:
     bool m_cameraDark = false;
     bool m_videoOff = false; // as our record says
     QHash<QByteArray, quint64> m_lastSequence;    // "uid/session/stream" -> last
-    QList<QPair<QByteArray, QByteArray>> m_early; // received before the join completed
-    int m_earlyDropped = 0;
+    RtcEarlyMessages m_early; // received before the join completed
     quint64 m_rxBytes = 0;
     quint64 m_lastTx = 0;
     quint64 m_lastRx = 0;
