@@ -859,7 +859,10 @@ void ClassWidget::slot_UserMuteVideo(QString uid, bool mute)
     WidgetVideoItem *tile = videoItemList->findWidgetByUid(uid);
     if (!tile)
         return;
-    tile->muteVideo(mute);
+    if (mute)
+        tile->muteVideoUntilPictures();
+    else
+        tile->muteVideo(false);
     tile->setAlertText(mute ? Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen")) : QString());
 }
 

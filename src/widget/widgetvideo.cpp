@@ -63,6 +63,12 @@ void WidgetVideo::slot_deliverFrame()
     // Repaints coalesce: however many pictures come before the paint, it
     // shows the newest.
     update();
+    if (m_muted) {
+        // Taken here too: a view that is not painted (hidden) would hear of
+        // no later picture.
+        takePicture();
+        emit pictureWhileMuted();
+    }
 }
 
 void WidgetVideo::slot_video_render_delete()

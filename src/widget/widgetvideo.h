@@ -33,6 +33,10 @@ public:
     // the result, which is a new buffer (the caller frees it with delete[]).
     static unsigned char *cropToFit(const unsigned char *frame, int w, int h, int W, int H, int *a, int *b);
 
+signals:
+    // A picture came while the view shows the camera off.
+    void pictureWhileMuted();
+
 public slots:
     // A picture waits in the mailbox.
     void slot_deliverFrame();

@@ -2,11 +2,20 @@
 #include "ui_widgetvideoitem.h"
 
 #include "rolepolicy.h"
+#include "utility/durations.h"
 #include "widget/videoviewbinder.h"
 #include "widget/widgetvideotool.h"
 
 #include <QCloseEvent>
 #include <QDebug>
+
+namespace {
+
+// Pictures sent before the sender turned its camera off may still come
+// this long after its record says so.
+const int kPicturesInFlightMs = 1000;
+
+} // namespace
 
 WidgetVideoItem::WidgetVideoItem(QWidget *parent)
     : IWidget(parent)
@@ -16,6 +25,13 @@ WidgetVideoItem::WidgetVideoItem(QWidget *parent)
     ui->setupUi(this);
     // No video until the class page binds one.
     muteVideo(true);
+    connect(ui->videoWidget, &WidgetVideo::pictureWhileMuted, this, [this] {
+        if (!m_mutedUntilPictures || m_mutedSince.elapsed() < Durations::ms(kPicturesInFlightMs))
+            return;
+        qInfo("myvideo: pictures of %s still come: the camera is on", qUtf8Printable(m_user.uid.left(64)));
+        muteVideo(false);
+        setAlertText(QString());
+    });
 }
 
 WidgetVideoItem::~WidgetVideoItem()
@@ -112,7 +128,15 @@ void WidgetVideoItem::muteVideo(bool bMute)
     m_videoMuted = bMute;
     if (!bMute)
         m_cameraFailureShown = false;
+    m_mutedUntilPictures = false;
     ui->videoWidget->setVideoMuted(bMute);
+}
+
+void WidgetVideoItem::muteVideoUntilPictures()
+{
+    muteVideo(true);
+    m_mutedUntilPictures = true;
+    m_mutedSince.start();
 }
 
 bool WidgetVideoItem::setVideoView(QWidget *view)

@@ -4,6 +4,7 @@
 #include "utility/userinfo.h"
 #include "utility/widget/iwidget.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 namespace Ui {
@@ -40,6 +41,10 @@ public:
     void setStateFlag(bool inChannel);
     bool stateFlag() const;
     void muteVideo(bool bMute);
+    // Shows the camera off as the member's record says, until pictures
+    // still come a moment later: anybody may publish a record under the
+    // uid, the pictures come from the member's own feed.
+    void muteVideoUntilPictures();
     // Binds the engine's video of the tile's user to view; null unbinds.
     bool setVideoView(QWidget *view);
     bool clearVideoView();
@@ -79,6 +84,8 @@ protected:
     bool m_stateFlag = false;
     bool m_videoMuted = false;
     bool m_cameraFailureShown = false;
+    bool m_mutedUntilPictures = false;
+    QElapsedTimer m_mutedSince;
     WidgetVideoTool *m_tool = nullptr;
 };
 

@@ -146,6 +146,15 @@ void MosquittoBroker::stop()
     m_process.reset();
 }
 
+void MosquittoBroker::kill()
+{
+    if (!m_process)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(kStopTimeoutMs);
+    m_process.reset();
+}
+
 void MosquittoBroker::readLog()
 {
     if (!m_process)

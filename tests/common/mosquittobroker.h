@@ -43,6 +43,9 @@ public:
     // Ends the broker (SIGTERM, then SIGKILL); the port stays reserved for
     // the next start().
     void stop();
+    // Ends the broker with SIGKILL, as a crash or power loss would: it hands
+    // on no wills; the port stays reserved for the next start().
+    void kill();
     bool isRunning() const;
 
     QString host() const { return QStringLiteral("127.0.0.1"); }

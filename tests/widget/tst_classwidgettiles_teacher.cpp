@@ -1,5 +1,6 @@
 // The tiles on the teacher's class page kept in step with the channel and
-// the teacher's actions: joins and leaves, camera off, one student in the
+// the teacher's actions: joins and leaves, camera off (and pictures that
+// still come after it, which are shown), one student in the
 // big video, a lesson video that takes the selection away, the audio
 // buttons, the praise count with its effect, the own tile's tool bar
 // beside the camera picture's captions, and an own camera that fails.
@@ -17,22 +18,26 @@
 #include "platform/rtc/rtcengine.h"
 #include "platform/rtc/rtctesthooks.h"
 #include "utility/appdirs.h"
+#include "utility/durations.h"
 #include "utility/translatelanguage.h"
 #include "utility/widget/promptmessagewidget.h"
 #include "mgr/signalqueuemgr.h"
 #include "widget/praiseeffectswidget.h"
 #include "widget/teacherclasswidget.h"
 #include "widget/widgetbigvideo.h"
+#include "widget/widgetvideo.h"
 #include "widget/widgetvideoitemlist.h"
 #include "widget/widgetvideoitems.h"
 #include "widget/widgetvideotoolstudentrole.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace VideoTilesTestSupport;
@@ -95,6 +100,7 @@ private slots:
     void cleanup();
     void joinAndLeave();
     void cameraOff();
+    void picturesThatStillComeAreShown();
     void selectingAStudent();
     void selectingNobodyElse();
     void lessonVideoTakesTheSelection();
@@ -183,6 +189,32 @@ void TestClassWidgetTilesTeacher::cameraOff()
     m_page->slot_UserMuteVideo(QStringLiteral("1234"), false);
     QVERIFY(!ann->isVideoMuted());
     QCOMPARE(ann->alertText(), QString());
+}
+
+// A record that says the camera is off may be somebody else's under the
+// student's uid: pictures of the student that still come after the moment
+// a sender's last ones take are shown, and the notice goes.
+void TestClassWidgetTilesTeacher::picturesThatStillComeAreShown()
+{
+    ScopedTimeScale faster(0.1);
+    agora::rtc::IRtcEngine *engine = VideoSDK::instance()->getRtcEngine();
+    WidgetVideoItem *ann = m_page->tile(QStringLiteral("1234"));
+    m_page->slot_onChannelUserJoined(QStringLiteral("1234"));
+    QTRY_VERIFY(RtcTestHooks::hasVideoBinding(engine, 1234));
+    m_page->slot_UserMuteVideo(QStringLiteral("1234"), true);
+    QCOMPARE(ann->alertText(), QStringLiteral("The camera is not open"));
+    const QByteArray green = QByteArray(8 * 8, char(0)).replace(QByteArray(1, char(0)), QByteArray("\0\xff\0\xff", 4));
+    const auto deliver = [engine, &green] { return RtcTestHooks::deliverVideoFrame(engine, 1234, 8, 8, green); };
+    QTRY_VERIFY_WITH_TIMEOUT((deliver(), !ann->isVideoMuted()), 10000);
+    QCOMPARE(ann->alertText(), QString());
+
+    // Off by the page's own hand: pictures long after that do not undo it.
+    ann->muteVideo(true);
+    QSignalSpy seen(qobject_cast<WidgetVideo *>(ann->getVideoWidget()), &WidgetVideo::pictureWhileMuted);
+    QElapsedTimer since;
+    since.start();
+    QTRY_VERIFY_WITH_TIMEOUT((deliver(), seen.count() >= 2 && since.elapsed() > Durations::ms(2000)), 10000);
+    QVERIFY(ann->isVideoMuted());
 }
 
 void TestClassWidgetTilesTeacher::selectingAStudent()

@@ -37,13 +37,11 @@ const int kQualityDown = 6;
 const int kMaxClaimsPerMember = 4;
 const int kMaxMembers = 256;
 const int kMaxEndedChains = kMaxMembers * kMaxClaimsPerMember;
-// Messages kept until the join completes (what the relay holds retained
-// comes then): those of uids off the roster beyond it are dropped, the
-// roster's beyond twice as many.
-const int kMaxEarlyMessages = 4 * kMaxMembers;
 const int kMaxMemberRecordBytes = 1024;
 // Another session's record under our uid is answered with ours at most so often.
 const int kReannounceIntervalMs = 2000;
+// Ends of our earlier chains still to be shown after the relay is back.
+const int kMaxOwedEnds = 4;
 
 // Hands the relay's news from the library's threads to the channel's
 // thread, marked with the join it belongs to.
@@ -320,13 +318,14 @@ void RtcChannel::endSession()
     m_relayDown = false;
     m_mediaDown = false;
     m_members.clear();
+    m_relearning = false;
+    m_owedEnds.clear();
     m_endedChains.clear();
     m_videoMutedMembers.clear();
     m_chain = RtcMemberChain();
     m_announced.clear();
     m_lastSequence.clear();
     m_early.clear();
-    m_earlyDropped = 0;
     m_videoSeen.clear();
 }
 
@@ -379,11 +378,26 @@ void RtcChannel::relayConnectionLost(int generation, const QString &cause)
         return;
     m_relayDown = true;
     interrupt(cause);
-    // The relay has handed on, or will hand on, the will of the lost
-    // connection, and with it our chain's end: anybody could show that end
-    // again. The next connection starts a chain of its own, whose will
-    // only it shows.
+    // The relay may have handed on the will of the lost connection, and
+    // with it our chain's end: anybody could show that end again. The next
+    // connection starts a chain of its own, whose will only it shows. A
+    // relay that died hands on no will, and a record of the old chain may
+    // still leave once we are back (published as the connection went): the
+    // next connection shows the old chain's end itself before its own record.
+    if (!m_announced.isEmpty()) {
+        if (m_owedEnds.size() >= kMaxOwedEnds)
+            m_owedEnds.removeFirst();
+        m_owedEnds.append(memberPayload("dropped"));
+    }
     m_chain = RtcMemberChain();
+    // What the others did meanwhile may never reach us (a relay that died
+    // hands on no will, and keeps no record over its restart): the members
+    // are learnt again from what the relay holds once we are back.
+    m_relearning = true;
+    for (auto &claims : m_members) {
+        for (MemberClaim &claim : claims)
+            claim.stale = true;
+    }
     m_retryTimer->stop();
     startConnect();
 }
@@ -446,6 +460,10 @@ void RtcChannel::relaySubscribed(int generation, bool ok)
             m_handler->onError(agora::rtc::ERR_FAILED, "the relay refused the channel's topics");
         return;
     }
+    const QByteArray memberTopic = m_request.topicPrefix + "member/" + QByteArray::number(m_request.uid);
+    for (const QByteArray &end : qAsConst(m_owedEnds))
+        m_request.relay->publish(memberTopic, end, true);
+    m_owedEnds.clear();
     announce();
     const QByteArray channel = m_request.channel;
     if (m_state == Connecting) {
@@ -456,16 +474,11 @@ void RtcChannel::relaySubscribed(int generation, bool ok)
         m_statsTimer->start();
         if (m_volumeTimer->interval() > 0)
             m_volumeTimer->start();
-        const auto early = m_early;
-        m_early.clear();
         // The roster's members first (each sender's messages stay in
         // order): many others kept retained must not hold up the class.
-        for (const bool roster : { true, false }) {
-            for (const auto &message : early) {
-                if (isRosterTopic(message.first) == roster)
-                    handleMessage(message.first, message.second);
-            }
-        }
+        const auto early = m_early.take();
+        for (const auto &message : early)
+            handleMessage(message.first, message.second);
     } else if (m_state == Interrupted) {
         m_relayDown = false;
         resumeIfWhole();
@@ -514,23 +527,30 @@ void RtcChannel::relayMessage(int generation, const QByteArray &topic, const QBy
     // Members and messages that are there already come before the join
     // is complete; they are told after it.
     if (m_state == Connecting) {
-        if (m_early.size() >= kMaxEarlyMessages
-            && (m_early.size() >= 2 * kMaxEarlyMessages || !isRosterTopic(topic))) {
-            if (m_earlyDropped++ == 0)
-                m_log->write(QStringLiteral("too many messages before the join completed: later ones are dropped"));
+        QByteArray kind;
+        agora::rtc::uid_t uid = 0;
+        if (!parseTopic(topic, &kind, &uid))
             return;
-        }
-        m_early.append(qMakePair(topic, payload));
+        const bool kept = m_early.add(kind == "member" ? RtcEarlyMessages::MemberRecord : RtcEarlyMessages::StreamPacket,
+                                      uid, m_roster.contains(uid), topic, payload);
+        if (!kept && m_early.dropped() == 1)
+            m_log->write(QStringLiteral("too many messages before the join completed: later ones are dropped"));
         return;
     }
     handleMessage(topic, payload);
 }
 
-bool RtcChannel::isRosterTopic(const QByteArray &topic) const
+bool RtcChannel::parseTopic(const QByteArray &topic, QByteArray *kind, agora::rtc::uid_t *uid) const
 {
+    if (!topic.startsWith(m_request.topicPrefix))
+        return false;
+    const QList<QByteArray> parts = topic.mid(m_request.topicPrefix.size()).split('/');
+    if (parts.size() != 2 || (parts.at(0) != "member" && parts.at(0) != "stream"))
+        return false;
     bool ok = false;
-    const agora::rtc::uid_t uid = topic.mid(topic.lastIndexOf('/') + 1).toUInt(&ok);
-    return ok && m_roster.contains(uid);
+    *uid = parts.at(1).toUInt(&ok);
+    *kind = parts.at(0);
+    return ok && *uid != 0;
 }
 
 void RtcChannel::receiveForTests(const QByteArray &topic, const QByteArray &payload)
@@ -540,18 +560,13 @@ void RtcChannel::receiveForTests(const QByteArray &topic, const QByteArray &payl
 
 void RtcChannel::handleMessage(const QByteArray &topic, const QByteArray &payload)
 {
-    if (!topic.startsWith(m_request.topicPrefix))
+    QByteArray kind;
+    agora::rtc::uid_t uid = 0;
+    if (!parseTopic(topic, &kind, &uid))
         return;
-    const QList<QByteArray> parts = topic.mid(m_request.topicPrefix.size()).split('/');
-    if (parts.size() != 2)
-        return;
-    bool ok = false;
-    const agora::rtc::uid_t uid = parts.at(1).toUInt(&ok);
-    if (!ok || uid == 0)
-        return;
-    if (parts.at(0) == "member")
+    if (kind == "member")
         handleMember(uid, payload);
-    else if (parts.at(0) == "stream")
+    else
         handleStream(uid, payload);
 }
 
@@ -580,24 +595,37 @@ void RtcChannel::handleMember(agora::rtc::uid_t uid, const QByteArray &payload)
             return dropRecord(uid, "no proof");
         if (claimed) {
             MemberClaim &claim = (*claims)[session];
-            if (step == claim.step && link == claim.link && videoMuted == claim.videoMuted)
+            const bool same = step == claim.step && link == claim.link && videoMuted == claim.videoMuted;
+            // A session seen only before our relay connection was lost may
+            // have started the chain of a new connection meanwhile: the
+            // relay's record now is its start, as for a newcomer.
+            if (!same && !RtcMemberChain::follows(claim.link, claim.step, link, step)) {
+                if (!claim.stale)
+                    return dropRecord(uid, "a change its session did not prove");
+                if (isEndedChain(uid, session, link, step))
+                    return dropRecord(uid, "a record of a chain that has ended");
+            }
+            claim.stale = false;
+            if (same)
                 return; // the same record again
-            if (!RtcMemberChain::follows(claim.link, claim.step, link, step))
-                return dropRecord(uid, "a change its session did not prove");
             claim.step = step;
             claim.link = link;
             claim.videoMuted = videoMuted;
         } else {
-            const QByteArray ended = m_endedChains.value(QByteArray::number(uid) + '/' + session);
-            if (!ended.isEmpty() && RtcMemberChain::follows(link, step, ended, RtcMemberChain::kLength))
+            if (isEndedChain(uid, session, link, step))
                 return dropRecord(uid, "a record of a chain that has ended");
+            // Sessions of the uid seen only before our relay connection was
+            // lost give way to the one the relay holds now.
+            const bool present = claims != m_members.end() && !claims->isEmpty();
+            if (present)
+                dropStaleClaims(&*claims);
             // The roster's members are always held; the bound keeps the
             // others' records from filling memory.
             if (claims == m_members.end() && !m_roster.contains(uid) && outsiderCount() >= kMaxMembers)
                 return dropRecord(uid, "too many members");
             if (claims != m_members.end() && claims->size() >= kMaxClaimsPerMember)
                 return dropRecord(uid, "too many sessions");
-            const bool first = claims == m_members.end() || claims->isEmpty();
+            const bool first = !present;
             m_members[uid].insert(session, MemberClaim{ step, link, videoMuted, ++m_claimOrder });
             if (first) {
                 m_log->write(QStringLiteral("user %1 joined").arg(uid));
@@ -629,12 +657,26 @@ void RtcChannel::handleMember(agora::rtc::uid_t uid, const QByteArray &payload)
 
 void RtcChannel::handleOwnRecord(const QByteArray &payload)
 {
-    if ((m_state != Joined && m_state != Interrupted) || payload == m_announced)
+    if (m_state != Joined && m_state != Interrupted)
         return;
+    if (payload == m_announced) {
+        // Ours comes back after everything the relay held when we
+        // subscribed again.
+        if (m_relearning && !m_relayDown)
+            endRelearning();
+        return;
+    }
     if (payload.size() > kMaxMemberRecordBytes)
         return announce();
     const QJsonObject member = QJsonDocument::fromJson(payload).object();
     const QString state = member.value(QStringLiteral("state")).toString();
+    // The will of this very connection, handed on as the relay goes: the
+    // connection is ending, and the next one shows a record of its own. (A
+    // record of this chain published now would reach the relay only once
+    // we are back, after the chain's end.)
+    if (state != QLatin1String("joined")
+        && member.value(QStringLiteral("proof")).toString().toLatin1() == m_chain.secret())
+        return;
     // Whatever replaced our entry, later joiners must still see us; another
     // session under our uid is answered only so often. (A will of an
     // earlier connection ended that connection's chain; ours is a new one.)
@@ -674,6 +716,42 @@ void RtcChannel::rememberEndedChain(agora::rtc::uid_t uid, const QByteArray &ses
         m_endedChains.erase(victim);
     }
     m_endedChains.insert(QByteArray::number(uid) + '/' + session, proof);
+}
+
+bool RtcChannel::isEndedChain(agora::rtc::uid_t uid, const QByteArray &session, const QByteArray &link, int step) const
+{
+    const QByteArray ended = m_endedChains.value(QByteArray::number(uid) + '/' + session);
+    return !ended.isEmpty() && RtcMemberChain::follows(link, step, ended, RtcMemberChain::kLength);
+}
+
+void RtcChannel::endRelearning()
+{
+    m_relearning = false;
+    const QList<agora::rtc::uid_t> uids = m_members.keys();
+    for (const agora::rtc::uid_t uid : uids) {
+        auto claims = m_members.find(uid);
+        dropStaleClaims(&*claims);
+        if (!claims->isEmpty()) {
+            tellVideoMuted(uid);
+            continue;
+        }
+        // Its end never reached us: it went while we were away.
+        m_members.erase(claims);
+        m_videoMutedMembers.remove(uid);
+        m_log->write(QStringLiteral("user %1 dropped while the relay was away").arg(uid));
+        if (m_handler)
+            m_handler->onUserOffline(uid, agora::rtc::USER_OFFLINE_DROPPED);
+    }
+}
+
+void RtcChannel::dropStaleClaims(QHash<QByteArray, MemberClaim> *claims)
+{
+    for (auto it = claims->begin(); it != claims->end();) {
+        if (it->stale)
+            it = claims->erase(it);
+        else
+            ++it;
+    }
 }
 
 void RtcChannel::dropRecord(agora::rtc::uid_t uid, const char *why)

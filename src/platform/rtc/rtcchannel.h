@@ -1,6 +1,7 @@
 #ifndef RTCCHANNEL_H
 #define RTCCHANNEL_H
 
+#include "rtcearlymessages.h"
 #include "rtcengine.h"
 #include "rtcmemberchain.h"
 
@@ -64,7 +65,13 @@ struct RtcJoinRequest
 //                 connection's will; a change of videoMuted is told to the
 //                 others as onUserMuteVideo. A record counts only when its
 //                 session proves it; a uid is present while one of its
-//                 sessions is.
+//                 sessions is. After our own connection was lost, the
+//                 members are learnt again from what the relay holds then
+//                 (told before our own record comes back): a session's
+//                 record may start a new chain, or another session's may
+//                 take the uid's place; who is not there is dropped. A
+//                 connection that comes back after a loss shows the end
+//                 of the lost one's chain before its own record.
 //   stream/<uid>  the data-stream packets of that sender, in order
 // The roster's member topics are subscribed to one by one before the
 // others, so the relay hands their retained records first.
@@ -144,11 +151,17 @@ private:
     // What the relay holds under our own uid.
     void handleOwnRecord(const QByteArray &payload);
     void dropRecord(agora::rtc::uid_t uid, const char *why);
-    // Whether a relay topic ends in the uid of a roster member.
-    bool isRosterTopic(const QByteArray &topic) const;
+    // Our relay connection is back and the relay has handed what it holds:
+    // members seen only before the loss are gone.
+    void endRelearning();
+    // The kind ("member" or "stream") and uid of a relay topic below the
+    // channel's; false for any other topic.
+    bool parseTopic(const QByteArray &topic, QByteArray *kind, agora::rtc::uid_t *uid) const;
     // Members held now whose uid is not on the roster.
     int outsiderCount() const;
     void rememberEndedChain(agora::rtc::uid_t uid, const QByteArray &session, const QByteArray &proof);
+    // Whether link is of a chain of the session that has ended.
+    bool isEndedChain(agora::rtc::uid_t uid, const QByteArray &session, const QByteArray &link, int step) const;
     void tellVideoMuted(agora::rtc::uid_t uid);
     // Announces a change of m_videoMuted || m_cameraDark.
     void updateVideoOff();
@@ -195,9 +208,18 @@ private:
         QByteArray link;
         bool videoMuted = false;
         quint64 order = 0; // of arrival
+        // Seen before our relay connection was lost and not since: the
+        // member may have gone, or started its chain again, unseen.
+        bool stale = false;
     };
+    static void dropStaleClaims(QHash<QByteArray, MemberClaim> *claims);
     QHash<agora::rtc::uid_t, QHash<QByteArray, MemberClaim>> m_members; // uid -> session -> claim
     quint64 m_claimOrder = 0;
+    // The relay connection was lost: members are learnt again from what
+    // the relay holds once it is back.
+    bool m_relearning = false;
+    // Records showing the ends of our chains of lost connections.
+    QList<QByteArray> m_owedEnds;
     // "uid/session" -> the secret its last chain ended with: a record of a
     // chain that ended (sent late, or shown again) starts no claim.
     QHash<QByteArray, QByteArray> m_endedChains;
@@ -210,8 +232,7 @@ private:
     bool m_cameraDark = false;
     bool m_videoOff = false; // as our record says
     QHash<QByteArray, quint64> m_lastSequence;    // "uid/session/stream" -> last
-    QList<QPair<QByteArray, QByteArray>> m_early; // received before the join completed
-    int m_earlyDropped = 0;
+    RtcEarlyMessages m_early; // received before the join completed
     quint64 m_rxBytes = 0;
     quint64 m_lastTx = 0;
     quint64 m_lastRx = 0;

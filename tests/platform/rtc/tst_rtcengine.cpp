@@ -23,16 +23,20 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QtEndian>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSet>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <memory>
 
 using namespace agora;
 
@@ -308,6 +312,8 @@ private slots:
     void willOfAnEarlierConnectionEndsNothing();
     void rejoinStartsAFreshStream();
     void relayRestartInterruptsAndRejoins();
+    void membersAreLearntAgainAfterTheRelayGoesDown_data();
+    void membersAreLearntAgainAfterTheRelayGoesDown();
     void relaySocketHasNoDelayAfterEachConnect();
     void dataStreamRefusedWhileTheRelayIsAway();
     void engineLeftRunningStopsAtExit();
@@ -658,6 +664,183 @@ void TestRtcEngine::relayRestartInterruptsAndRejoins()
     };
     QTRY_COMPARE(lastMembership(&teacher), QStringLiteral("user-joined 20001"));
     QTRY_COMPARE(lastMembership(&student), QStringLiteral("user-joined 30001"));
+}
+
+namespace {
+
+// A participant's TCP path to the broker, on a thread of its own (the
+// peers' commands block the test's thread): cut() ends the participant's
+// connection at once and refuses new ones until mend(), as a network that
+// goes away under one side only.
+class RelayLink : public QObject
+{
+public:
+    explicit RelayLink(quint16 brokerPort) : m_brokerPort(brokerPort)
+    {
+        m_thread.start();
+        moveToThread(&m_thread);
+        QMetaObject::invokeMethod(this, [this] {
+            m_server = new QTcpServer(this);
+            connect(m_server, &QTcpServer::newConnection, this, &RelayLink::accept);
+            if (m_server->listen(QHostAddress::LocalHost, 0))
+                m_port = m_server->serverPort();
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~RelayLink() override
+    {
+        QMetaObject::invokeMethod(this, [this] {
+            cutNow();
+            delete m_server;
+            moveToThread(QCoreApplication::instance()->thread());
+        }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    quint16 port() const { return m_port; }
+    void cut() { QMetaObject::invokeMethod(this, [this] { m_open = false; cutNow(); }, Qt::BlockingQueuedConnection); }
+    void mend() { QMetaObject::invokeMethod(this, [this] { m_open = true; }, Qt::BlockingQueuedConnection); }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *participant = m_server->nextPendingConnection()) {
+            if (!m_open) {
+                participant->abort();
+                participant->deleteLater();
+                continue;
+            }
+            auto *broker = new QTcpSocket(this);
+            m_sockets << participant << broker;
+            const auto forward = [](QTcpSocket *from, QTcpSocket *to) {
+                connect(from, &QTcpSocket::readyRead, to, [from, to] { to->write(from->readAll()); });
+                connect(from, &QTcpSocket::disconnected, to, [to] { to->disconnectFromHost(); });
+            };
+            // The participant's bytes wait until the broker is reached.
+            connect(broker, &QTcpSocket::connected, participant, [=] {
+                forward(participant, broker);
+                forward(broker, participant);
+                broker->write(participant->readAll());
+            });
+            connect(broker, &QTcpSocket::errorOccurred, participant, [participant] { participant->abort(); });
+            broker->connectToHost(QHostAddress::LocalHost, m_brokerPort);
+        }
+    }
+    void cutNow()
+    {
+        for (const QPointer<QTcpSocket> &socket : qAsConst(m_sockets)) {
+            if (socket) {
+                socket->abort();
+                socket->deleteLater();
+            }
+        }
+        m_sockets.clear();
+    }
+
+    QThread m_thread;
+    quint16 m_brokerPort;
+    QTcpServer *m_server = nullptr;
+    quint16 m_port = 0;
+    bool m_open = true;
+    QList<QPointer<QTcpSocket>> m_sockets;
+};
+
+} // namespace
+
+void TestRtcEngine::membersAreLearntAgainAfterTheRelayGoesDown_data()
+{
+    // How the relay ends (killed: it hands on no wills; stopped: it hands
+    // them on as it goes, the teacher's own to the teacher too), and what
+    // the teacher does while it is away. The relay keeps nothing over its
+    // restart.
+    QTest::addColumn<bool>("killed");
+    QTest::addColumn<QString>("meanwhile");
+    for (const bool killed : { true, false }) {
+        const char *end = killed ? "killed" : "stopped";
+        QTest::addRow("%s, the teacher stays", end) << killed << QStringLiteral("stays");
+        // The student's network goes first, and the teacher's is back last.
+        QTest::addRow("%s, the teacher stays, back after the student", end) << killed << QStringLiteral("back later");
+        QTest::addRow("%s, the teacher goes", end) << killed << QStringLiteral("goes");
+        QTest::addRow("%s, the teacher comes back as another session", end) << killed << QStringLiteral("another session");
+    }
+}
+
+// After the relay went down under both, the student's claim of the teacher
+// from before neither keeps a gone teacher present nor hides the teacher's
+// later changes and leave, whoever is back on the relay first.
+void TestRtcEngine::membersAreLearntAgainAfterTheRelayGoesDown()
+{
+    QFETCH(bool, killed);
+    QFETCH(QString, meanwhile);
+    MosquittoBroker broker;
+    QVERIFY(broker.start());
+    RelayLink teacherLink(broker.port());
+    RelayLink studentLink(broker.port());
+    QVERIFY(teacherLink.port() != 0 && studentLink.port() != 0);
+    auto teacher = std::make_unique<RtcPeerProcess>(teacherLink.port(), 30001, 300);
+    RtcPeerProcess student(studentLink.port(), 20001, 300);
+    QVERIFY(teacher->start());
+    QVERIFY(student.start());
+    QVERIFY(teacher->joinWithStream(QStringLiteral("class-down")) > 0);
+    QVERIFY(student.joinWithStream(QStringLiteral("class-down")) > 0);
+    QCOMPARE(student.take(QStringLiteral("user-joined")), QStringLiteral("user-joined 30001"));
+    QCOMPARE(teacher->take(QStringLiteral("user-joined")), QStringLiteral("user-joined 20001"));
+
+    const bool backLater = meanwhile == QLatin1String("back later");
+    if (backLater) {
+        // The student misses what the relay hands on as it goes.
+        studentLink.cut();
+        QVERIFY(!student.take(QStringLiteral("interrupted")).isEmpty());
+    }
+    if (killed)
+        broker.kill();
+    else
+        broker.stop();
+    QVERIFY(!teacher->take(QStringLiteral("interrupted")).isEmpty());
+    if (backLater)
+        teacherLink.cut();
+    else
+        QVERIFY(!student.take(QStringLiteral("interrupted")).isEmpty());
+    if (meanwhile == QLatin1String("goes") || meanwhile == QLatin1String("another session")) {
+        teacher->kill();
+        teacher.reset();
+    }
+    QVERIFY(broker.start());
+    studentLink.mend();
+    QCOMPARE(student.take(QStringLiteral("rejoined"), 20000), QStringLiteral("rejoined class-down 20001"));
+
+    if (meanwhile == QLatin1String("goes")) {
+        // Dropped, not left: its end never came.
+        QCOMPARE(student.take(QStringLiteral("user-offline 30001"), 20000), QStringLiteral("user-offline 30001 1"));
+        QCOMPARE(student.finish(), 0);
+        return;
+    }
+    if (meanwhile == QLatin1String("another session")) {
+        teacher = std::make_unique<RtcPeerProcess>(broker.port(), 30001, 300);
+        QVERIFY(teacher->start());
+        QVERIFY(teacher->joinWithStream(QStringLiteral("class-down")) > 0);
+    } else {
+        if (backLater) {
+            // Gone for the student until the teacher is back: then whatever
+            // the teacher's client still had to send reaches the student.
+            QCOMPARE(student.take(QStringLiteral("user-offline 30001"), 20000), QStringLiteral("user-offline 30001 1"));
+            teacherLink.mend();
+        }
+        QCOMPARE(teacher->take(QStringLiteral("rejoined"), 20000), QStringLiteral("rejoined class-down 30001"));
+    }
+    // The student may have missed the teacher for a moment (back on the
+    // relay first, or handed the teacher's will): the teacher's change
+    // reaches it all the same, and so does the leave.
+    teacher->command(QStringLiteral("mutevideo 1"));
+    QCOMPARE(teacher->take(QStringLiteral("mutevideo-result")), QStringLiteral("mutevideo-result 0"));
+    QCOMPARE(student.take(QStringLiteral("user-mute-video 30001"), 20000), QStringLiteral("user-mute-video 30001 1"));
+    const QStringList members = student.lines().filter(QRegularExpression(QStringLiteral("^user-(joined|offline)")));
+    QVERIFY2(!members.isEmpty() && members.last() == QLatin1String("user-joined 30001"), qPrintable(members.join('\n')));
+    teacher->command(QStringLiteral("leave"));
+    QVERIFY(!teacher->take(QStringLiteral("left")).isEmpty());
+    QCOMPARE(student.take(QStringLiteral("user-offline 30001 0"), 20000), QStringLiteral("user-offline 30001 0"));
+    QCOMPARE(teacher->finish(), 0);
+    QCOMPARE(student.finish(), 0);
 }
 
 // Stream messages leave at once: the relay connection's socket has
