@@ -10,7 +10,8 @@
 //   screen                       -> screen-result <rc>: sends the screen instead
 //   screen-stop                  -> screen-stop-result <rc>: the camera again
 //   camera <id>                  -> camera-result <rc>: captures that camera from now on
-//   plug-camera                  -> plug-camera-result <0|1>: the synthetic camera plugged in
+//   plug-camera                  -> plug-camera-result <0|1>: the synthetic camera plugged in; with
+//                                   --no-cameras the machine's camera kBallCamera
 //   mutevideo <0|1>              -> mutevideo-result <rc>: stops (1) or resumes sending pictures
 //   paint <#rrggbb>              -> painted, once a window of that colour covers the screen
 //   bind <uid>                   -> bind-result <rc>: shows uid's video
@@ -61,7 +62,9 @@
 // kMissingCamera (a V4L2 device that is not there) and kSilentCamera (one
 // that opens and gives nothing), listed in that order]
 // [--display-camera <X display>: with --cameras, RtcCameras::displayCamera
-// after them] [--no-cameras: the machine has no camera at all]
+// after them] [--no-cameras: the machine has no camera at all (its device
+// monitor lists none); the synthetic ones only where the environment
+// asks for them, as in the real client]
 
 #include "platform/rtc/mediaengine.h"
 #include "platform/rtc/rtcdevice.h"
@@ -298,6 +301,7 @@ int main(int argc, char *argv[])
     const QString janus = option(arguments, QStringLiteral("--janus"));
     const int tone = option(arguments, QStringLiteral("--tone"), QStringLiteral("0")).toInt();
     const QByteArray speaker = option(arguments, QStringLiteral("--speaker")).toUtf8();
+    std::shared_ptr<DeviceScript> noCameras;
     if (arguments.contains(QStringLiteral("--cameras"))) {
         auto script = std::make_shared<DeviceScript>();
         for (const RtcDevice &camera : RtcCameras::scripted())
@@ -307,7 +311,8 @@ int main(int argc, char *argv[])
             script->initial << DeviceScript::added(agora::rtc::VIDEO_CAPTURE_DEVICE, RtcCameras::displayCamera(display));
         RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(script));
     } else if (arguments.contains(QStringLiteral("--no-cameras"))) {
-        RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, {});
+        noCameras = std::make_shared<DeviceScript>();
+        RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(noCameras));
     } else {
         // The synthetic camera only: a machine's own camera is no test's.
         RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "lessonry-synthetic-camera", "Lessonry Test Camera" } });
@@ -452,8 +457,11 @@ int main(int argc, char *argv[])
                 qstrncpy(id, line.section(QLatin1Char(' '), 1, 1).toUtf8().constData(), sizeof id);
                 say(QStringLiteral("camera-result %1").arg(devices->setDevice(id)));
             } else if (command == QLatin1String("plug-camera")) {
-                const bool plugged = RtcTestHooks::plugDevice(engine, agora::rtc::VIDEO_CAPTURE_DEVICE,
-                                                              { "lessonry-synthetic-camera", "Lessonry Test Camera" });
+                const RtcDevice ball = RtcCameras::scripted().first();
+                const bool plugged = noCameras
+                    ? noCameras->send({ DeviceScript::added(agora::rtc::VIDEO_CAPTURE_DEVICE, ball) })
+                    : RtcTestHooks::plugDevice(engine, agora::rtc::VIDEO_CAPTURE_DEVICE,
+                                               { "lessonry-synthetic-camera", "Lessonry Test Camera" });
                 say(QStringLiteral("plug-camera-result %1").arg(plugged ? 1 : 0));
             } else if (command == QLatin1String("profile")) {
                 say(QStringLiteral("profile-result %1").arg(engine->setVideoProfile(line.section(QLatin1Char(' '), 1, 1).toInt(), false)));

@@ -377,13 +377,18 @@ void TestRtcVideo::cameraThatComesBackIsUsedAgain()
     QCOMPARE(teacher.finish(), 0);
 }
 
-// A machine without any camera: its user's pictures are never sent (no
-// test card), and the others see a camera that is off. A camera plugged
-// in mid-lesson is used without anybody choosing it.
+// A machine without any camera, as the real client meets it (its device
+// monitor lists none, and nothing synthetic is listed without the test
+// setting): its user is told, its pictures are never sent (no test card),
+// and the others see a camera that is off. A camera plugged in mid-lesson
+// is used without anybody choosing it.
 void TestRtcVideo::noCameraSendsNothing()
 {
     RtcPeerProcess teacher(m_broker.port(), 30001);
     RtcPeerProcess student(m_broker.port(), 20001);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LESSONRY_SYNTHETIC_DEVICES"));
+    teacher.process().setProcessEnvironment(environment);
     teacher.setMedia(m_janus.url());
     teacher.addArguments({ QStringLiteral("--no-cameras") });
     student.setMedia(m_janus.url());
@@ -392,6 +397,8 @@ void TestRtcVideo::noCameraSendsNothing()
     QVERIFY(student.start());
     QVERIFY(sendAndShow(teacher, student, QStringLiteral("camera-none")));
     QCOMPARE(student.take(QStringLiteral("user-mute-video 30001"), 10000), QStringLiteral("user-mute-video 30001 1"));
+    const QString warning = teacher.take(QStringLiteral("warning "), 10000);
+    QVERIFY2(warning.startsWith(QStringLiteral("warning 1501 no camera")), qPrintable(warning));
 
     QVERIFY(sendsNoPictures(teacher));
     QVERIFY(receivesNoPictures(student, teacher, 30001));
@@ -404,7 +411,9 @@ void TestRtcVideo::noCameraSendsNothing()
     QVERIFY(!teacher.take(QStringLiteral("camera-ready"), 10000).isEmpty());
     QCOMPARE(student.take(QStringLiteral("user-mute-video"), 10000), QStringLiteral("user-mute-video 30001 0"));
     QVERIFY(student.take(QStringLiteral("first-frame 30001"), 20000).startsWith(QStringLiteral("first-frame 30001 ")));
-    QTRY_VERIFY_WITH_TIMEOUT(showsBars(student, 30001), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(student, 30001, QColor::fromRgb(RtcCameras::kBallBackground)), 15000);
+    // Told once.
+    QVERIFY(teacher.take(QStringLiteral("warning "), 1).isEmpty());
 
     QCOMPARE(student.finish(), 0);
     QCOMPARE(teacher.finish(), 0);
