@@ -13,6 +13,9 @@
 //   plug-camera                  -> plug-camera-result <0|1>: the synthetic camera plugged in; with
 //                                   --no-cameras the machine's camera kBallCamera
 //   mutevideo <0|1>              -> mutevideo-result <rc>: stops (1) or resumes sending pictures
+//   hold <count> <ms>            -> hold-result 0 at once, "held" later: queues count pieces of work
+//                                   of ms each on the engine's callback thread (a busy machine's
+//                                   backlog); the last one says "held"
 //   paint <#rrggbb>              -> painted, once a window of that colour covers the screen
 //   bind <uid>                   -> bind-result <rc>: shows uid's video
 //   unbind <uid>                 -> unbind-result <rc>: shows it no more
@@ -76,6 +79,7 @@
 #include <QAtomicInt>
 #include <QColor>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QAtomicInteger>
 #include <QHash>
@@ -456,6 +460,21 @@ int main(int argc, char *argv[])
                 char id[agora::rtc::MAX_DEVICE_ID_LENGTH] = {};
                 qstrncpy(id, line.section(QLatin1Char(' '), 1, 1).toUtf8().constData(), sizeof id);
                 say(QStringLiteral("camera-result %1").arg(devices->setDevice(id)));
+            } else if (command == QLatin1String("hold")) {
+                const int count = line.section(QLatin1Char(' '), 1, 1).toInt();
+                const int ms = line.section(QLatin1Char(' '), 2, 2).toInt();
+                for (int i = 0; i < count; ++i) {
+                    const bool last = i == count - 1;
+                    RtcTestHooks::runOnCallbackThread(engine, [ms, last](agora::rtc::IRtcEngineEventHandler &) {
+                        QElapsedTimer busy;
+                        busy.start();
+                        while (busy.elapsed() < ms) {
+                        }
+                        if (last)
+                            say(QStringLiteral("held"));
+                    });
+                }
+                say(QStringLiteral("hold-result 0"));
             } else if (command == QLatin1String("plug-camera")) {
                 const RtcDevice ball = RtcCameras::scripted().first();
                 const bool plugged = noCameras

@@ -38,6 +38,7 @@ private slots:
     void chosenCameraIsSent_data();
     void chosenCameraIsSent();
     void cameraThatComesBackIsUsedAgain();
+    void failedCameraIsToldAtOnce();
     void noCameraSendsNothing();
     void sharedScreenReplacesTheCamera();
     void mutedCameraIsTold();
@@ -372,6 +373,35 @@ void TestRtcVideo::cameraThatComesBackIsUsedAgain()
     QTRY_VERIFY_WITH_TIMEOUT(frames(student, 30001) >= 5, 20000);
     // Failed once, warned of once.
     QVERIFY(teacher.take(QStringLiteral("warning "), 1).isEmpty());
+
+    QCOMPARE(student.finish(), 0);
+    QCOMPARE(teacher.finish(), 0);
+}
+
+// A camera that fails is told to the others as off at once, not after the
+// work a busy machine has queued on the engine's callback thread (there
+// ten seconds of it: the teacher says "held" once it is done).
+void TestRtcVideo::failedCameraIsToldAtOnce()
+{
+    RtcPeerProcess teacher(m_broker.port(), 30001);
+    RtcPeerProcess student(m_broker.port(), 20001);
+    for (RtcPeerProcess *peer : { &teacher, &student }) {
+        peer->setMedia(m_janus.url());
+        peer->setCameras();
+        QVERIFY(peer->start());
+    }
+    QVERIFY(sendAndShow(teacher, student, QStringLiteral("camera-at-once")));
+    QTRY_VERIFY_WITH_TIMEOUT(shows(student, 30001, QColor::fromRgb(RtcCameras::kBallBackground)), 20000);
+
+    teacher.command(QStringLiteral("hold 250 40"));
+    QCOMPARE(teacher.take(QStringLiteral("hold-result")), QStringLiteral("hold-result 0"));
+    teacher.command(QStringLiteral("camera %1").arg(QLatin1String(RtcCameras::kMissingCamera)));
+    QCOMPARE(teacher.take(QStringLiteral("camera-result")), QStringLiteral("camera-result 0"));
+    QCOMPARE(student.take(QStringLiteral("user-mute-video"), 10000), QStringLiteral("user-mute-video 30001 1"));
+    // The answer to a command comes after whatever the teacher said before.
+    QVERIFY(frames(teacher, 20001) >= 0);
+    QVERIFY2(!teacher.lines().contains(QStringLiteral("held")), "the others were told only after the backlog");
+    QVERIFY(!teacher.take(QStringLiteral("held"), 60000).isEmpty());
 
     QCOMPARE(student.finish(), 0);
     QCOMPARE(teacher.finish(), 0);
