@@ -7,6 +7,7 @@
 
 #include "messagecatcher.h"
 #include "scopedtimescale.h"
+#include "scripteddeviceprovider.h"
 #include "testmain.h"
 #include "videotilestestsupport.h"
 
@@ -368,9 +369,11 @@ QStringList TestClassWidgetTilesTeacher::toasts() const
 }
 
 // The engine tells of the own camera as the preview starts, before the
-// join: a machine without any camera, or one whose camera cannot be
-// opened. The user is told in a toast, and from the join on the own tile
-// shows the camera off, as the others see it, not an empty picture.
+// join: a machine without any camera (as the real client meets it: the
+// device monitor lists none, nothing synthetic without the test setting),
+// or one whose camera cannot be opened. The user is told in a toast, and
+// from the join on the own tile shows the camera off, as the others see
+// it, not an empty picture.
 void TestClassWidgetTilesTeacher::ownCameraToldBeforeTheJoinIsOffFromTheJoin_data()
 {
     QTest::addColumn<bool>("anyCamera");
@@ -382,13 +385,19 @@ void TestClassWidgetTilesTeacher::ownCameraToldBeforeTheJoinIsOffFromTheJoin()
 {
     QFETCH(bool, anyCamera);
     ScopedTimeScale toastsStay(1.0);
-    QList<RtcDevice> cameras;
-    if (anyCamera)
-        cameras.append(RtcDevice { "v4l2src:/dev/video97", "USB Camera", "v4l2src", { { "device", "/dev/video97" } }, {} });
-    RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, cameras);
+    const QByteArray synthetic = qgetenv(RtcDeviceList::kSyntheticDevicesVariable);
+    if (anyCamera) {
+        RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE,
+                                  { RtcDevice { "v4l2src:/dev/video97", "USB Camera", "v4l2src", { { "device", "/dev/video97" } }, {} } });
+    } else {
+        qunsetenv(RtcDeviceList::kSyntheticDevicesVariable);
+        RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(std::make_shared<DeviceScript>()));
+    }
     agora::rtc::IRtcEngine *engine = VideoSDK::instance()->getRtcEngine();
-    const auto restore = qScopeGuard([engine] {
+    const auto restore = qScopeGuard([engine, synthetic] {
         engine->stopPreview();
+        qputenv(RtcDeviceList::kSyntheticDevicesVariable, synthetic);
+        RtcTestHooks::useDeviceProvider(nullptr);
         RtcTestHooks::resetDevices();
     });
     TeacherLoginDataEntity me;
