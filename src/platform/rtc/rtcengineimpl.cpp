@@ -7,8 +7,8 @@
 #include "rtcrelayclient.h"
 #include "rtcsoundplayer.h"
 #include "rtcstreampacket.h"
-#include "rtcvideoframe.h"
 #include "rtcurgentcalls.h"
+#include "rtcvideoframe.h"
 #include "rtcvideohub.h"
 #include "rtcvideosource.h"
 

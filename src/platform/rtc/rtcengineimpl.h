@@ -22,8 +22,8 @@
 class QThread;
 class RtcChannel;
 class RtcRelayClient;
-class RtcVideoFrame;
 class RtcUrgentCalls;
+class RtcVideoFrame;
 class RtcVideoHub;
 struct RtcDeviceChange;
 

@@ -69,6 +69,8 @@ public:
     // as one that reports an error does (a driver that hangs, a device
     // that gives nothing).
     static const int kCameraFirstPictureMs = 6000;
+    // Each later try of a camera that gave none in time waits twice as
+    // long, up to this.
     static const int kCameraFirstPictureMaxMs = 48000;
 
     // How long the camera's waits are; the constants above unless a test
@@ -101,9 +103,10 @@ public:
     void setTestView(void *view);
     // Receives each picture to send while state.send is on.
     void setSender(const std::function<void(const QImage &)> &sender);
-    // Told when the chosen camera cannot be used (nothing is sent in its
-    // place): once until it gives pictures again, and again when the camera
-    // test starts while it still fails.
+    // Told when the chosen camera cannot be used, or there is none
+    // (nothing is sent in its place): once until a camera gives pictures,
+    // and again when the camera test starts while the chosen one still
+    // fails.
     void setWarningSink(const std::function<void(const QString &)> &sink);
     // Told when the camera gives its first picture after it was opened.
     void setReadySink(const std::function<void()> &sink);
