@@ -691,6 +691,9 @@ void ClassWidget::slot_videoChannelJoinedSuccess(QString channelId, QString uid)
         tile->setStateFlag(true);
         tile->setAlertText(QString());
         tile->resetToolState(false);
+        // A camera told failed (or missing) before the join stays off.
+        if (ownCameraOff && tile == videoItemList->getCurUserWidget())
+            showOwnCameraOff(tile);
     }
 }
 
@@ -874,12 +877,16 @@ void ClassWidget::slot_cameraFailed(const QString &cameraId, const QString &why)
     qWarning().noquote() << "camera failed:" << cameraId.left(256) << why.left(512);
     showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("camerafailed")), this, toastSeconds, false);
     // Our own tile shows the camera off, as the others' tiles of us do,
-    // not the last picture it gave.
+    // not the last picture it gave; told before the join, from the join on.
+    ownCameraOff = true;
     WidgetVideoItem *mine = videoItemList->getCurUserWidget();
-    if (mine && mine->stateFlag()) {
-        mine->showCameraFailure(Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen")));
-        ownCameraOff = true;
-    }
+    if (mine && mine->stateFlag())
+        showOwnCameraOff(mine);
+}
+
+void ClassWidget::showOwnCameraOff(WidgetVideoItem *mine)
+{
+    mine->showCameraFailure(Translatelanguage::instance()->getText(QStringLiteral("cameraNotOpen")));
 }
 
 void ClassWidget::slot_cameraReady()

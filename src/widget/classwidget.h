@@ -234,6 +234,8 @@ private:
     QString rosterUid() const;
     // The MQTT logout of a re-entry has ended (well or not): enter again.
     void continueReEntry();
+    // Our own tile as the others see our camera: off.
+    static void showOwnCameraOff(WidgetVideoItem *mine);
 };
 
 #endif // CLASSWIDGET_H

@@ -3,10 +3,12 @@
 // still come after it, which are shown), one student in the
 // big video, a lesson video that takes the selection away, the audio
 // buttons, the praise count with its effect, the own tile's tool bar
-// beside the camera picture's captions, and an own camera that fails.
+// beside the camera picture's captions, and an own camera that fails or
+// is missing, also when told before the join.
 
 #include "messagecatcher.h"
 #include "scopedtimescale.h"
+#include "scripteddeviceprovider.h"
 #include "testmain.h"
 #include "videotilestestsupport.h"
 
@@ -110,8 +112,12 @@ private slots:
     void ownToolBarLeavesTheCameraCaptionsVisible();
     void ownCameraThatFailsIsToldAndShowsNothing_data();
     void ownCameraThatFailsIsToldAndShowsNothing();
+    void ownCameraToldBeforeTheJoinIsOffFromTheJoin_data();
+    void ownCameraToldBeforeTheJoinIsOffFromTheJoin();
 
 private:
+    // The texts of the toasts over the page now.
+    QStringList toasts() const;
     // The teacher's own tile in the channel, shown and bound to the local
     // camera; null when it could not be.
     WidgetVideoItem *showOwnTile();
@@ -382,12 +388,6 @@ void TestClassWidgetTilesTeacher::ownCameraThatFailsIsToldAndShowsNothing()
 
     const QString text = Translatelanguage::instance()->getText(QStringLiteral("camerafailed"));
     QVERIFY(!text.isEmpty());
-    const auto toasts = [this] {
-        QStringList texts;
-        for (const promptMessageWidget *toast : m_page->findChildren<promptMessageWidget *>())
-            texts.append(toast->shownText());
-        return texts;
-    };
     QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(text), 10000);
     own->setToolVisible(false);
     // A test card in its place would show within a few of the camera's
@@ -417,6 +417,63 @@ void TestClassWidgetTilesTeacher::ownCameraThatFailsIsToldAndShowsNothing()
     QTRY_VERIFY_WITH_TIMEOUT(!own->isVideoMuted(), 10000);
     QCOMPARE(own->alertText(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(!captionPixels(own->grab().toImage()).isEmpty(), 10000);
+}
+
+QStringList TestClassWidgetTilesTeacher::toasts() const
+{
+    QStringList texts;
+    for (const promptMessageWidget *toast : m_page->findChildren<promptMessageWidget *>())
+        texts.append(toast->shownText());
+    return texts;
+}
+
+// The engine tells of the own camera as the preview starts, before the
+// join: a machine without any camera (as the real client meets it: the
+// device monitor lists none, nothing synthetic without the test setting),
+// or one whose camera cannot be opened. The user is told in a toast, and
+// from the join on the own tile shows the camera off, as the others see
+// it, not an empty picture.
+void TestClassWidgetTilesTeacher::ownCameraToldBeforeTheJoinIsOffFromTheJoin_data()
+{
+    QTest::addColumn<bool>("anyCamera");
+    QTest::newRow("no camera at all") << false;
+    QTest::newRow("a camera that cannot be opened") << true;
+}
+
+void TestClassWidgetTilesTeacher::ownCameraToldBeforeTheJoinIsOffFromTheJoin()
+{
+    QFETCH(bool, anyCamera);
+    ScopedTimeScale toastsStay(1.0);
+    const QByteArray synthetic = qgetenv(RtcDeviceList::kSyntheticDevicesVariable);
+    if (anyCamera) {
+        RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE,
+                                  { RtcDevice { "v4l2src:/dev/video97", "USB Camera", "v4l2src", { { "device", "/dev/video97" } }, {} } });
+    } else {
+        qunsetenv(RtcDeviceList::kSyntheticDevicesVariable);
+        RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(std::make_shared<DeviceScript>()));
+    }
+    agora::rtc::IRtcEngine *engine = VideoSDK::instance()->getRtcEngine();
+    const auto restore = qScopeGuard([engine, synthetic] {
+        engine->stopPreview();
+        qputenv(RtcDeviceList::kSyntheticDevicesVariable, synthetic);
+        RtcTestHooks::useDeviceProvider(nullptr);
+        RtcTestHooks::resetDevices();
+    });
+    TeacherLoginDataEntity me;
+    me.id = QStringLiteral("900");
+    Singleton<TeacherCurrentUser>::instance()->setUserInfo(me);
+    WidgetVideoItem *own = m_page->tile(QStringLiteral("900"));
+    m_room->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_room));
+    QVERIFY(own->restoreVideoView());
+    QCOMPARE(engine->startPreview(), 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(Translatelanguage::instance()->getText(QStringLiteral("camerafailed"))), 10000);
+    QVERIFY(!own->stateFlag());
+    m_page->slot_videoChannelJoinedSuccess(QStringLiteral("10001"), QStringLiteral("900"));
+    QVERIFY(own->stateFlag());
+    QVERIFY(own->isVideoMuted());
+    QCOMPARE(own->alertText(), QStringLiteral("The camera is not open"));
 }
 
 void TestClassWidgetTilesTeacher::ownToolBarLeavesTheCameraCaptionsVisible()

@@ -7,6 +7,7 @@
 #include "rtcrelayclient.h"
 #include "rtcsoundplayer.h"
 #include "rtcstreampacket.h"
+#include "rtcurgentcalls.h"
 #include "rtcvideoframe.h"
 #include "rtcvideohub.h"
 #include "rtcvideosource.h"
@@ -165,6 +166,7 @@ RtcEngineImpl::RtcEngineImpl()
     , m_outlet(std::make_shared<RtcMediaOutlet>())
 {
     m_channel = new RtcChannel(&m_log, &m_txBytes, m_outlet);
+    m_urgent = new RtcUrgentCalls(m_channel);
     m_callbackThread->setObjectName(QStringLiteral("rtc-callback"));
     m_videoThread->setObjectName(QStringLiteral("rtc-video"));
     m_channel->moveToThread(m_callbackThread);
@@ -189,13 +191,14 @@ RtcEngineImpl::RtcEngineImpl()
                 handler.onCameraReady();
         });
     });
-    // Others see a camera that gives no pictures as one that is off.
+    // Others see a camera that gives no pictures as one that is off, at
+    // once: not behind what a busy callback thread has queued.
     m_video->setDarkSink([this](bool dark) {
         QMutexLocker lock(&m_mutex);
         if (m_released)
             return;
         RtcChannel *worker = m_channel;
-        onCallbackThread([worker, dark] { worker->setCameraDark(dark); }, false);
+        m_urgent->post([worker, dark] { worker->setCameraDark(dark); });
     });
     m_video->setWarningSink([this](const QByteArray &camera, const QString &why) {
         const QByteArray text = why.toUtf8();

@@ -22,6 +22,7 @@
 class QThread;
 class RtcChannel;
 class RtcRelayClient;
+class RtcUrgentCalls;
 class RtcVideoFrame;
 class RtcVideoHub;
 struct RtcDeviceChange;
@@ -122,6 +123,8 @@ private:
     QThread *m_callbackThread;
     QThread *m_videoThread;
     RtcChannel *m_channel;
+    // On the callback thread, a child of the channel: what must not wait.
+    RtcUrgentCalls *m_urgent;
     RtcVideoHub *m_video;
     // Decoded frames wait here as the newest of their sender: a video
     // thread that falls behind (a loaded machine, a slow render) skips

@@ -99,15 +99,16 @@ RtcVideoHub::RtcVideoHub(QObject *parent)
     , m_captureTimer(new QTimer(this))
 {
     m_cameraFirstPicture->setSingleShot(true);
-    m_cameraFirstPicture->setInterval(kCameraFirstPictureMs);
     connect(m_cameraFirstPicture, &QTimer::timeout, this, [this] {
-        if (m_camera && !m_cameraSeen)
-            cameraFailed(QStringLiteral("it gave no picture within %1 s").arg(kCameraFirstPictureMs / 1000));
+        if (!m_camera || m_cameraSeen)
+            return;
+        // A slow camera (or a busy machine) gets longer on the next try.
+        ++m_cameraLate;
+        cameraFailed(QStringLiteral("it gave no picture within %1 s").arg(m_cameraFirstPicture->interval() / 1000.0));
     });
     m_captureTimer->setInterval(1000 / RtcVideoSource::kFramesPerSecond);
     connect(m_captureTimer, &QTimer::timeout, this, &RtcVideoHub::captureTick);
     m_cameraRetry->setSingleShot(true);
-    m_cameraRetry->setInterval(kCameraRetryMs);
     connect(m_cameraRetry, &QTimer::timeout, this, &RtcVideoHub::retryCamera);
 }
 
@@ -207,6 +208,10 @@ void RtcVideoHub::setCapture(const RtcCaptureState &state)
         resetCameraFailures();
         m_syntheticSeen = false;
     }
+    // Drawn only while listed, which only the test setting does: a machine
+    // without a camera never sends a test card.
+    m_syntheticListed = RtcDeviceList::isSynthetic(state.cameraId)
+        && RtcDeviceList::contains(agora::rtc::VIDEO_CAPTURE_DEVICE, state.cameraId);
     if (!state.screen)
         m_screen = QImage();
     if (screenChanged) {
@@ -290,6 +295,15 @@ void RtcVideoHub::updateSources()
         resetCameraFailures();
         m_syntheticSeen = false;
     }
+    // No camera at all is told as one that fails, once until one gives
+    // pictures: the user learns why the others see none.
+    if (active && !m_cameraDown
+        && (camera.isEmpty() || (RtcDeviceList::isSynthetic(camera) && !m_syntheticListed))) {
+        const QString why = QStringLiteral("it is not listed");
+        warnCamera(camera, why);
+        m_cameraDown = true;
+        m_cameraWhy = why;
+    }
     // A camera that failed waits for its retry.
     if (wantCamera && !m_camera && !m_cameraRetry->isActive()) {
         RtcVideoCapture::Format format;
@@ -305,7 +319,8 @@ void RtcVideoHub::updateSources()
         } else {
             m_cameraOpen = camera;
             m_cameraSeen = false;
-            m_cameraFirstPicture->start();
+            m_cameraFirstPicture->start(int(qMin(qint64(m_times.firstPictureMs) << qMin(m_cameraLate, 10),
+                                                 qint64(m_times.firstPictureMaxMs))));
             m_cameraSize = format.size;
             m_cameraRate = format.framesPerSecond;
             // Once a streak of failures: a retry every few seconds would
@@ -385,7 +400,7 @@ void RtcVideoHub::cameraFailed(const QString &why)
 {
     const QByteArray camera = m_cameraOpen;
     if (m_cameraSeen)
-        m_cameraFlaps = m_cameraSeenSince.elapsed() < kCameraSteadyMs ? m_cameraFlaps + 1 : 0;
+        m_cameraFlaps = m_cameraSeenSince.elapsed() < m_times.steadyMs ? m_cameraFlaps + 1 : 0;
     closeCamera(true);
     cameraDown(camera, why);
     reportDark();
@@ -397,7 +412,7 @@ void RtcVideoHub::cameraDown(const QByteArray &camera, const QString &why)
         warnCamera(camera, why);
     m_cameraDown = true;
     m_cameraWhy = why;
-    m_cameraRetry->start(qMin(kCameraRetryMs << qMin(m_cameraFlaps, 5), kCameraRetryMaxMs));
+    m_cameraRetry->start(int(qMin(qint64(m_times.retryMs) << qMin(m_cameraFlaps, 10), qint64(m_times.retryMaxMs))));
 }
 
 void RtcVideoHub::retryCamera()
@@ -411,6 +426,7 @@ void RtcVideoHub::resetCameraFailures()
 {
     endCameraStreak();
     m_cameraFlaps = 0;
+    m_cameraLate = 0;
 }
 
 void RtcVideoHub::endCameraStreak()
@@ -439,9 +455,11 @@ void RtcVideoHub::reportDark()
 
 void RtcVideoHub::warnCamera(const QByteArray &camera, const QString &why)
 {
-    const QString text = QStringLiteral("the camera \"%1\" (%2) cannot be used: %3; nothing is sent in its place")
-                             .arg(QString::fromUtf8(RtcDeviceList::nameOf(agora::rtc::VIDEO_CAPTURE_DEVICE, camera)),
-                                  QString::fromUtf8(camera), why);
+    const QString text = camera.isEmpty()
+        ? QStringLiteral("no camera can be used: the machine has none; nothing is sent in its place")
+        : QStringLiteral("the camera \"%1\" (%2) cannot be used: %3; nothing is sent in its place")
+              .arg(QString::fromUtf8(RtcDeviceList::nameOf(agora::rtc::VIDEO_CAPTURE_DEVICE, camera)),
+                   QString::fromUtf8(camera), why);
     if (m_log)
         m_log->write(QStringLiteral("video: ") + text);
     if (m_warningSink)
@@ -517,11 +535,12 @@ void RtcVideoHub::captureTick()
         camera = m_camera->latest();
         if (!camera.isNull() && !m_cameraSeen) {
             m_cameraSeen = true;
+            m_cameraLate = 0;
             m_cameraSeenSince.start();
             m_cameraFirstPicture->stop();
             cameraGivesPictures(m_cameraOpen);
         }
-    } else if (!m_capture.cameraId.isEmpty() && RtcDeviceList::isSynthetic(m_capture.cameraId)) {
+    } else if (m_syntheticListed) {
         camera = RtcVideoSource::syntheticFrame(m_frameNumber++, m_capture.userId, m_capture.cameraName);
         if (!m_syntheticSeen) {
             m_syntheticSeen = true;

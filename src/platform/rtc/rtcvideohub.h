@@ -42,13 +42,17 @@ struct RtcCaptureState
 // our own pictures: the chosen camera or, while it is shared, the screen.
 // Without pictures from the camera (none, failed, still opening) nothing
 // is shown or sent in their place; the synthetic picture is drawn only for
-// the synthetic camera, which only the test setting lists. A camera that
-// failed (or that opened and gave no picture within kCameraFirstPictureMs)
-// is tried again every kCameraRetryMs until it gives pictures, so
-// one that comes back (plugged in again, freed by another program) is
-// used again by itself; one that keeps failing soon after its first
-// picture waits twice as long each time, up to kCameraRetryMaxMs (each
-// such turn tells the others of the camera off and on again). Every public
+// the synthetic camera while it is listed, which only the test setting
+// does. A machine without a camera is told as a camera that fails. A
+// camera that failed (or that opened and gave no picture within
+// kCameraFirstPictureMs) is tried again every kCameraRetryMs until it
+// gives pictures, so one that comes back (plugged in again, freed by
+// another program) is used again by itself; each try of one that gave no
+// picture in time waits twice as long for it, up to
+// kCameraFirstPictureMaxMs, so a slow camera is used in the end; one that
+// keeps failing soon after its first picture waits twice as long each
+// time, up to kCameraRetryMaxMs (each such turn tells the others of the
+// camera off and on again). Every public
 // operation is called on the video thread. Pictures are made and handed on
 // only while the application lives: once its destructor runs the hub shows
 // and sends nothing more, and its bindings can still be released.
@@ -65,10 +69,25 @@ public:
     // as one that reports an error does (a driver that hangs, a device
     // that gives nothing).
     static const int kCameraFirstPictureMs = 6000;
+    // Each later try of a camera that gave none in time waits twice as
+    // long, up to this.
+    static const int kCameraFirstPictureMaxMs = 48000;
+
+    // How long the camera's waits are; the constants above unless a test
+    // sets others.
+    struct CameraTimes
+    {
+        int retryMs = kCameraRetryMs;
+        int retryMaxMs = kCameraRetryMaxMs;
+        int steadyMs = kCameraSteadyMs;
+        int firstPictureMs = kCameraFirstPictureMs;
+        int firstPictureMaxMs = kCameraFirstPictureMaxMs;
+    };
 
     explicit RtcVideoHub(QObject *parent = nullptr);
     ~RtcVideoHub() override;
 
+    void setCameraTimes(const CameraTimes &times) { m_times = times; }
     void setFactory(agora::media::IExternalVideoRenderFactory *factory);
     void setLog(RtcEngineLog *log) { m_log = log; }
     // Binds view to the video of uid (0: the local user); a null view, or
@@ -84,9 +103,10 @@ public:
     void setTestView(void *view);
     // Receives each picture to send while state.send is on.
     void setSender(const std::function<void(const QImage &)> &sender);
-    // Told when the chosen camera cannot be used (nothing is sent in its
-    // place): once until it gives pictures again, and again when the camera
-    // test starts while it still fails. camera is the chosen camera's id.
+    // Told when the chosen camera cannot be used, or there is none
+    // (nothing is sent in its place; camera is then empty): once until a
+    // camera gives pictures, and again when the camera test starts while
+    // the chosen one still fails. camera is the chosen camera's id.
     void setWarningSink(const std::function<void(const QByteArray &camera, const QString &why)> &sink);
     // Told when the camera gives its first picture after it was opened,
     // and again (again true) when the camera test starts while it gives
@@ -158,6 +178,7 @@ private:
     bool m_cameraSeen = false; // m_camera gave a picture
     QElapsedTimer m_cameraSeenSince;
     int m_cameraFlaps = 0; // failures in a row soon after a first picture
+    int m_cameraLate = 0;  // tries in a row that gave no picture in time
     // The chosen camera failed and has given no picture since; the retry
     // timer runs while it is not tried.
     bool m_cameraDown = false;
@@ -165,6 +186,8 @@ private:
     QTimer *m_cameraRetry;
     QTimer *m_cameraFirstPicture; // runs while m_camera has given none
     bool m_syntheticSeen = false;
+    bool m_syntheticListed = false; // the chosen synthetic camera is listed
+    CameraTimes m_times;
     QSize m_cameraSize;        // the format m_camera gives
     int m_cameraRate = 0;
     RtcVideoCapture *m_screenCapture = nullptr;

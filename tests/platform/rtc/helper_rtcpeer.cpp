@@ -10,8 +10,12 @@
 //   screen                       -> screen-result <rc>: sends the screen instead
 //   screen-stop                  -> screen-stop-result <rc>: the camera again
 //   camera <id>                  -> camera-result <rc>: captures that camera from now on
-//   plug-camera                  -> plug-camera-result <0|1>: the synthetic camera plugged in
+//   plug-camera                  -> plug-camera-result <0|1>: the synthetic camera plugged in; with
+//                                   --no-cameras the machine's camera kBallCamera
 //   mutevideo <0|1>              -> mutevideo-result <rc>: stops (1) or resumes sending pictures
+//   hold <count> <ms>            -> hold-result 0 at once, "held" later: queues count pieces of work
+//                                   of ms each on the engine's callback thread (a busy machine's
+//                                   backlog); the last one says "held"
 //   paint <#rrggbb>              -> painted, once a window of that colour covers the screen
 //   bind <uid>                   -> bind-result <rc>: shows uid's video
 //   unbind <uid>                 -> unbind-result <rc>: shows it no more
@@ -61,7 +65,9 @@
 // kMissingCamera (a V4L2 device that is not there) and kSilentCamera (one
 // that opens and gives nothing), listed in that order]
 // [--display-camera <X display>: with --cameras, RtcCameras::displayCamera
-// after them] [--no-cameras: the machine has no camera at all]
+// after them] [--no-cameras: the machine has no camera at all (its device
+// monitor lists none); the synthetic ones only where the environment
+// asks for them, as in the real client]
 
 #include "platform/rtc/mediaengine.h"
 #include "platform/rtc/rtcdevice.h"
@@ -73,6 +79,7 @@
 #include <QAtomicInt>
 #include <QColor>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QAtomicInteger>
 #include <QHash>
@@ -298,6 +305,7 @@ int main(int argc, char *argv[])
     const QString janus = option(arguments, QStringLiteral("--janus"));
     const int tone = option(arguments, QStringLiteral("--tone"), QStringLiteral("0")).toInt();
     const QByteArray speaker = option(arguments, QStringLiteral("--speaker")).toUtf8();
+    std::shared_ptr<DeviceScript> noCameras;
     if (arguments.contains(QStringLiteral("--cameras"))) {
         auto script = std::make_shared<DeviceScript>();
         for (const RtcDevice &camera : RtcCameras::scripted())
@@ -307,7 +315,8 @@ int main(int argc, char *argv[])
             script->initial << DeviceScript::added(agora::rtc::VIDEO_CAPTURE_DEVICE, RtcCameras::displayCamera(display));
         RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(script));
     } else if (arguments.contains(QStringLiteral("--no-cameras"))) {
-        RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, {});
+        noCameras = std::make_shared<DeviceScript>();
+        RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(noCameras));
     } else {
         // The synthetic camera only: a machine's own camera is no test's.
         RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "lessonry-synthetic-camera", "Lessonry Test Camera" } });
@@ -451,9 +460,27 @@ int main(int argc, char *argv[])
                 char id[agora::rtc::MAX_DEVICE_ID_LENGTH] = {};
                 qstrncpy(id, line.section(QLatin1Char(' '), 1, 1).toUtf8().constData(), sizeof id);
                 say(QStringLiteral("camera-result %1").arg(devices->setDevice(id)));
+            } else if (command == QLatin1String("hold")) {
+                const int count = line.section(QLatin1Char(' '), 1, 1).toInt();
+                const int ms = line.section(QLatin1Char(' '), 2, 2).toInt();
+                for (int i = 0; i < count; ++i) {
+                    const bool last = i == count - 1;
+                    RtcTestHooks::runOnCallbackThread(engine, [ms, last](agora::rtc::IRtcEngineEventHandler &) {
+                        QElapsedTimer busy;
+                        busy.start();
+                        while (busy.elapsed() < ms) {
+                        }
+                        if (last)
+                            say(QStringLiteral("held"));
+                    });
+                }
+                say(QStringLiteral("hold-result 0"));
             } else if (command == QLatin1String("plug-camera")) {
-                const bool plugged = RtcTestHooks::plugDevice(engine, agora::rtc::VIDEO_CAPTURE_DEVICE,
-                                                              { "lessonry-synthetic-camera", "Lessonry Test Camera" });
+                const RtcDevice ball = RtcCameras::scripted().first();
+                const bool plugged = noCameras
+                    ? noCameras->send({ DeviceScript::added(agora::rtc::VIDEO_CAPTURE_DEVICE, ball) })
+                    : RtcTestHooks::plugDevice(engine, agora::rtc::VIDEO_CAPTURE_DEVICE,
+                                               { "lessonry-synthetic-camera", "Lessonry Test Camera" });
                 say(QStringLiteral("plug-camera-result %1").arg(plugged ? 1 : 0));
             } else if (command == QLatin1String("profile")) {
                 say(QStringLiteral("profile-result %1").arg(engine->setVideoProfile(line.section(QLatin1Char(' '), 1, 1).toInt(), false)));

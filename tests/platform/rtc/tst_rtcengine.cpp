@@ -334,7 +334,6 @@ private slots:
     void recordingTestShowsTheMicrophonesOwnLevel();
     void recordingTestOfAMicrophoneMovedAwayFails();
     void logFileRecordsTheChannel();
-    void cameraThatKeepsFailingIsTriedLessOften();
     void rendersAreMadeFedAndReleasedOnTheVideoThread();
     void framesForASlowRenderWaitAsTheNewestOnly();
     void hooksRunOnTheCallbackThreadAndNothingComesAfterRelease();
@@ -1326,35 +1325,6 @@ void TestRtcEngine::logFileRecordsTheChannel()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("joined channel logged"));
-}
-
-// A camera that gives a few pictures and then stops (a loose cable), over
-// and over: each time it is opened again by itself, told ready and failed,
-// but the waits between grow (2 s doubled per turn: 4 s, then 8 s), so the
-// others are not told of it going off and on every few seconds.
-void TestRtcEngine::cameraThatKeepsFailingIsTriedLessOften()
-{
-    // One second of pictures at 30 a second, then the source ends.
-    RtcDeviceList::setDevices(rtc::VIDEO_CAPTURE_DEVICE,
-                              { RtcDevice { "videotestsrc:loose", "Loose camera", "videotestsrc",
-                                            { { "is-live", "true" }, { "num-buffers", "30" } }, {} } });
-    const auto reset = qScopeGuard([] { RtcTestHooks::resetDevices(); });
-    RecordingHandler handler;
-    LocalEngine local(&handler);
-    QCOMPARE(local.engine->startPreview(), 0);
-    QElapsedTimer clock;
-    clock.start();
-    QList<qint64> ready;
-    for (int turn = 1; turn <= 3; ++turn) {
-        QTRY_VERIFY_WITH_TIMEOUT(handler.count(QStringLiteral("camera-ready")) >= turn, 30000);
-        ready.append(clock.elapsed());
-        QTRY_VERIFY_WITH_TIMEOUT(handler.count(QStringLiteral("warning %1").arg(rtc::WARN_CAMERA_FAILED)) >= turn, 10000);
-    }
-    // A timer fires no earlier than 5 % before its time; the second of
-    // pictures comes on top.
-    QVERIFY2(ready.at(1) - ready.at(0) >= 3800, qPrintable(QString::number(ready.at(1) - ready.at(0))));
-    QVERIFY2(ready.at(2) - ready.at(1) >= 7600, qPrintable(QString::number(ready.at(2) - ready.at(1))));
-    QCOMPARE(local.engine->stopPreview(), 0);
 }
 
 void TestRtcEngine::rendersAreMadeFedAndReleasedOnTheVideoThread()

@@ -38,6 +38,7 @@ private slots:
     void chosenCameraIsSent_data();
     void chosenCameraIsSent();
     void cameraThatComesBackIsUsedAgain();
+    void failedCameraIsToldAtOnce();
     void noCameraSendsNothing();
     void sharedScreenReplacesTheCamera();
     void mutedCameraIsTold();
@@ -377,13 +378,47 @@ void TestRtcVideo::cameraThatComesBackIsUsedAgain()
     QCOMPARE(teacher.finish(), 0);
 }
 
-// A machine without any camera: its user's pictures are never sent (no
-// test card), and the others see a camera that is off. A camera plugged
-// in mid-lesson is used without anybody choosing it.
+// A camera that fails is told to the others as off at once, not after the
+// work a busy machine has queued on the engine's callback thread (there
+// ten seconds of it: the teacher says "held" once it is done).
+void TestRtcVideo::failedCameraIsToldAtOnce()
+{
+    RtcPeerProcess teacher(m_broker.port(), 30001);
+    RtcPeerProcess student(m_broker.port(), 20001);
+    for (RtcPeerProcess *peer : { &teacher, &student }) {
+        peer->setMedia(m_janus.url());
+        peer->setCameras();
+        QVERIFY(peer->start());
+    }
+    QVERIFY(sendAndShow(teacher, student, QStringLiteral("camera-at-once")));
+    QTRY_VERIFY_WITH_TIMEOUT(shows(student, 30001, QColor::fromRgb(RtcCameras::kBallBackground)), 20000);
+
+    teacher.command(QStringLiteral("hold 250 40"));
+    QCOMPARE(teacher.take(QStringLiteral("hold-result")), QStringLiteral("hold-result 0"));
+    teacher.command(QStringLiteral("camera %1").arg(QLatin1String(RtcCameras::kMissingCamera)));
+    QCOMPARE(teacher.take(QStringLiteral("camera-result")), QStringLiteral("camera-result 0"));
+    QCOMPARE(student.take(QStringLiteral("user-mute-video"), 10000), QStringLiteral("user-mute-video 30001 1"));
+    // The answer to a command comes after whatever the teacher said before.
+    QVERIFY(frames(teacher, 20001) >= 0);
+    QVERIFY2(!teacher.lines().contains(QStringLiteral("held")), "the others were told only after the backlog");
+    QVERIFY(!teacher.take(QStringLiteral("held"), 60000).isEmpty());
+
+    QCOMPARE(student.finish(), 0);
+    QCOMPARE(teacher.finish(), 0);
+}
+
+// A machine without any camera, as the real client meets it (its device
+// monitor lists none, and nothing synthetic is listed without the test
+// setting): its user is told, its pictures are never sent (no test card),
+// and the others see a camera that is off. A camera plugged in mid-lesson
+// is used without anybody choosing it.
 void TestRtcVideo::noCameraSendsNothing()
 {
     RtcPeerProcess teacher(m_broker.port(), 30001);
     RtcPeerProcess student(m_broker.port(), 20001);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LESSONRY_SYNTHETIC_DEVICES"));
+    teacher.process().setProcessEnvironment(environment);
     teacher.setMedia(m_janus.url());
     teacher.addArguments({ QStringLiteral("--no-cameras") });
     student.setMedia(m_janus.url());
@@ -392,6 +427,8 @@ void TestRtcVideo::noCameraSendsNothing()
     QVERIFY(student.start());
     QVERIFY(sendAndShow(teacher, student, QStringLiteral("camera-none")));
     QCOMPARE(student.take(QStringLiteral("user-mute-video 30001"), 10000), QStringLiteral("user-mute-video 30001 1"));
+    const QString warning = teacher.take(QStringLiteral("warning "), 10000);
+    QVERIFY2(warning.startsWith(QStringLiteral("warning 1501 no camera")), qPrintable(warning));
 
     QVERIFY(sendsNoPictures(teacher));
     QVERIFY(receivesNoPictures(student, teacher, 30001));
@@ -404,7 +441,9 @@ void TestRtcVideo::noCameraSendsNothing()
     QVERIFY(!teacher.take(QStringLiteral("camera-ready"), 10000).isEmpty());
     QCOMPARE(student.take(QStringLiteral("user-mute-video"), 10000), QStringLiteral("user-mute-video 30001 0"));
     QVERIFY(student.take(QStringLiteral("first-frame 30001"), 20000).startsWith(QStringLiteral("first-frame 30001 ")));
-    QTRY_VERIFY_WITH_TIMEOUT(showsBars(student, 30001), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(student, 30001, QColor::fromRgb(RtcCameras::kBallBackground)), 15000);
+    // Told once.
+    QVERIFY(teacher.take(QStringLiteral("warning "), 1).isEmpty());
 
     QCOMPARE(student.finish(), 0);
     QCOMPARE(teacher.finish(), 0);
