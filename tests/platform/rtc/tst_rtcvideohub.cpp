@@ -72,6 +72,7 @@ struct Told
     QElapsedTimer clock;
     QList<qint64> warnings;
     QStringList warningTexts;
+    QList<QByteArray> warningCameras;
     QList<qint64> ready;
     QList<bool> dark;
     int pictures = 0;
@@ -79,11 +80,15 @@ struct Told
     void listen(RtcVideoHub &hub)
     {
         clock.start();
-        hub.setWarningSink([this](const QString &why) {
+        hub.setWarningSink([this](const QByteArray &camera, const QString &why) {
             warnings.append(clock.elapsed());
             warningTexts.append(why);
+            warningCameras.append(camera);
         });
-        hub.setReadySink([this] { ready.append(clock.elapsed()); });
+        hub.setReadySink([this](const QByteArray &, bool again) {
+            if (!again)
+                ready.append(clock.elapsed());
+        });
         hub.setDarkSink([this](bool now) { dark.append(now); });
         hub.setSender([this](const QImage &) { ++pictures; });
     }
@@ -163,6 +168,8 @@ void TestRtcVideoHub::withoutAListedCameraNothingIsSent()
     }
     QTRY_COMPARE(told.warnings.size(), 1);
     QVERIFY2(told.warningTexts.first().contains(warning), qPrintable(told.warningTexts.first()));
+    // The warning names the camera chosen (none: no id).
+    QCOMPARE(told.warningCameras.first(), chosen);
     QCOMPARE(told.dark, QList<bool>({ true }));
     // A picture in its place would be sent at the next of 15 ticks a second.
     QVERIFY(!QTest::qWaitFor([&told] { return told.pictures > 0 || told.warnings.size() > 1; }, 1000));
