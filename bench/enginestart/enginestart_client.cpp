@@ -9,17 +9,21 @@
 //
 // (the times since the sign-in) and ends.
 //
-//     bench_enginestart_client background|gui <class> <phone> <password>
+//     bench_enginestart_client background|gui|settings <class> <phone> <password>
 //
 // (the login it signs in with is saved first, as a user's earlier one).
-// "gui" is the peer: the same start with GStreamer started on the GUI
+// "gui" is a peer: the same start with GStreamer started on the GUI
 // thread as soon as the engine is made, as the engine did before.
+// "settings" is another: the same start with each change of the settings
+// store (the user id and the saved login at the sign-in) written and
+// synced to disk on the GUI thread, as the store did before.
 #include "mgr/appmainloop.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "utility/appdirs.h"
 #include "utility/globalconstants.h"
 #include "utility/possibleidutil.h"
+#include "utility/settingsstore.h"
 #include "widget/widgetclassroom.h"
 
 #include <QApplication>
@@ -177,7 +181,7 @@ private:
 int main(int argc, char *argv[])
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s background|gui <class> <phone> <password>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s background|gui|settings <class> <phone> <password>\n", argv[0]);
         return 2;
     }
     const bool peer = QByteArray(argv[1]) == "gui";
@@ -190,6 +194,8 @@ int main(int argc, char *argv[])
                                                   R"("shouldAutoLogin":0,"avatarUrl":""})")
                                        .arg(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4])));
     }
+    if (QByteArray(argv[1]) == "settings")
+        SettingsStore::instance().setWriteBehind(false);
     // The client reads the restart argument as its first one.
     QByteArray restart = "AppRestart:" + QByteArray(argv[2]);
     char *clientArgv[] = { argv[0], restart.data(), nullptr };
