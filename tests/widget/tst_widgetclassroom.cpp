@@ -13,6 +13,7 @@
 #include "biz/im/agora/videosdk.h"
 #include "mgr/appcontext.h"
 #include "mgr/apprestart.h"
+#include "mgr/message/classordergate.h"
 #include "mgr/signalqueuemgr.h"
 #include "utility/durations.h"
 #include "utility/noticeboxpacer.h"
@@ -78,6 +79,8 @@ private slots:
     void buildsTheStudentsPages();
     void pagesAreBuiltInTurns();
     void pagesAskedForAreBuiltAtOnce();
+    void closedWindowBuildsNoMore_data();
+    void closedWindowBuildsNoMore();
     void startKeepsTheClass();
     void videoProfileFromTheClassInfo_data();
     void videoProfileFromTheClassInfo();
@@ -162,14 +165,45 @@ void TestWidgetClassRoom::pagesAskedForAreBuiltAtOnce()
     TestUtil::drainEvents();
     QCOMPARE(started, 1);
     QCOMPARE(room->modes().size(), 2);
+}
 
-    // A window closed while it builds builds no more.
+void TestWidgetClassRoom::closedWindowBuildsNoMore_data()
+{
+    // What reaches the window after it was closed, before it is deleted.
+    QTest::addColumn<QString>("event");
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("a join") << QStringLiteral("join");
+    QTest::newRow("a leave") << QStringLiteral("leave");
+    QTest::newRow("the teacher's mode order") << QStringLiteral("order");
+    QTest::newRow("a switch of mode") << QStringLiteral("switch");
+}
+
+// A window closed while it builds builds no more, whatever reaches it
+// before it is deleted. Another window made right after it and left open
+// shows when its steps would have ended.
+void TestWidgetClassRoom::closedWindowBuildsNoMore()
+{
+    QFETCH(QString, event);
     QPointer<WidgetClassRoom> closing(new WidgetClassRoom);
     closing->setAttribute(Qt::WA_DeleteOnClose, false);
+    QScopedPointer<WidgetClassRoom> open(new WidgetClassRoom);
     closing->close();
+    if (event == QLatin1String("join")) {
+        emit VideoSDK::instance()->signal_UserJoined(QStringLiteral("30001"));
+    } else if (event == QLatin1String("leave")) {
+        emit VideoSDK::instance()->signal_UserLeft(QStringLiteral("30001"), false);
+    } else if (event == QLatin1String("order")) {
+        ClassModelControl control;
+        control.type = WidgetClassMode::PrizeMode;
+        emit ClassOrderGate::instance()->signal_receiveClassModelControl(ImMsgInfo(), control);
+    } else if (event == QLatin1String("switch")) {
+        emit SignalQueueMgr::instance()->signal_switchClassMode(WidgetClassMode::PrizeMode);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(open->isBuilt(), 20000);
     TestUtil::drainEvents();
     QVERIFY(closing);
     QVERIFY(!closing->isBuilt());
+    QVERIFY(!closing->findChild<ClassWidget *>());
     delete closing;
 }
 
