@@ -436,8 +436,8 @@ void TestWidgetClassRoom::cleanup()
 void TestWidgetClassRoom::networkBanner_data()
 {
     // Reports in order: 'r'/'R' the RTC engine lost/connected, 's'/'S' the
-    // signalling service lost/connected, 'm'/'M' the sound and pictures
-    // lost/connected. What the banner says: "" hidden, "unreachable" the
+    // signalling service lost/connected, 'q'/'Q' MQTT lost/connected,
+    // 'm'/'M' the sound and pictures lost/connected. What the banner says: "" hidden, "unreachable" the
     // class never connected, "lost" the network lost, "media" the sound
     // and pictures away, "back" them back.
     QTest::addColumn<QString>("reports");
@@ -445,7 +445,21 @@ void TestWidgetClassRoom::networkBanner_data()
     QTest::newRow("nothing reported") << QString() << "";
     QTest::newRow("rtc lost at once") << QStringLiteral("r") << "unreachable";
     QTest::newRow("signalling lost at once") << QStringLiteral("s") << "unreachable";
-    QTest::newRow("rtc lost, signalling connected") << QStringLiteral("rS") << "";
+    QTest::newRow("rtc lost, signalling connected") << QStringLiteral("rS") << "lost";
+    QTest::newRow("signalling lost, rtc connected") << QStringLiteral("sR") << "lost";
+    QTest::newRow("mqtt lost at once") << QStringLiteral("q") << "unreachable";
+    // Each service away alone shows the loss, and the loss stays until
+    // the last of them is back, whichever it is.
+    QTest::newRow("all connected") << QStringLiteral("RSQ") << "";
+    QTest::newRow("rtc away alone") << QStringLiteral("RSQr") << "lost";
+    QTest::newRow("signalling away alone") << QStringLiteral("RSQs") << "lost";
+    QTest::newRow("mqtt away alone") << QStringLiteral("RSQq") << "lost";
+    QTest::newRow("all away, rtc still") << QStringLiteral("RSQrsqSQ") << "lost";
+    QTest::newRow("all away, signalling still") << QStringLiteral("RSQrsqRQ") << "lost";
+    QTest::newRow("all away, mqtt still") << QStringLiteral("RSQrsqRS") << "lost";
+    QTest::newRow("all away, rtc last back") << QStringLiteral("RSQrsqSQR") << "";
+    QTest::newRow("all away, signalling last back") << QStringLiteral("RSQrsqRQS") << "";
+    QTest::newRow("all away, mqtt last back") << QStringLiteral("RSQrsqRSQ") << "";
     QTest::newRow("lost twice") << QStringLiteral("rr") << "unreachable";
     QTest::newRow("connected, then lost") << QStringLiteral("Rr") << "lost";
     QTest::newRow("lost, back, lost") << QStringLiteral("rRs") << "lost";
@@ -477,6 +491,8 @@ void TestWidgetClassRoom::networkBanner()
         switch (report.toLower().unicode()) {
         case 'r': emit VideoSDK::instance()->signal_networkStatusChanged(connected); break;
         case 's': emit AgoraLoginMgr::instance()->signal_networkStatusChanged(connected); break;
+        // The page passes MQTT's sign-ins and losses on once it has signed in.
+        case 'q': banner->slot_mqttStatusChanged(connected); break;
         default: emit VideoSDK::instance()->signal_mediaConnectionChanged(connected); break;
         }
     }
@@ -491,9 +507,13 @@ void TestWidgetClassRoom::networkBanner()
     QCOMPARE(banner->shownText(), texts.value(says));
     QCOMPARE(banner->isVisible(), !says.isEmpty());
     if (!says.isEmpty()) {
-        // Over the top of the class page, its full width.
+        // Over the top of the class page, its full width, and opaque: the
+        // board's top bar under it does not show through.
         QCOMPARE(banner->geometry().topLeft(), QPoint(0, 0));
         QCOMPARE(banner->width(), room->classWidget()->width());
+        auto *fill = banner->findChild<QWidget *>(QStringLiteral("widget"));
+        QVERIFY(fill);
+        QCOMPARE(fill->palette().color(fill->backgroundRole()).alpha(), 255);
     }
     // The return of the sound and pictures is said for a moment only.
     if (says == QLatin1String("back"))
