@@ -15,7 +15,9 @@
 // Per start: the GUI thread's longest turn (how late a 10 ms timer fired,
 // in ms), the turns over 50 ms, when the classroom was shown and when
 // GStreamer had started (ms after the sign-in), the freeze dumps the
-// watchdog wrote, and when the engine was ready (ms after the sign-in: its
+// watchdog wrote, how late the turn that held the sign-in was (the one
+// that took the login's answer over and saved the user id and the login),
+// and when the engine was ready (ms after the sign-in: its
 // library opened on a worker thread, then the engine made and set up on
 // the GUI thread; wall time, waits for a core included, not the GUI
 // thread's own work). Each late turn is listed with when it ended. Goal: longest turn within 50 ms on a quiet machine, and
@@ -51,6 +53,9 @@ struct Start
     double classroomMs = -1;
     double gstreamerMs = -1;
     int dumps = 0;
+    // How late the turn that held the sign-in (the login's answer taken
+    // over, the user id and the login saved) let the timer fire, in ms.
+    double signInTurnMs = -1;
     // When the engine was ready, ms after the sign-in (its library opened
     // on a worker, the engine made and set up), from the client's start-up
     // trace: wall time between two marks.
@@ -126,13 +131,14 @@ Start startOnce(const QString &program, const QString &mode, const QString &serv
     const qint64 signedIn = traceStep(errors, "signed-in");
     const qint64 engine = traceStep(errors, "rtc-engine");
     const QList<QByteArray> words = output.mid(output.indexOf("result")).split('\n').value(0).split(' ');
-    if (words.size() == 6 && words.at(1) != "failed") {
+    if (words.size() == 7 && words.at(1) != "failed") {
         start.ok = true;
         start.longestMs = words.at(1).toDouble();
         start.over50 = words.at(2).toInt();
         start.classroomMs = words.at(3).toDouble();
         start.gstreamerMs = words.at(4).toDouble();
         start.dumps = words.at(5).toInt();
+        start.signInTurnMs = words.at(6).toDouble();
         if (signedIn >= 0 && engine >= signedIn)
             start.engineReadyMs = (engine - signedIn) / 1e3;
     } else {
@@ -170,13 +176,13 @@ int main(int argc, char *argv[])
     std::printf("== student client from sign-in to classroom, GStreamer's registry cold, %d busy threads beside it "
                 "(%d cores), load %s at the start\n",
                 busy, QThread::idealThreadCount(), loadAverage().constData());
-    std::printf("%-6s %-28s %8s %6s %10s %10s %6s %10s\n", "round", "start", "longest", ">50ms", "classroom",
-                "GStreamer", "dumps", "engine at");
+    std::printf("%-6s %-28s %8s %8s %6s %10s %10s %6s %10s\n", "round", "start", "sign-in", "longest", ">50ms",
+                "classroom", "GStreamer", "dumps", "engine at");
     const char *kModes[] = { "background", "gui", "settings" };
     const char *kNames[] = { "as it is", "GStreamer on GUI (peer)", "settings on GUI (peer)" };
     const int kModeCount = 3;
-    std::vector<double> longest[kModeCount], classroom[kModeCount], gstreamer[kModeCount], engine[kModeCount],
-        ratios[kModeCount];
+    std::vector<double> signIn[kModeCount], longest[kModeCount], classroom[kModeCount], gstreamer[kModeCount],
+        engine[kModeCount], ratios[kModeCount];
     int dumps[kModeCount] = { 0, 0, 0 };
     int failed = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -190,9 +196,10 @@ int main(int argc, char *argv[])
                 ++failed;
                 continue;
             }
-            std::printf("%-6d %-28s %6.1f ms %6d %7.0f ms %7.0f ms %6d %7.1f ms\n", round + 1, kNames[which],
-                        s.longestMs, s.over50, s.classroomMs, s.gstreamerMs, s.dumps, s.engineReadyMs);
+            std::printf("%-6d %-28s %6.1f ms %6.1f ms %6d %7.0f ms %7.0f ms %6d %7.1f ms\n", round + 1, kNames[which],
+                        s.signInTurnMs, s.longestMs, s.over50, s.classroomMs, s.gstreamerMs, s.dumps, s.engineReadyMs);
             std::fflush(stdout);
+            signIn[which].push_back(s.signInTurnMs);
             longest[which].push_back(s.longestMs);
             classroom[which].push_back(s.classroomMs);
             gstreamer[which].push_back(s.gstreamerMs);
@@ -211,9 +218,10 @@ int main(int argc, char *argv[])
     for (int which = 0; which < kModeCount; ++which) {
         if (longest[which].empty())
             continue;
-        std::printf("%-24s longest turn median %.1f ms (most %.1f), classroom after %.0f ms, GStreamer "
-                    "after %.0f ms, freeze dumps %d; engine ready after %.0f ms\n",
-                    kNames[which], median(longest[which]),
+        std::printf("%-24s sign-in turn median %.1f ms (most %.1f), longest turn median %.1f ms (most %.1f), "
+                    "classroom after %.0f ms, GStreamer after %.0f ms, freeze dumps %d; engine ready after %.0f ms\n",
+                    kNames[which], median(signIn[which]), *std::max_element(signIn[which].begin(), signIn[which].end()),
+                    median(longest[which]),
                     *std::max_element(longest[which].begin(), longest[which].end()), median(classroom[which]),
                     median(gstreamer[which]), dumps[which], median(engine[which]));
     }

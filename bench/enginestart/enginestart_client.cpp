@@ -5,9 +5,10 @@
 // each turn let it fire, from the sign-in until the classroom is shown and
 // GStreamer has started; then the client prints
 //
-//     result <longest ms> <turns over 50 ms> <classroom ms> <gstreamer ms> <freeze dumps>
+//     result <longest ms> <turns over 50 ms> <classroom ms> <gstreamer ms> <freeze dumps> <sign-in turn ms>
 //
-// (the times since the sign-in) and ends.
+// (the times since the sign-in; the last how late the turn that held the
+// sign-in let the timer fire) and ends.
 //
 //     bench_enginestart_client background|gui|settings <class> <phone> <password>
 //
@@ -133,6 +134,8 @@ private:
             startGstreamerHere();
         }
         // The turn that held the sign-in counts.
+        if (m_signInTurnMs < 0)
+            m_signInTurnMs = lateMs;
         m_longestMs = qMax(m_longestMs, lateMs);
         if (lateMs > 50) {
             ++m_over50;
@@ -155,7 +158,8 @@ private:
     {
         m_tick.stop();
         if (reached)
-            std::printf("result %.1f %d %.0f %.0f %d\n", m_longestMs, m_over50, m_classroomMs, m_gstreamerMs, frozenDumps());
+            std::printf("result %.1f %d %.0f %.0f %d %.1f\n", m_longestMs, m_over50, m_classroomMs, m_gstreamerMs,
+                        frozenDumps(), m_signInTurnMs);
         else
             std::printf("result failed (signed in: %s, classroom: %s, GStreamer: %s)\n", m_signedInNs >= 0 ? "yes" : "no",
                         m_classroomMs >= 0 ? "yes" : "no", m_gstreamerMs >= 0 ? "yes" : "no");
@@ -171,6 +175,7 @@ private:
     qint64 m_last = 0;
     qint64 m_signedInNs = -1;
     double m_longestMs = 0;
+    double m_signInTurnMs = -1;
     int m_over50 = 0;
     double m_classroomMs = -1;
     double m_gstreamerMs = -1;
