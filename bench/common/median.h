@@ -3,15 +3,18 @@
 
 #include <algorithm>
 
-// The middle one of a benchmark's figures (the upper middle one of an even
-// count); 0 for none.
+// The median of a benchmark's figures: the middle one, or the mean of the
+// two middle ones of an even count; 0 for none.
 template<typename Values>
 double median(Values values)
 {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t middle = values.size() / 2;
+    if (values.size() % 2 == 1)
+        return values[middle];
+    return (double(values[middle - 1]) + double(values[middle])) / 2;
 }
 
 #endif // MEDIAN_H

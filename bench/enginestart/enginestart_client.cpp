@@ -5,21 +5,26 @@
 // each turn let it fire, from the sign-in until the classroom is shown and
 // GStreamer has started; then the client prints
 //
-//     result <longest ms> <turns over 50 ms> <classroom ms> <gstreamer ms> <freeze dumps>
+//     result <longest ms> <turns over 50 ms> <classroom ms> <gstreamer ms> <freeze dumps> <sign-in turn ms>
 //
-// (the times since the sign-in) and ends.
+// (the times since the sign-in; the last how late the turn that held the
+// sign-in let the timer fire) and ends.
 //
-//     bench_enginestart_client background|gui <class> <phone> <password>
+//     bench_enginestart_client background|gui|settings <class> <phone> <password>
 //
 // (the login it signs in with is saved first, as a user's earlier one).
-// "gui" is the peer: the same start with GStreamer started on the GUI
+// "gui" is a peer: the same start with GStreamer started on the GUI
 // thread as soon as the engine is made, as the engine did before.
+// "settings" is another: the same start with each change of the settings
+// store (the user id and the saved login at the sign-in) written and
+// synced to disk on the GUI thread, as the store did before.
 #include "mgr/appmainloop.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "utility/appdirs.h"
 #include "utility/globalconstants.h"
 #include "utility/possibleidutil.h"
+#include "utility/settingsstore.h"
 #include "widget/widgetclassroom.h"
 
 #include <QApplication>
@@ -129,6 +134,8 @@ private:
             startGstreamerHere();
         }
         // The turn that held the sign-in counts.
+        if (m_signInTurnMs < 0)
+            m_signInTurnMs = lateMs;
         m_longestMs = qMax(m_longestMs, lateMs);
         if (lateMs > 50) {
             ++m_over50;
@@ -151,7 +158,8 @@ private:
     {
         m_tick.stop();
         if (reached)
-            std::printf("result %.1f %d %.0f %.0f %d\n", m_longestMs, m_over50, m_classroomMs, m_gstreamerMs, frozenDumps());
+            std::printf("result %.1f %d %.0f %.0f %d %.1f\n", m_longestMs, m_over50, m_classroomMs, m_gstreamerMs,
+                        frozenDumps(), m_signInTurnMs);
         else
             std::printf("result failed (signed in: %s, classroom: %s, GStreamer: %s)\n", m_signedInNs >= 0 ? "yes" : "no",
                         m_classroomMs >= 0 ? "yes" : "no", m_gstreamerMs >= 0 ? "yes" : "no");
@@ -167,6 +175,7 @@ private:
     qint64 m_last = 0;
     qint64 m_signedInNs = -1;
     double m_longestMs = 0;
+    double m_signInTurnMs = -1;
     int m_over50 = 0;
     double m_classroomMs = -1;
     double m_gstreamerMs = -1;
@@ -177,7 +186,7 @@ private:
 int main(int argc, char *argv[])
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s background|gui <class> <phone> <password>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s background|gui|settings <class> <phone> <password>\n", argv[0]);
         return 2;
     }
     const bool peer = QByteArray(argv[1]) == "gui";
@@ -190,6 +199,8 @@ int main(int argc, char *argv[])
                                                   R"("shouldAutoLogin":0,"avatarUrl":""})")
                                        .arg(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4])));
     }
+    if (QByteArray(argv[1]) == "settings")
+        SettingsStore::instance().setWriteBehind(false);
     // The client reads the restart argument as its first one.
     QByteArray restart = "AppRestart:" + QByteArray(argv[2]);
     char *clientArgv[] = { argv[0], restart.data(), nullptr };

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QStringList>
+#include <QUdpSocket>
 
 #include <chrono>
 #include <csignal>
@@ -21,6 +22,16 @@ namespace {
 const int kWidth = RtcVideoSource::kFrameWidth;
 const int kHeight = RtcVideoSource::kFrameHeight;
 const int kFrameBytes = kWidth * kHeight * 4;
+
+// A UDP port on 127.0.0.1 that was free a moment ago, for the receiver's
+// udpsrc (a free TCP port says nothing of UDP's); 0 for none.
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress::LocalHost, 0))
+        return 0;
+    return socket.localPort();
+}
 
 QStringList arguments(const QString &pipeline)
 {
@@ -50,7 +61,11 @@ bool BareVideoPair::start()
         std::fprintf(stderr, "no pipe for the frames\n");
         return false;
     }
-    const quint16 port = TestUtil::freeTcpPort();
+    const quint16 port = freeUdpPort();
+    if (port == 0) {
+        std::fprintf(stderr, "no free UDP port for the frames\n");
+        return false;
+    }
     const QString size = QStringLiteral("width=%1,height=%2").arg(kWidth).arg(kHeight);
     m_receiver.start(QStringLiteral("gst-launch-1.0"), arguments(QStringLiteral(
         "udpsrc port=%1 caps=application/x-rtp,media=video,encoding-name=VP8,clock-rate=90000,payload=96 "

@@ -43,7 +43,7 @@ Percentiles percentiles(std::vector<double> values)
     if (values.empty())
         return p;
     std::sort(values.begin(), values.end());
-    p.p50 = values[values.size() / 2];
+    p.p50 = median(values);
     p.p99 = values[std::min(values.size() - 1, values.size() * 99 / 100)];
     return p;
 }
@@ -121,6 +121,12 @@ int main(int argc, char *argv[])
         std::printf("round %d:\n", round);
         print("ours, drawn there to shown here through Janus", percentiles(oursNow));
         print("bare gst-launch pair, drawn to decoded", percentiles(floorNow));
+        // A run without frames measured nothing: no figure, a failure.
+        if (oursNow.empty() || floorNow.empty()) {
+            std::fprintf(stderr, "round %d: %s showed no frame\n", round,
+                         oursNow.empty() ? "ours" : "the bare pair");
+            clean = false;
+        }
         ours.insert(ours.end(), oursNow.begin(), oursNow.end());
         floor.insert(floor.end(), floorNow.begin(), floorNow.end());
     }
@@ -129,7 +135,10 @@ int main(int argc, char *argv[])
     std::printf("all rounds:\n");
     print("ours", all);
     print("bare gst-launch pair", bare);
-    std::printf("  ratio of the p50s %.2f; goal: ours p50 <= 150 ms\n", bare.p50 > 0 ? all.p50 / bare.p50 : 0.0);
+    if (all.count > 0 && bare.count > 0)
+        std::printf("  ratio of the p50s %.2f; goal: ours p50 <= 150 ms\n", all.p50 / bare.p50);
+    else
+        std::printf("  no ratio: %s decoded no frame\n", all.count == 0 ? "ours" : "the bare pair");
     if (watcher.unreadable() > 0)
         std::printf("  (%d paints showed no readable stamp)\n", watcher.unreadable());
     sender.command(QStringLiteral("quit"));

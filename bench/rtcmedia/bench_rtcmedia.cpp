@@ -25,7 +25,9 @@
 //    floor round counts only when its media flowed: each side of the pair
 //    reports the pictures it drew and the sound it got, and a round in
 //    which either got less than half of what was sent is said and run
-//    again (up to three times, then left without a ratio);
+//    again (up to three times, then left without a ratio); so is ours held
+//    to its pictures shown at each side and the teacher's tone heard at the
+//    student's sink, a window of ours without them left without a ratio;
 //  - bits per second per camera, as the engine's stats report what it sent.
 //
 //   bench_rtcmedia [rounds, default 20] [CPU window s, default 10]
@@ -287,7 +289,7 @@ int main(int argc, char *argv[])
         std::sort(sorted.begin(), sorted.end());
         std::printf("  %s, %zu of %d rounds:", series.first, sorted.size(), rounds);
         if (!sorted.empty())
-            std::printf(" p50 %.0f ms, p90 %.0f ms, min %.0f ms, max %.0f ms", sorted[sorted.size() / 2],
+            std::printf(" p50 %.0f ms, p90 %.0f ms, min %.0f ms, max %.0f ms", median(sorted),
                         sorted[sorted.size() * 9 / 10], sorted.front(), sorted.back());
         std::printf("\n");
     }
@@ -384,13 +386,37 @@ int main(int argc, char *argv[])
         return -1.0;
     };
     const int cpuRounds = 3;
-    const auto ourCpu = [&teacher, &student, window] {
-        return cpuOver(teacher.process().processId(), student.process().processId(), window) / 2;
+    // The pictures each client has shown of the other's camera so far.
+    const auto shown = [&teacher, &student] {
+        teacher.command(QStringLiteral("frames 20001"));
+        student.command(QStringLiteral("frames 30001"));
+        return std::make_pair(teacher.take(QStringLiteral("frames 20001 ")).section(QLatin1Char(' '), 2, 2).toLongLong(),
+                              student.take(QStringLiteral("frames 30001 ")).section(QLatin1Char(' '), 2, 2).toLongLong());
     };
-    // A floor that did not run through its window, or whose media did not
-    // flow, has no ratio.
+    // Ours over a window, held to what the floor is held to: half of the
+    // pictures shown at each side, and the teacher's tone still heard at
+    // the student's sink after it; -2 when not (said on the way).
+    const auto ourCpu = [&teacher, &student, &sound, &shown, window] {
+        const auto before = shown();
+        const double cpu = cpuOver(teacher.process().processId(), student.process().processId(), window) / 2;
+        const auto after = shown();
+        sound.forget();
+        const QVector<qint16> heard = sound.heard(1000);
+        const bool toneHeard = share(heard) > 0.3 && ToneDetector::peak(heard) > 0.05;
+        const qint64 atTeacher = after.first - before.first;
+        const qint64 atStudent = after.second - before.second;
+        if (qMin(atTeacher, atStudent) < 15 * window / 2 || !toneHeard) {
+            std::printf("  ours: its media did not flow (in %d s: %lld and %lld pictures shown, the teacher's tone %s at "
+                        "the student's sink), its %.1f %% not counted\n",
+                        window, atTeacher, atStudent, toneHeard ? "heard" : "not heard", cpu);
+            return -2.0;
+        }
+        return cpu;
+    };
+    // A run that did not go through its window, or whose media did not
+    // flow, ours or a floor's, has no ratio.
     const auto ratioOf = [](double ours, double floor) {
-        return floor > 0 ? QByteArray::number(ours / floor, 'f', 2) : QByteArray("none");
+        return ours > 0 && floor > 0 ? QByteArray::number(ours / floor, 'f', 2) : QByteArray("none");
     };
     // The clients as they joined: the synthetic tone goes unprocessed.
     std::vector<double> ours;
@@ -402,12 +428,12 @@ int main(int argc, char *argv[])
     std::printf("CPU per client (%% of one core, %d s windows, %d rounds each, taking turns):\n", window, cpuRounds);
     std::vector<double> ratios;
     for (size_t i = 0; i < ours.size(); ++i) {
-        if (floors[i] > 0)
+        if (ours[i] > 0 && floors[i] > 0)
             ratios.push_back(ours[i] / floors[i]);
         std::printf("  round %zu: ours %.1f %%, bare gst-launch pair %.1f %%, ratio %s\n", i + 1, ours[i], floors[i],
                     ratioOf(ours[i], floors[i]).constData());
     }
-    std::printf("  median ratio %.2f (goal <= 1.3)\n", median(ratios));
+    std::printf("  median ratio %.2f of %zu rounds (goal <= 1.3)\n", median(ratios), ratios.size());
 
     // A lesson's client runs the echo canceller, gain control and noise
     // suppression on its microphone and tells the canceller what it plays;
@@ -444,16 +470,16 @@ int main(int argc, char *argv[])
     std::vector<double> plainRatios;
     std::vector<double> clientRatios;
     for (size_t i = 0; i < processed.size(); ++i) {
-        if (plainFloors[i] > 0)
+        if (processed[i] > 0 && plainFloors[i] > 0)
             plainRatios.push_back(processed[i] / plainFloors[i]);
-        if (clientFloors[i] > 0)
+        if (processed[i] > 0 && clientFloors[i] > 0)
             clientRatios.push_back(processed[i] / clientFloors[i]);
         std::printf("  round %zu: ours %.1f %%, bare gst-launch pair %.1f %% (ratio %s), client floor %.1f %% (ratio %s)\n",
                     i + 1, processed[i], plainFloors[i], ratioOf(processed[i], plainFloors[i]).constData(), clientFloors[i],
                     ratioOf(processed[i], clientFloors[i]).constData());
     }
-    std::printf("  median ratio to the bare pair %.2f, to the client floor %.2f (goal <= 1.3)\n", median(plainRatios),
-                median(clientRatios));
+    std::printf("  median ratio to the bare pair %.2f of %zu rounds, to the client floor %.2f of %zu rounds (goal <= 1.3)\n",
+                median(plainRatios), plainRatios.size(), median(clientRatios), clientRatios.size());
 
     std::vector<double> video;
     std::vector<double> audio;

@@ -197,7 +197,11 @@ bool WindowRaiseServer::listen(const QString &name)
 {
     if (!m_server) {
         m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        // No socket option: the socket lies in a folder of this user's
+        // alone (the runtime folder, or the private one under /tmp), which
+        // already keeps others out. Asked for user access, the toolkit would
+        // bind in a temporary folder, move the socket and remove the folder,
+        // on the GUI thread at the start.
         connect(m_server, &QLocalServer::newConnection, this, &WindowRaiseServer::slot_newConnection);
     }
     if (m_server->isListening())

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 // Runs a piece of work on a later turn of the event loop, after the timers
 // that come due before the current turn ends and the input waiting then. A
@@ -20,8 +21,14 @@ public:
     template<typename Sender, typename Signal>
     static void afterSignal(Sender *sender, Signal signal, QObject *context, std::function<void()> call)
     {
+        // Deleted later only: until then a second emission in the same
+        // turn, or one queued before the first arrived, still reaches it.
         auto *once = new QObject(context);
-        QObject::connect(sender, signal, once, [once, context, call] {
+        auto fired = std::make_shared<bool>(false);
+        QObject::connect(sender, signal, once, [once, context, call, fired] {
+            if (*fired)
+                return;
+            *fired = true;
             once->deleteLater();
             run(context, call);
         });

@@ -2,9 +2,9 @@
 
 #include "platform/crash/crashdumpwriter.h"
 #include "rolepolicy.h"
+#include "utility/settingsstore.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 
 namespace {
 
@@ -41,17 +41,17 @@ QString PossibleIdUtil::settingsApplicationName()
 
 void PossibleIdUtil::setSetting(const QString &key, const QVariant &value)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                       QStringLiteral("velmo"), settingsApplicationName());
-    settings.setValue(key, value);
-    settings.sync();
+    SettingsStore::instance().setValue(settingsApplicationName(), key, value);
+}
+
+void PossibleIdUtil::removeSetting(const QString &key)
+{
+    SettingsStore::instance().remove(settingsApplicationName(), key);
 }
 
 QVariant PossibleIdUtil::getSetting(const QString &key, const QVariant &defaultValue)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                       QStringLiteral("velmo"), settingsApplicationName());
-    return settings.value(key, defaultValue);
+    return SettingsStore::instance().value(settingsApplicationName(), key, defaultValue);
 }
 
 void PossibleIdUtil::setPossibleId(const QString &id)

@@ -12,7 +12,10 @@ class PossibleIdUtil
 public:
     // The settings store shared with the saved login: native settings of
     // organisation "velmo", application <app folder><role word>student_lessonry.
+    // A value set is read back at once; it reaches the disk behind, off the
+    // caller's thread (SettingsStore).
     static void setSetting(const QString &key, const QVariant &value);
+    static void removeSetting(const QString &key);
     static QVariant getSetting(const QString &key, const QVariant &defaultValue = QVariant());
 
     static void setPossibleId(const QString &id);

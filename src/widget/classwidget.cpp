@@ -570,20 +570,20 @@ void ClassWidget::slot_onMqttReLoginTimer()
 // returns show on the banner as the other services' do.
 void ClassWidget::slot_mqtt_loginSuccess(QString uid)
 {
-    networkDisconnect->slot_networkStatusChangeed(true);
+    networkDisconnect->slot_mqttStatusChanged(true);
     MqttImSdk::instance()->joinChannel(lessonClassId(), uid);
 }
 
 void ClassWidget::slot_mqtt_loginFailure(int, QString)
 {
-    networkDisconnect->slot_networkStatusChangeed(false);
+    networkDisconnect->slot_mqttStatusChanged(false);
     reloginMqtt();
 }
 
 void ClassWidget::slot_mqtt_connectionLost(QString lostCause)
 {
     qCritical("connect lost, cause:%s", qUtf8Printable(lostCause));
-    networkDisconnect->slot_networkStatusChangeed(false);
+    networkDisconnect->slot_mqttStatusChanged(false);
     reloginMqtt();
 }
 

@@ -5,8 +5,6 @@
 #include "mgr/signalqueuemgr.h"
 #include "platform/player/audiooutput.h"
 #include "platform/player/avplayer.h"
-#include "utility/translatelanguage.h"
-#include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/playbackslots.h"
 #include "utility/widget/stylesheetutil.h"
 
@@ -26,12 +24,6 @@ ListItemTeacherAudio::ListItemTeacherAudio(QWidget *parent)
     m_control.init(m_player, ui->btnPlay, ui->sliderMedia, ui->labelCurTime, ui->labelWholeTime);
     connect(SignalQueueMgr::instance(), &SignalQueueMgr::signal_audio_list_widget_closed, this,
             &ListItemTeacherAudio::slot_list_widget_closed);
-    // The row is back to idle by then; the teacher is told the class heard
-    // nothing.
-    connect(&m_control, &AudioMediaWithAgoraMixingControlUtil::signal_onMixingFailed, this, [this] {
-        showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("cannotplayaudio")), window(),
-                          kFailureToastSeconds, false);
-    });
 }
 
 ListItemTeacherAudio::~ListItemTeacherAudio()

@@ -17,7 +17,7 @@ class ListItemTeacherAudio;
 // An audio material on disk: play, pause and resume it into the class's
 // RTC channel. The row's own player is muted; it only moves the slider and
 // the elapsed time. Starting another row, or closing the panel, stops it. A
-// file the engine cannot play stops the row, and a toast says so.
+// file the engine cannot play stops the row (the panel's toast says so).
 class ListItemTeacherAudio : public QWidget
 {
     Q_OBJECT

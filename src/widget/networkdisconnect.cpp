@@ -11,7 +11,8 @@
 
 namespace {
 
-const char kBackStyle[] = "background-color: rgba(120, 200, 140, 80%);";
+// Opaque, like the loss's colour: the board's top bar lies under the banner.
+const char kBackStyle[] = "background-color: rgb(120, 200, 140);";
 
 } // namespace
 
@@ -40,21 +41,33 @@ NetworkDisconnect::~NetworkDisconnect()
 
 void NetworkDisconnect::rtcStatusChanged(bool isConnected)
 {
-    networkReport(isConnected, true);
+    // What explained the engine's former loss explains no new one.
+    m_rtcLossIsMedia = false;
+    networkReport(Rtc, isConnected);
+    m_lastWasRtcLoss = !isConnected;
 }
 
 void NetworkDisconnect::slot_networkStatusChangeed(bool isConnected)
 {
-    networkReport(isConnected, false);
+    networkReport(Signalling, isConnected);
 }
 
-void NetworkDisconnect::networkReport(bool isConnected, bool fromRtc)
+void NetworkDisconnect::slot_mqttStatusChanged(bool isConnected)
 {
-    m_networkLost = !isConnected;
-    m_lostByRtc = fromRtc && !isConnected;
-    m_rtcLossIsMedia = false;
+    networkReport(Mqtt, isConnected);
+}
+
+void NetworkDisconnect::networkReport(Service service, bool isConnected)
+{
+    m_lost[service] = !isConnected;
+    m_lastWasRtcLoss = false;
     m_everConnected = m_everConnected || isConnected;
     showState();
+}
+
+bool NetworkDisconnect::networkLost() const
+{
+    return m_lost[Signalling] || m_lost[Mqtt] || (m_lost[Rtc] && !m_rtcLossIsMedia);
 }
 
 void NetworkDisconnect::slot_mediaConnectionChanged(bool isConnected)
@@ -63,7 +76,11 @@ void NetworkDisconnect::slot_mediaConnectionChanged(bool isConnected)
     m_mediaDown = !isConnected;
     // The engine tells its interruption first, then the media server's
     // loss that caused it; a media server away before it explains nothing.
-    m_rtcLossIsMedia = m_mediaDown && !wasDown && m_networkLost && m_lostByRtc;
+    if (m_mediaDown && !wasDown && m_lastWasRtcLoss)
+        m_rtcLossIsMedia = true;
+    else if (!m_mediaDown)
+        m_rtcLossIsMedia = false;
+    m_lastWasRtcLoss = false;
     if (m_mediaDown)
         m_mediaBackTimer->stop();
     else if (wasDown)
@@ -81,9 +98,10 @@ void NetworkDisconnect::showState()
     Translatelanguage *language = Translatelanguage::instance();
     QString text;
     bool back = false;
-    if (m_networkLost && !m_everConnected) {
+    const bool anyLost = m_lost[Rtc] || m_lost[Signalling] || m_lost[Mqtt];
+    if (anyLost && !m_everConnected) {
         text = language->getText(QStringLiteral("classunreachable"));
-    } else if (m_networkLost && !m_rtcLossIsMedia) {
+    } else if (networkLost()) {
         text = m_lostText;
     } else if (m_mediaDown) {
         text = language->getText(QStringLiteral("mediaunreachable"));

@@ -4,6 +4,8 @@
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/signalqueuemgr.h"
 #include "utility/appdirs.h"
+#include "utility/translatelanguage.h"
+#include "utility/widget/promptmessagewidget.h"
 #include "widget/listitemteacheraudio.h"
 #include "widget/listitemteacheraudionotdownloaded.h"
 
@@ -44,6 +46,12 @@ QWidget *TeacherAudioListWidget::createItemWidget(QListWidgetItem *item, const V
         qInfo("audio file:%s already exists", qUtf8Printable(path));
         auto *row = new ListItemTeacherAudio(ui->listWidget);
         row->bindData(item, voice, path);
+        // The row is back to idle by then; the teacher is told the class
+        // heard nothing, over this panel, where the row was pressed.
+        connect(row->control(), &AudioMediaWithAgoraMixingControlUtil::signal_onMixingFailed, this, [this] {
+            showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("cannotplayaudio")), this,
+                              ListItemTeacherAudio::kFailureToastSeconds, false);
+        });
         return row;
     }
     qInfo("audio file:%s doesn't exist", qUtf8Printable(path));

@@ -159,8 +159,10 @@ bool WidgetClassRoom::isBuilt() const
 void WidgetClassRoom::ensureBuilt() const
 {
     auto *self = const_cast<WidgetClassRoom *>(this);
-    // Inside a step the page is half made: the rest follows that step.
-    while (!m_buildingStep && !isBuilt())
+    // Inside a step the page is half made: the rest follows that step. A
+    // closed window builds no more (what reaches it until it is deleted
+    // finds what was built).
+    while (!m_closed && !m_buildingStep && !isBuilt())
         self->runBuildStep();
 }
 
@@ -392,6 +394,9 @@ void WidgetClassRoom::sendSwitchModeMsg(int mode)
 
 void WidgetClassRoom::slot_switchMode(int mode)
 {
+    // Queued before the close: the class is left.
+    if (m_closed)
+        return;
     ensureBuilt();
     if (m_curMode && m_curMode->getClassMode() == mode)
         return;
@@ -408,6 +413,9 @@ void WidgetClassRoom::slot_switchMode(int mode)
 
 void WidgetClassRoom::slot_receiveSwitchClassModel(ImMsgInfo, ClassModelControl protocol)
 {
+    // Queued before the close: the class is left.
+    if (m_closed)
+        return;
     ensureBuilt();
     qInfo("slot_receiveSwitchClassModel");
     if (!isKnownMode(protocol.type)) {
@@ -512,6 +520,9 @@ void WidgetClassRoom::slot_receiveSetVideoProfileMsg(ImMsgInfo, SetVideoProfileM
 
 void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
 {
+    // Queued before the close: the class is left.
+    if (m_closed)
+        return;
     ensureBuilt();
     if (!m_curMode) {
         qCritical("curClassMode is NULL");
@@ -532,6 +543,9 @@ void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
 
 void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid, bool connectionLost)
 {
+    // Queued before the close: the class is left.
+    if (m_closed)
+        return;
     ensureBuilt();
     if (!m_curMode) {
         qCritical("curClassMode is NULL");

@@ -35,6 +35,8 @@
 namespace {
 
 const QColor kBoardColor(70, 68, 68);
+// The loading panel's texts over the board's grey.
+const char kLoadingTextColor[] = "#dcdcdc";
 const int kPenWidth = 3;
 const int kStrokeChunk = 50;
 const int kMoveThreshold = 3;
@@ -81,6 +83,10 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget *parent)
 
     loading = new LoadingWidget(ui->layoutLoading, ui->widgetLoading);
     loading->playGif(QStringLiteral(":/image/class/classLoading_greyBG.gif"));
+    // The panel lets the board's dark grey through: its texts in a light
+    // grey there, or they could hardly be read.
+    loading->setStyleColor(QString::fromLatin1(kLoadingTextColor), QStringLiteral("rgba(255, 255, 255, 0)"),
+                           QStringLiteral("rgba(255, 255, 255, 0)"));
     connect(loading, &LoadingWidget::signal_reload, this, &WidgetWhiteBoard::slot_reDownload);
 
     ui->btnHelpdesk->hide();

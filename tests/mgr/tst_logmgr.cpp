@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QThread>
 #include <QTest>
 
@@ -93,9 +92,7 @@ private slots:
 
 void TestLogMgr::init()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmo"),
-                       PossibleIdUtil::settingsApplicationName());
-    settings.remove(QStringLiteral("PossibleIdUtil.possible.id"));
+    PossibleIdUtil::removeSetting(QStringLiteral("PossibleIdUtil.possible.id"));
 }
 
 void TestLogMgr::cleanupTestCase()

@@ -11,6 +11,7 @@
 #include "utility/globalconstants.h"
 #include "utility/lockwaitlimit.h"
 #include "utility/possibleidutil.h"
+#include "utility/settingsstore.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTest>
 
 #include <algorithm>
@@ -159,10 +159,9 @@ HelperRun runHelper(const QStringList &arguments)
 // Where the helper keeps its logs: the data folder of its own name.
 void forgetPossibleId()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmo"),
-                       PossibleIdUtil::settingsApplicationName());
-    settings.remove(QStringLiteral("PossibleIdUtil.possible.id"));
-    settings.sync();
+    PossibleIdUtil::removeSetting(QStringLiteral("PossibleIdUtil.possible.id"));
+    // The helper reads the store from disk.
+    SettingsStore::instance().flush();
 }
 
 // A POSIX semaphore: a thread waiting on it is in a system call, where the

@@ -17,6 +17,8 @@
 #include <QTest>
 
 #include <cstdio>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -71,6 +73,7 @@ private slots:
     void connectionsAreBounded();
     void longFoldersStillFindTheRunningCopy();
     void serverThatCannotListenSaysSo();
+    void listeningMakesNoFolder();
 };
 
 void TestSingleInstanceGuard::lockIsCreatedOncePerProcess()
@@ -361,6 +364,40 @@ void TestSingleInstanceGuard::serverThatCannotListenSaysSo()
     QVERIFY(!server.listen(QStringLiteral("Unlistened")));
     QVERIFY(!server.isListening());
     QVERIFY(QDir(path).removeRecursively());
+}
+
+// The socket is bound where it stays: no temporary folder is made and
+// removed beside it on the GUI thread at the start (a removal cost an
+// ext4 discard there). Others are kept out by the folder it lies in.
+void TestSingleInstanceGuard::listeningMakesNoFolder()
+{
+    const QString path = SingleInstanceGuard::serverName(QStringLiteral("InPlace"));
+    const QString folder = QFileInfo(path).absolutePath();
+    QCOMPARE(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther | QFileDevice::ExeOther),
+             QFileDevice::Permissions());
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE | IN_DELETE | IN_MOVED_TO) >= 0);
+
+    WindowRaiseServer server;
+    QVERIFY(server.listen(QStringLiteral("InPlace")));
+    QVERIFY(QFileInfo::exists(path));
+
+    QStringList folders;
+    alignas(inotify_event) char buffer[16 * 1024];
+    ssize_t length = 0;
+    while ((length = read(watch, buffer, sizeof(buffer))) > 0) {
+        for (char *at = buffer; at < buffer + length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if (event->mask & IN_ISDIR)
+                folders << QString::fromLocal8Bit(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    QVERIFY2(folders.isEmpty(), qPrintable(folders.join(QLatin1Char(' '))));
 }
 
 int main(int argc, char *argv[])

@@ -3,6 +3,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <thread>
+
 #include "testmain.h"
 #include "utility/laterturn.h"
 
@@ -15,6 +17,8 @@ class TestLaterTurn : public QObject
 private slots:
     void timersDueRunBetweenTurns();
     void runsOnceAndNotAfterItsContext();
+    void afterSignalRunsOnce_data();
+    void afterSignalRunsOnce();
 };
 
 namespace {
@@ -74,6 +78,46 @@ void TestLaterTurn::runsOnceAndNotAfterItsContext()
     QCoreApplication::processEvents();
     QCOMPARE(runs, 1);
     delete kept;
+}
+
+void TestLaterTurn::afterSignalRunsOnce_data()
+{
+    QTest::addColumn<bool>("fromAnotherThread");
+    QTest::addColumn<int>("emissions");
+    QTest::newRow("one emission") << false << 1;
+    QTest::newRow("two emissions in one turn") << false << 2;
+    QTest::newRow("two queued emissions") << true << 2;
+}
+
+// The call waits for the signal's next coming, once: more emissions in
+// the same turn, or queued before it ran, do not run it again.
+void TestLaterTurn::afterSignalRunsOnce()
+{
+    QFETCH(bool, fromAnotherThread);
+    QFETCH(int, emissions);
+    QObject sender;
+    QObject context;
+    int runs = 0;
+    LaterTurn::afterSignal(&sender, &QObject::objectNameChanged, &context, [&runs] { ++runs; });
+    const auto emitAll = [&sender, emissions] {
+        for (int i = 0; i < emissions; ++i)
+            sender.setObjectName(QString::number(i));
+    };
+    if (fromAnotherThread)
+        std::thread(emitAll).join();
+    else
+        emitAll();
+    // Queued after every call the emissions could have asked for.
+    bool after = false;
+    LaterTurn::run(&context, [&after] { after = true; });
+    QTRY_VERIFY(after);
+    QCOMPARE(runs, 1);
+    // Nor does a later one.
+    sender.setObjectName(QStringLiteral("later"));
+    after = false;
+    LaterTurn::run(&context, [&after] { after = true; });
+    QTRY_VERIFY(after);
+    QCOMPARE(runs, 1);
 }
 
 LESSONRY_TEST_MAIN(TestLaterTurn)

@@ -1,6 +1,7 @@
 #include "platform/systemdescription.h"
 #include "testmain.h"
 #include "utility/possibleidutil.h"
+#include "utility/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -35,7 +36,8 @@ void TestPossibleIdUtil::possibleIdRoundTrip()
     QTest::ignoreMessage(QtInfoMsg, "setPossibleId:13800138000");
     PossibleIdUtil::setPossibleId(QStringLiteral("13800138000"));
     QCOMPARE(PossibleIdUtil::getPossibleId(), QStringLiteral("13800138000"));
-    // Stored at once, under the key other readers of the store use.
+    // Stored, under the key other readers of the store use.
+    SettingsStore::instance().flush();
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmo"),
                        PossibleIdUtil::settingsApplicationName());
     QCOMPARE(settings.value(QStringLiteral("PossibleIdUtil.possible.id")).toString(), QStringLiteral("13800138000"));

@@ -29,7 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -40,10 +39,7 @@ namespace LoginTest {
 
 inline void clearSavedLogin()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmo"),
-                       PossibleIdUtil::settingsApplicationName());
-    settings.remove(g_loginInfoKey);
-    settings.sync();
+    PossibleIdUtil::removeSetting(g_loginInfoKey);
 }
 
 inline void saveLogin(const QString &text)

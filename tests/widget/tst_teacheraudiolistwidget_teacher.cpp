@@ -318,8 +318,14 @@ void TestTeacherAudioListWidget::fileTheEngineCannotPlayStopsTheRow()
     file.close();
     putOnDisk(voice(QStringLiteral("tone.mp3")), media("tone.mp3"));
     MessageCatcher catcher;
-    TeacherAudioListWidget panel;
-    panel.show();
+    // As in the class: the panel at the side of the class page, not a
+    // window of its own.
+    QWidget page;
+    page.resize(1200, 700);
+    auto *holder = new TeacherAudioListWidget(&page);
+    TeacherAudioListWidget &panel = *holder;
+    panel.move(800, 100);
+    page.show();
     panel.setAudioMaterials(kClass, { broken, voice(QStringLiteral("tone.mp3")) });
     ListItemTeacherAudio *row = rowWidget<ListItemTeacherAudio>(panel, 0);
     QVERIFY(row);
@@ -337,8 +343,11 @@ void TestTeacherAudioListWidget::fileTheEngineCannotPlayStopsTheRow()
     QVERIFY(nameColoured(row, ListItemTeacherAudio::kNameColor));
     QCOMPARE(child<QSlider>(row, "sliderMedia")->value(), 1);
     QCOMPARE(child<QLabel>(row, "labelCurTime")->text(), QStringLiteral("00:00"));
-    const QList<promptMessageWidget *> toasts = panel.findChildren<promptMessageWidget *>();
+    // Over the panel where the row was pressed, not over the board.
+    const QList<promptMessageWidget *> toasts = page.findChildren<promptMessageWidget *>();
     QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first()->parentWidget(), &panel);
+    QVERIFY(panel.rect().contains(toasts.first()->geometry().center()));
     // Whole, not cut short by the toast's width.
     QCOMPARE(toasts.first()->shownText(), QStringLiteral("This audio file cannot be played."));
 

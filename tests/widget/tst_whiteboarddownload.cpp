@@ -24,7 +24,10 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
+
+#include <cmath>
 
 #include <memory>
 
@@ -57,6 +60,24 @@ QByteArray cyclicPageTreePdf()
 QString unreadableText()
 {
     return Translatelanguage::instance()->getText(QStringLiteral("coursewareunreadable"));
+}
+
+double luminance(const QColor &color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+// The contrast of a label's text against the board's dark grey, which the
+// loading panel lets through (1 to 21; 4.5 reads well).
+double contrastOnTheBoard(QLabel *label)
+{
+    label->ensurePolished();
+    const double text = luminance(label->palette().color(label->foregroundRole()));
+    const double board = luminance(QColor(70, 68, 68));
+    return (qMax(text, board) + 0.05) / (qMin(text, board) + 0.05);
 }
 
 } // namespace
@@ -250,6 +271,10 @@ void TestWhiteboardDownload::downloadedFileThatIsNoCourseware()
     QTRY_COMPARE_WITH_TIMEOUT(b->loadingPanel()->getLoadingState(), int(LoadingWidget::StateNetworkFailure), 15000);
     QVERIFY(!b->isDocumentOpen());
     QCOMPARE(b->loadingPanel()->stateText(LoadingWidget::StateNetworkFailure), unreadableText());
+    for (const char *name : { "labelLoadingFailure", "labelLoadingNum", "labelLoadingNoData" }) {
+        const double contrast = contrastOnTheBoard(b->loadingPanel()->findChild<QLabel *>(QLatin1String(name)));
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(contrast)));
+    }
     QVERIFY(!QFile::exists(NetWorkDownloadReplyHolder::getFilePath(url, getResourceDownloadPath())));
     QCOMPARE(m_log.named("class_download_pdf_finish").size(), 0);
 

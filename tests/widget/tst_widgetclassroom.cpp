@@ -13,6 +13,7 @@
 #include "biz/im/agora/videosdk.h"
 #include "mgr/appcontext.h"
 #include "mgr/apprestart.h"
+#include "mgr/message/classordergate.h"
 #include "mgr/signalqueuemgr.h"
 #include "utility/durations.h"
 #include "utility/noticeboxpacer.h"
@@ -78,6 +79,8 @@ private slots:
     void buildsTheStudentsPages();
     void pagesAreBuiltInTurns();
     void pagesAskedForAreBuiltAtOnce();
+    void closedWindowBuildsNoMore_data();
+    void closedWindowBuildsNoMore();
     void startKeepsTheClass();
     void videoProfileFromTheClassInfo_data();
     void videoProfileFromTheClassInfo();
@@ -162,14 +165,45 @@ void TestWidgetClassRoom::pagesAskedForAreBuiltAtOnce()
     TestUtil::drainEvents();
     QCOMPARE(started, 1);
     QCOMPARE(room->modes().size(), 2);
+}
 
-    // A window closed while it builds builds no more.
+void TestWidgetClassRoom::closedWindowBuildsNoMore_data()
+{
+    // What reaches the window after it was closed, before it is deleted.
+    QTest::addColumn<QString>("event");
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("a join") << QStringLiteral("join");
+    QTest::newRow("a leave") << QStringLiteral("leave");
+    QTest::newRow("the teacher's mode order") << QStringLiteral("order");
+    QTest::newRow("a switch of mode") << QStringLiteral("switch");
+}
+
+// A window closed while it builds builds no more, whatever reaches it
+// before it is deleted. Another window made right after it and left open
+// shows when its steps would have ended.
+void TestWidgetClassRoom::closedWindowBuildsNoMore()
+{
+    QFETCH(QString, event);
     QPointer<WidgetClassRoom> closing(new WidgetClassRoom);
     closing->setAttribute(Qt::WA_DeleteOnClose, false);
+    QScopedPointer<WidgetClassRoom> open(new WidgetClassRoom);
     closing->close();
+    if (event == QLatin1String("join")) {
+        emit VideoSDK::instance()->signal_UserJoined(QStringLiteral("30001"));
+    } else if (event == QLatin1String("leave")) {
+        emit VideoSDK::instance()->signal_UserLeft(QStringLiteral("30001"), false);
+    } else if (event == QLatin1String("order")) {
+        ClassModelControl control;
+        control.type = WidgetClassMode::PrizeMode;
+        emit ClassOrderGate::instance()->signal_receiveClassModelControl(ImMsgInfo(), control);
+    } else if (event == QLatin1String("switch")) {
+        emit SignalQueueMgr::instance()->signal_switchClassMode(WidgetClassMode::PrizeMode);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(open->isBuilt(), 20000);
     TestUtil::drainEvents();
     QVERIFY(closing);
     QVERIFY(!closing->isBuilt());
+    QVERIFY(!closing->findChild<ClassWidget *>());
     delete closing;
 }
 
@@ -402,8 +436,8 @@ void TestWidgetClassRoom::cleanup()
 void TestWidgetClassRoom::networkBanner_data()
 {
     // Reports in order: 'r'/'R' the RTC engine lost/connected, 's'/'S' the
-    // signalling service lost/connected, 'm'/'M' the sound and pictures
-    // lost/connected. What the banner says: "" hidden, "unreachable" the
+    // signalling service lost/connected, 'q'/'Q' MQTT lost/connected,
+    // 'm'/'M' the sound and pictures lost/connected. What the banner says: "" hidden, "unreachable" the
     // class never connected, "lost" the network lost, "media" the sound
     // and pictures away, "back" them back.
     QTest::addColumn<QString>("reports");
@@ -411,7 +445,21 @@ void TestWidgetClassRoom::networkBanner_data()
     QTest::newRow("nothing reported") << QString() << "";
     QTest::newRow("rtc lost at once") << QStringLiteral("r") << "unreachable";
     QTest::newRow("signalling lost at once") << QStringLiteral("s") << "unreachable";
-    QTest::newRow("rtc lost, signalling connected") << QStringLiteral("rS") << "";
+    QTest::newRow("rtc lost, signalling connected") << QStringLiteral("rS") << "lost";
+    QTest::newRow("signalling lost, rtc connected") << QStringLiteral("sR") << "lost";
+    QTest::newRow("mqtt lost at once") << QStringLiteral("q") << "unreachable";
+    // Each service away alone shows the loss, and the loss stays until
+    // the last of them is back, whichever it is.
+    QTest::newRow("all connected") << QStringLiteral("RSQ") << "";
+    QTest::newRow("rtc away alone") << QStringLiteral("RSQr") << "lost";
+    QTest::newRow("signalling away alone") << QStringLiteral("RSQs") << "lost";
+    QTest::newRow("mqtt away alone") << QStringLiteral("RSQq") << "lost";
+    QTest::newRow("all away, rtc still") << QStringLiteral("RSQrsqSQ") << "lost";
+    QTest::newRow("all away, signalling still") << QStringLiteral("RSQrsqRQ") << "lost";
+    QTest::newRow("all away, mqtt still") << QStringLiteral("RSQrsqRS") << "lost";
+    QTest::newRow("all away, rtc last back") << QStringLiteral("RSQrsqSQR") << "";
+    QTest::newRow("all away, signalling last back") << QStringLiteral("RSQrsqRQS") << "";
+    QTest::newRow("all away, mqtt last back") << QStringLiteral("RSQrsqRSQ") << "";
     QTest::newRow("lost twice") << QStringLiteral("rr") << "unreachable";
     QTest::newRow("connected, then lost") << QStringLiteral("Rr") << "lost";
     QTest::newRow("lost, back, lost") << QStringLiteral("rRs") << "lost";
@@ -443,6 +491,8 @@ void TestWidgetClassRoom::networkBanner()
         switch (report.toLower().unicode()) {
         case 'r': emit VideoSDK::instance()->signal_networkStatusChanged(connected); break;
         case 's': emit AgoraLoginMgr::instance()->signal_networkStatusChanged(connected); break;
+        // The page passes MQTT's sign-ins and losses on once it has signed in.
+        case 'q': banner->slot_mqttStatusChanged(connected); break;
         default: emit VideoSDK::instance()->signal_mediaConnectionChanged(connected); break;
         }
     }
@@ -457,9 +507,13 @@ void TestWidgetClassRoom::networkBanner()
     QCOMPARE(banner->shownText(), texts.value(says));
     QCOMPARE(banner->isVisible(), !says.isEmpty());
     if (!says.isEmpty()) {
-        // Over the top of the class page, its full width.
+        // Over the top of the class page, its full width, and opaque: the
+        // board's top bar under it does not show through.
         QCOMPARE(banner->geometry().topLeft(), QPoint(0, 0));
         QCOMPARE(banner->width(), room->classWidget()->width());
+        auto *fill = banner->findChild<QWidget *>(QStringLiteral("widget"));
+        QVERIFY(fill);
+        QCOMPARE(fill->palette().color(fill->backgroundRole()).alpha(), 255);
     }
     // The return of the sound and pictures is said for a moment only.
     if (says == QLatin1String("back"))
