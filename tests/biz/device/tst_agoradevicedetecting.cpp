@@ -371,14 +371,11 @@ void TestAgoraDeviceDetecting::savedDevicesAreSetWhenALateListComes()
     const auto letGo = qScopeGuard([&gate] { gate.release(); });
     auto machine = std::make_shared<DeviceScript>();
     machine->gate = &gate;
-    machine->initial = {
-        DeviceScript::added(speakers, { "pulsesink:speakers", "Speakers", "pulsesink", { { "device", "speakers" } } }),
-        DeviceScript::added(speakers, { "pulsesink:headset", "Headset", "pulsesink", { { "device", "headset" } } }),
-        DeviceScript::added(microphones, { "pulsesrc:mic", "Built-in Mic", "pulsesrc", { { "device", "mic" } } }),
-        DeviceScript::added(microphones, { "pulsesrc:desk", "Desk Mic", "pulsesrc", { { "device", "desk" } } }),
-        DeviceScript::added(cameras, { "v4l2src:/dev/video0", "Webcam", "v4l2src", { { "device", "/dev/video0" } } }),
-        DeviceScript::added(cameras, { "v4l2src:/dev/video2", "Webcam", "v4l2src", { { "device", "/dev/video2" } } }),
-    };
+    // The microphone saved is listed second; two identical webcams, the
+    // first saved.
+    machine->initial = DeviceScript::homeMachine();
+    machine->initial += DeviceScript::added(microphones, { "pulsesrc:desk", "Desk Mic", "pulsesrc", { { "device", "desk" } } });
+    machine->initial += DeviceScript::added(cameras, { "v4l2src:/dev/video2", "Webcam", "v4l2src", { { "device", "/dev/video2" } } });
     m_service->writeDeviceConfig(AGORA_DEVICE_SPEAKER, "Headset", "pulsesink:headset");
     m_service->writeDeviceConfig(AGORA_DEVICE_MICROPHONE, "Desk Mic", "pulsesrc:desk");
     m_service->writeDeviceConfig(AGORA_DEVICE_CAMERA, "Webcam", "v4l2src:/dev/video0");
