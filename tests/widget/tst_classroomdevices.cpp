@@ -205,17 +205,26 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     list->setCurrentIndex(2);
     QVERIFY2(heard(kThird), logs().constData());
     QVERIFY(QFile::exists(getDeviceConfigFilePath()));
+    // Heard on as the default moves: no piece of a second without it, none
+    // of the default's tone, and no warning.
+    ThreadSignalSpy failed(VideoSDK::instance(), &VideoSDK::signal_microphoneFailed);
+    m_teacherSound.forget();
     QVERIFY(setDefault(kDefault));
-    QTRY_VERIFY_WITH_TIMEOUT(engineDevice(VideoSDK::instance()->getRtcEngine(), agora::rtc::AUDIO_RECORDING_DEVICE)
-                                 == QByteArray("pulsesrc:") + kThird.source, 5000);
-    // Still the chosen one after the default moved, and nothing of the
-    // default for a while.
-    QVERIFY2(heard(kThird), logs().constData());
-    for (int piece = 0; piece < 12; ++piece) {
-        const QVector<qint16> sound = m_teacherSound.heard(250);
+    const int pieceMs = 250;
+    int without = 0;
+    int longestWithout = 0;
+    for (int piece = 0; piece < 16; ++piece) {
+        const QVector<qint16> sound = m_teacherSound.heard(pieceMs);
+        const bool chosen = ToneDetector::share(sound, PulseAudioServer::kRecordRate, kThird.hz) >= PulseAudioServer::kTonePresent;
+        without = chosen ? 0 : without + 1;
+        longestWithout = qMax(longestWithout, without);
         QVERIFY2(ToneDetector::share(sound, PulseAudioServer::kRecordRate, kDefault.hz) < PulseAudioServer::kToneAbsent,
-                 qPrintable(QStringLiteral("the default's tone %1 ms after the chosen one was heard again").arg(piece * 250)));
+                 qPrintable(QStringLiteral("the default's tone %1 ms after it moved").arg(piece * pieceMs)));
     }
+    QVERIFY2(longestWithout * pieceMs < 1000, qPrintable(QStringLiteral("%1 ms without the chosen microphone").arg(longestWithout * pieceMs)));
+    QCOMPARE(engineDevice(VideoSDK::instance()->getRtcEngine(), agora::rtc::AUDIO_RECORDING_DEVICE),
+             QByteArray("pulsesrc:") + kThird.source);
+    QCOMPARE(failed.count(), 0);
     QCOMPARE(list->currentIndex(), 2);
     window->hide();
 
