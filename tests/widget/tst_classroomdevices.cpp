@@ -4,8 +4,9 @@
 // and a teacher in a process of its own over the real broker and Janus
 // whose speaker is listened to. Where the user chose no microphone the
 // class sends the system's default from the moment it enters and follows
-// it when it moves; a microphone chosen in the class's device window stays
-// when the default moves.
+// it when it moves, and plays the teacher on the default speaker; a
+// microphone chosen in the class's device window stays when the default
+// moves.
 
 #include "classroomtestsupport.h"
 #include "enginedevice.h"
@@ -51,6 +52,9 @@ const Microphone kFirst { "lessonry_first_mic", 660 };
 const Microphone kDefault { "lessonry_default_mic", 880 };
 const Microphone kThird { "lessonry_third_mic", 1200 };
 const int kTeacherTone = 440;
+// The student's default speaker (a sink of its own, listed after the
+// server's first one).
+const char kSpeakers[] = "lessonry_default_speakers";
 
 } // namespace
 
@@ -78,6 +82,7 @@ private:
     PulseAudioServer m_teacherSound;
     QPointer<WidgetClassRoom> m_room;
     std::vector<std::unique_ptr<SoundTimeline>> m_rooms;
+    SoundTimeline m_speakers;
     QByteArray m_synthetic;
 };
 
@@ -107,6 +112,13 @@ void TestClassroomDevices::initTestCase()
         QVERIFY2(ear->start(m_studentSound.serverAddress(), room + QStringLiteral(".monitor"), &why), qPrintable(why));
     }
     QVERIFY(setDefault(kDefault));
+    // Two speakers: the server's null sink listed first, the default after.
+    QVERIFY(m_studentSound.loadNullSink(QLatin1String(kSpeakers), QLatin1String(kSpeakers)) >= 0);
+    QVERIFY(m_studentSound.pactl({ QStringLiteral("set-default-sink"), QLatin1String(kSpeakers) }));
+    QVERIFY(m_studentSound.startListening());
+    QString heard;
+    QVERIFY2(m_speakers.start(m_studentSound.serverAddress(), QLatin1String(kSpeakers) + QStringLiteral(".monitor"), &heard),
+             qPrintable(heard));
     m_studentSound.useForThisProcess();
     QVERIFY(m_teacherSound.start());
     QVERIFY(m_teacherSound.startListening());
@@ -130,6 +142,7 @@ void TestClassroomDevices::cleanupTestCase()
     delete m_room;
     releaseSingletons();
     m_rooms.clear();
+    m_speakers.stop();
     QVERIFY(m_studentSound.stop());
     QVERIFY(m_teacherSound.stop());
     m_janus.stop();
@@ -191,6 +204,17 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     QVERIFY(list->count() == 3);
     QTRY_COMPARE(list->currentIndex(), 1);
     QVERIFY(!QFile::exists(getDeviceConfigFilePath()));
+    // The teacher is heard on the student's default speaker, not on the
+    // one listed first.
+    const auto speakersPlayTeacher = [this] {
+        const QVector<qint16> played = m_speakers.samples();
+        const int last = SoundTimeline::kRate / 4;
+        return played.size() >= last
+            && ToneDetector::share(played.mid(played.size() - last), SoundTimeline::kRate, kTeacherTone) >= PulseAudioServer::kTonePresent;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(speakersPlayTeacher(), 20000);
+    m_studentSound.forget();
+    QVERIFY(m_studentSound.toneShare(kTeacherTone, 1000) < PulseAudioServer::kToneAbsent);
 
     // The user makes another microphone the default mid-lesson: the class
     // follows it.
