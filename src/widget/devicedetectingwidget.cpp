@@ -60,6 +60,7 @@ DeviceDetectingWidget::DeviceDetectingWidget(QWidget *parent)
             &DeviceDetectingWidget::slot_audioRecordCollection);
     connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_videoDeviceCollection, this,
             &DeviceDetectingWidget::slot_videoDeviceCollection);
+    connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_currentDevicesRead, this, &DeviceDetectingWidget::showDeviceInUse);
 }
 
 DeviceDetectingWidget::~DeviceDetectingWidget()
@@ -237,52 +238,82 @@ void DeviceDetectingWidget::loadDeviceList(int deviceType)
                           kToastSeconds, false);
 }
 
-namespace {
+void DeviceDetectingWidget::setPlayoutDeviceBox(const QVariantMap &map)
+{
+    fillDeviceBox(ui->AiBoxPlayer, AGORA_DEVICE_SPEAKER, map, &DeviceDetectingWidget::slot_AiBoxPlayerCurrentIndexChanged, "names:");
+}
 
-// Refills box with the names of map, selects the remembered name of kind
-// (else the first) and applies it through handler, also when the index
-// did not change.
-template<typename Handler>
-void fillBox(QComboBox *box, const QVariantMap &map, const QString &remembered, DeviceDetectingWidget *window, Handler handler,
-             const char *logText)
+void DeviceDetectingWidget::setPlayoutDeviceBox_XP(const QVariantMap &map)
+{
+    fillDeviceBox(ui->AiBoxPlayer_xp, AGORA_DEVICE_SPEAKER, map, &DeviceDetectingWidget::slot_AiBoxPlayerCurrentIndexChanged, "names:");
+}
+
+void DeviceDetectingWidget::setRecordingDeviceBox(const QVariantMap &map)
+{
+    fillDeviceBox(ui->AiBoxSpeaker, AGORA_DEVICE_MICROPHONE, map, &DeviceDetectingWidget::slot_AiBoxSpeakerCurrentIndexChanged,
+                  "setRecordingDeviceBox names:");
+}
+
+void DeviceDetectingWidget::setVideoDeviceBox(const QVariantMap &map)
+{
+    fillDeviceBox(ui->AiBoxVideo, AGORA_DEVICE_CAMERA, map, &DeviceDetectingWidget::slot_AiBoxVideoCurrentIndexChanged, "names:");
+}
+
+// Refills box with the names of map. The remembered device of the kind
+// (by its id where names repeat) is selected and applied through handler,
+// also when the index did not change. With none remembered, the device in
+// use is shown and taken as the step's choice without being set: set, the
+// system's default would become a choice the engine keeps when the default
+// moves, before the user confirmed anything. Until the service has read
+// the device in use, the first one is shown and nothing is taken.
+void DeviceDetectingWidget::fillDeviceBox(QComboBox *box, int kind, const QVariantMap &map, void (DeviceDetectingWidget::*handler)(int),
+                                          const char *logText)
 {
     const QStringList names = map.value(QStringLiteral("name")).toStringList();
-    QObject::disconnect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), window, handler);
+    const QStringList ids = map.value(QStringLiteral("guid")).toStringList();
+    QObject::disconnect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, handler);
     box->clear();
     for (const QString &name : names) {
         qDebug() << logText << name;
         box->addItem(name);
     }
-    QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), window, handler);
-    const int index = qMax(0, names.indexOf(remembered));
-    box->setCurrentIndex(index);
-    (window->*handler)(index);
+    const int remembered = m_pDeviceDetecting ? m_pDeviceDetecting->savedDeviceIndex(AGORA_DEVICE_TYPE(kind), map) : -1;
+    if (remembered >= 0) {
+        QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, handler);
+        box->setCurrentIndex(remembered);
+        (this->*handler)(remembered);
+        return;
+    }
+    QString inUse;
+    if (m_pDeviceDetecting) {
+        inUse = kind == AGORA_DEVICE_SPEAKER       ? m_pDeviceDetecting->getAgoraPlaybackDeviceId()
+            : kind == AGORA_DEVICE_MICROPHONE ? m_pDeviceDetecting->getAgoraRecordingDeviceId()
+                                              : m_pDeviceDetecting->getAgoraVideoDeviceId();
+    }
+    const int index = inUse.isEmpty() ? -1 : ids.indexOf(inUse);
+    box->setCurrentIndex(qMax(0, index));
+    QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, handler);
+    if (index < 0 || index >= names.size())
+        return;
+    m_currentDeviceId = ids.at(index);
+    m_currentDeviceName = names.at(index);
+    m_currentDeviceKind = kind;
 }
 
-} // namespace
-
-void DeviceDetectingWidget::setPlayoutDeviceBox(const QVariantMap &map)
+void DeviceDetectingWidget::showDeviceInUse()
 {
-    fillBox(ui->AiBoxPlayer, map, m_pDeviceDetecting ? m_pDeviceDetecting->readDeviceNameConfig(AGORA_DEVICE_SPEAKER) : QString(),
-            this, &DeviceDetectingWidget::slot_AiBoxPlayerCurrentIndexChanged, "names:");
-}
-
-void DeviceDetectingWidget::setPlayoutDeviceBox_XP(const QVariantMap &map)
-{
-    fillBox(ui->AiBoxPlayer_xp, map, m_pDeviceDetecting ? m_pDeviceDetecting->readDeviceNameConfig(AGORA_DEVICE_SPEAKER) : QString(),
-            this, &DeviceDetectingWidget::slot_AiBoxPlayerCurrentIndexChanged, "names:");
-}
-
-void DeviceDetectingWidget::setRecordingDeviceBox(const QVariantMap &map)
-{
-    fillBox(ui->AiBoxSpeaker, map, m_pDeviceDetecting ? m_pDeviceDetecting->readDeviceNameConfig(AGORA_DEVICE_MICROPHONE) : QString(),
-            this, &DeviceDetectingWidget::slot_AiBoxSpeakerCurrentIndexChanged, "setRecordingDeviceBox names:");
-}
-
-void DeviceDetectingWidget::setVideoDeviceBox(const QVariantMap &map)
-{
-    fillBox(ui->AiBoxVideo, map, m_pDeviceDetecting ? m_pDeviceDetecting->readDeviceNameConfig(AGORA_DEVICE_CAMERA) : QString(),
-            this, &DeviceDetectingWidget::slot_AiBoxVideoCurrentIndexChanged, "names:");
+    if (!m_pDeviceDetecting)
+        return;
+    // A list shown before the device in use was known takes it now; one
+    // whose device was taken (remembered, chosen or in use) stays.
+    if (m_currentDeviceKind == m_currentDeviceType)
+        return;
+    if (m_currentDeviceType == AGORA_DEVICE_SPEAKER && !m_playoutDevices.isEmpty())
+        setPlayoutDeviceBox(m_playoutDevices);
+    else if (m_currentDeviceType == AGORA_DEVICE_MICROPHONE && !m_recordingDevices.isEmpty())
+        setRecordingDeviceBox(m_recordingDevices);
+    else if (m_currentDeviceType == AGORA_DEVICE_CAMERA && !m_videoDevices.isEmpty())
+        setVideoDeviceBox(m_videoDevices);
 }
 
 void DeviceDetectingWidget::applyChoice(int kind, const QVariantMap &devices, int index, const char *record, const char *logText)

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 class AgoraDeviceDetecting;
+class QComboBox;
 class QLabel;
 
 namespace Ui {
@@ -81,6 +82,9 @@ private:
     void setPlayoutDeviceBox_XP(const QVariantMap &map);
     void setRecordingDeviceBox(const QVariantMap &map);
     void setVideoDeviceBox(const QVariantMap &map);
+    void fillDeviceBox(QComboBox *box, int kind, const QVariantMap &map, void (DeviceDetectingWidget::*handler)(int),
+                       const char *logText);
+    void showDeviceInUse();
     void setStepTitleStyle(QLabel *current, QLabel *previous);
     void showTestReport();
     void closeSequence();

@@ -12,17 +12,30 @@
 #include <QJsonDocument>
 #include <QTimer>
 
-#include <functional>
-
 namespace {
 
 const int kSwitchDelayMs = 5000;
 
-// Refills box with the collection's names and selects the device in use
-// (else the first), which is set again through the service.
+// Selects the device in use, when listed, without choosing it.
 template<typename Handler>
-void fillBox(QComboBox *box, const QVariantMap &map, const QString &inService, DeviceSettingInClassWidget *window, Handler handler, const char *logText,
-             const std::function<void(const QString &)> &apply)
+void showInUse(QComboBox *box, const QStringList &ids, const QString &inUse, DeviceSettingInClassWidget *window, Handler handler)
+{
+    const int index = inUse.isEmpty() ? -1 : ids.indexOf(inUse);
+    if (index < 0 || index >= box->count() || index == box->currentIndex())
+        return;
+    QObject::disconnect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), window, handler);
+    box->setCurrentIndex(index);
+    QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), window, handler);
+}
+
+// Refills box with the collection's names and shows the device in use, by
+// its id (names may repeat). Nothing is set: setting it would make the
+// system's default, or the device the engine fell back on, a choice the
+// engine keeps when the default moves or the chosen device comes back.
+// Until the service has read the device in use, the first one is shown.
+template<typename Handler>
+void fillBox(QComboBox *box, const QVariantMap &map, const QString &inUse, DeviceSettingInClassWidget *window, Handler handler,
+             const char *logText)
 {
     const QStringList names = map.value(QStringLiteral("name")).toStringList();
     const QStringList ids = map.value(QStringLiteral("guid")).toStringList();
@@ -34,11 +47,13 @@ void fillBox(QComboBox *box, const QVariantMap &map, const QString &inService, D
         qInfo() << logText << name;
         box->addItem(name);
     }
-    const int index = qMax(0, names.indexOf(inService));
-    if (index < ids.size())
-        apply(ids.at(index));
-    box->setCurrentIndex(index);
     QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), window, handler);
+    showInUse(box, ids, inUse, window, handler);
+}
+
+QStringList idsOf(const QVariantMap &map)
+{
+    return map.value(QStringLiteral("guid")).toStringList();
 }
 
 } // namespace
@@ -66,6 +81,8 @@ DeviceSettingInClassWidget::DeviceSettingInClassWidget(QWidget *parent)
             &DeviceSettingInClassWidget::slot_audioRecordCollection);
     connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_videoDeviceCollection, this,
             &DeviceSettingInClassWidget::slot_videoDeviceCollection);
+    connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_currentDevicesRead, this,
+            &DeviceSettingInClassWidget::showDevicesInUse);
     slot_audioPlayoutCollection(m_pDeviceDetecting->getPlayoutDeviceCollection());
     slot_audioRecordCollection(m_pDeviceDetecting->getRecordingDeviceCollection());
     slot_videoDeviceCollection(m_pDeviceDetecting->getVideoDeviceCollection());
@@ -80,26 +97,36 @@ DeviceSettingInClassWidget::~DeviceSettingInClassWidget()
 
 void DeviceSettingInClassWidget::setPlayoutDeviceBox(const QVariantMap &map)
 {
-    AgoraDeviceDetecting *service = m_pDeviceDetecting;
-    fillBox(ui->AiBoxPlayer, map, service->getAgoraPlaybackDeviceName(), this,
-            &DeviceSettingInClassWidget::slot_AiBoxPlayerCurrentIndexChanged, "names:",
-            [service](const QString &id) { service->setPlayoutDevice(id); });
+    fillBox(ui->AiBoxPlayer, map, m_pDeviceDetecting->getAgoraPlaybackDeviceId(), this,
+            &DeviceSettingInClassWidget::slot_AiBoxPlayerCurrentIndexChanged, "names:");
 }
 
 void DeviceSettingInClassWidget::setRecordingDeviceBox(const QVariantMap &map)
 {
-    AgoraDeviceDetecting *service = m_pDeviceDetecting;
-    fillBox(ui->AiBoxMicro, map, service->getAgoraRecordingDeviceName(), this,
-            &DeviceSettingInClassWidget::slot_AiBoxSpeakerCurrentIndexChanged, "setRecordingDeviceBox names:",
-            [service](const QString &id) { service->setRecordingDevice(id); });
+    fillBox(ui->AiBoxMicro, map, m_pDeviceDetecting->getAgoraRecordingDeviceId(), this,
+            &DeviceSettingInClassWidget::slot_AiBoxSpeakerCurrentIndexChanged, "setRecordingDeviceBox names:");
 }
 
 void DeviceSettingInClassWidget::setVideoDeviceBox(const QVariantMap &map)
 {
-    AgoraDeviceDetecting *service = m_pDeviceDetecting;
-    fillBox(ui->AiBoxCamera, map, service->getAgoraVideoDeviceName(), this,
-            &DeviceSettingInClassWidget::slot_AiBoxVideoCurrentIndexChanged, "names:",
-            [service](const QString &id) { service->setVideoDevice(id); });
+    fillBox(ui->AiBoxCamera, map, m_pDeviceDetecting->getAgoraVideoDeviceId(), this,
+            &DeviceSettingInClassWidget::slot_AiBoxVideoCurrentIndexChanged, "names:");
+}
+
+void DeviceSettingInClassWidget::showEvent(QShowEvent *event)
+{
+    BaseMainWidget::showEvent(event);
+    m_pDeviceDetecting->startEnumDevices();
+}
+
+void DeviceSettingInClassWidget::showDevicesInUse()
+{
+    showInUse(ui->AiBoxPlayer, idsOf(m_playoutDevices), m_pDeviceDetecting->getAgoraPlaybackDeviceId(), this,
+              &DeviceSettingInClassWidget::slot_AiBoxPlayerCurrentIndexChanged);
+    showInUse(ui->AiBoxMicro, idsOf(m_recordingDevices), m_pDeviceDetecting->getAgoraRecordingDeviceId(), this,
+              &DeviceSettingInClassWidget::slot_AiBoxSpeakerCurrentIndexChanged);
+    showInUse(ui->AiBoxCamera, idsOf(m_videoDevices), m_pDeviceDetecting->getAgoraVideoDeviceId(), this,
+              &DeviceSettingInClassWidget::slot_AiBoxVideoCurrentIndexChanged);
 }
 
 namespace {

@@ -42,7 +42,15 @@ public slots:
     void slot_receiveSwitchDevice(ImMsgInfo info, SwitchDevice deviceInfo);
     void slot_switchDevice();
 
+protected:
+    // Opened, the lists are read anew: the system's default may have moved
+    // since (the engine follows it without telling).
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Each list shows the device in use, as the service last read it.
+    void showDevicesInUse();
+
     Ui::DeviceSettingInClassWidget *ui;
     AgoraDeviceDetecting *m_pDeviceDetecting = nullptr;
     QVariantMap m_videoDevices;

@@ -1,5 +1,7 @@
 #include "scripteddeviceprovider.h"
 
+#include "platform/rtc/rtcdevice.h"
+
 #include <QMutexLocker>
 #include <QSemaphore>
 
@@ -27,6 +29,17 @@ RtcDeviceEvent DeviceScript::added(int kind, const RtcDevice &device)
 RtcDeviceEvent DeviceScript::removed(int kind, const QByteArray &id)
 {
     return { RtcDeviceEvent::Removed, kind, RtcDevice { id, {}, {}, {} } };
+}
+
+QList<RtcDeviceEvent> DeviceScript::homeMachine()
+{
+    const int speakers = agora::rtc::AUDIO_PLAYOUT_DEVICE;
+    return {
+        added(speakers, { "pulsesink:speakers", "Speakers", "pulsesink", { { "device", "speakers" } } }),
+        added(speakers, { "pulsesink:headset", "Headset", "pulsesink", { { "device", "headset" } } }),
+        added(agora::rtc::AUDIO_RECORDING_DEVICE, { "pulsesrc:mic", "Built-in Mic", "pulsesrc", { { "device", "mic" } } }),
+        added(agora::rtc::VIDEO_CAPTURE_DEVICE, { "v4l2src:/dev/video0", "Webcam", "v4l2src", { { "device", "/dev/video0" } } }),
+    };
 }
 
 ScriptedDeviceProvider::ScriptedDeviceProvider(std::shared_ptr<DeviceScript> script)

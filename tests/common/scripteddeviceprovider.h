@@ -33,6 +33,10 @@ struct DeviceScript
 
     static RtcDeviceEvent added(int kind, const RtcDevice &device);
     static RtcDeviceEvent removed(int kind, const QByteArray &id);
+    // A home machine's devices: the speakers "Speakers" and "Headset"
+    // (pulsesink:speakers, pulsesink:headset), the microphone "Built-in
+    // Mic" (pulsesrc:mic) and the camera "Webcam" (v4l2src:/dev/video0).
+    static QList<RtcDeviceEvent> homeMachine();
 
     QMutex mutex;
     RtcDeviceProvider::Listener listener; // while started

@@ -1,4 +1,5 @@
 #include "actionlogreader.h"
+#include "enginedevice.h"
 #include "ownedthreads.h"
 #include "scopedtimescale.h"
 #include "scripteddeviceprovider.h"
@@ -62,6 +63,8 @@ private slots:
     void cameraGivingPicturesBeforeItsStepPasses();
     void deviceThatDeliveredNothingIsNotPassed_data();
     void deviceThatDeliveredNothingIsNotPassed();
+    void listShowsTheSystemDefaultWithoutChoosingIt_data();
+    void listShowsTheSystemDefaultWithoutChoosingIt();
 
 private:
     void click(DeviceDetectingWidget &window, const char *button);
@@ -93,6 +96,12 @@ void TestDeviceDetectingWidget::init()
     // The synthetic camera: one that gives pictures on any machine.
     RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "lessonry-synthetic-camera", "Front Camera" } });
     QFile::remove(getDeviceConfigFilePath());
+    // The first of each kind in use, whatever an earlier case chose: with
+    // nothing remembered, the lists show the device in use.
+    AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
+    service->setPlayoutDevice("spk-1");
+    service->setRecordingDevice("lessonry-synthetic-microphone");
+    service->setVideoDevice("lessonry-synthetic-camera");
     enumerate();
 }
 
@@ -280,6 +289,8 @@ const RtcDevice kMissingCamera { "v4l2src:/dev/video97", "USB Camera", "v4l2src"
 void TestDeviceDetectingWidget::listCameras(const QList<RtcDevice> &cameras)
 {
     RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, cameras);
+    if (!cameras.isEmpty())
+        Singleton<AgoraDeviceDetecting>::instance()->setVideoDevice(QString::fromUtf8(cameras.first().id));
     enumerate();
 }
 
@@ -536,7 +547,8 @@ void TestDeviceDetectingWidget::faultReportThenTestAgainWithFreshLists()
 
 // Each answer records the choice it saves or drops, then the choices of
 // the step it enters, then its click; a remembered device that is not the
-// first is chosen twice.
+// first is chosen twice, a device shown because it is in use is not
+// chosen at all.
 void TestDeviceDetectingWidget::clicksAndChoicesAreRecordedInOrder()
 {
     QTemporaryDir dir;
@@ -574,10 +586,8 @@ void TestDeviceDetectingWidget::clicksAndChoicesAreRecordedInOrder()
         "normal AiBoxPlayer_currentIndexChanged {name:Headset, id:spk-2}",
         "click click_user_begin_test_device {}",
         "normal save_current_choose_device {isSave:0, deviceTypeName:Playout}",
-        "normal AiBoxSpeaker_currentIndexChanged {name:Built-in Mic, id:lessonry-synthetic-microphone}",
         "click click_test_device_player {result:0}",
         "normal save_current_choose_device {isSave:1, deviceTypeName:Microphone}",
-        "normal AiBoxVideo_currentIndexChanged {name:Front Camera, id:lessonry-synthetic-camera}",
         "click click_test_device_microphone {result:1}",
         "normal save_current_choose_device {isSave:0, deviceTypeName:Camera}",
         "click click_test_device_camera {result:0}",
@@ -741,6 +751,59 @@ void TestDeviceDetectingWidget::deviceThatDeliveredNothingIsNotPassed()
     QCOMPARE(saved.contains("MyMicGuid"), microphonePassed);
     QCOMPARE(saved.contains("MyCam"), cameraPassed);
     QCOMPARE(saved.contains("MyCamGuid"), cameraPassed);
+}
+
+void TestDeviceDetectingWidget::listShowsTheSystemDefaultWithoutChoosingIt_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("answers"); // clicked to reach the step
+    QTest::addColumn<QString>("confirm");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("speaker") << int(agora::rtc::AUDIO_PLAYOUT_DEVICE) << "AiBoxPlayer" << QStringList{ "pushButtonStart" }
+                             << "pushButtonPlayerOn" << "MySpk";
+    QTest::newRow("microphone") << int(agora::rtc::AUDIO_RECORDING_DEVICE) << "AiBoxSpeaker"
+                                << QStringList{ "pushButtonStart", "pushButtonPlayerOn" } << "pushButtonSpeakerOn" << "MyMic";
+}
+
+// Nothing remembered of the kind, and the system's default listed second:
+// the step shows the default and tests it without making it a choice (the
+// engine still follows the default), until the user confirms it.
+void TestDeviceDetectingWidget::listShowsTheSystemDefaultWithoutChoosingIt()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, box);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, confirm);
+    QFETCH(QString, key);
+    // Devices no earlier case chose.
+    RtcDevice dock { "default-test:dock", "Dock", {}, {}, {} };
+    RtcDevice headset { "default-test:headset", "Headset", {}, {}, {} };
+    headset.isDefault = true;
+    RtcDeviceList::setDevices(kind, { dock, headset });
+    QFile::remove(getDeviceConfigFilePath());
+    enumerate();
+
+    DeviceDetectingWidget window;
+    window.show();
+    for (const QString &answer : answers)
+        click(window, answer.toLatin1().constData());
+    auto *list = window.findChild<QComboBox *>(box);
+    QCOMPARE(list->currentText(), QStringLiteral("Headset"));
+    QCOMPARE(engineDevice(m_engine, kind), headset.id);
+    dock.isDefault = true;
+    headset.isDefault = false;
+    RtcDeviceList::setDevices(kind, { dock, headset });
+    QCOMPARE(engineDevice(m_engine, kind), dock.id);
+
+    // Confirmed, the device shown is remembered.
+    dock.isDefault = false;
+    headset.isDefault = true;
+    RtcDeviceList::setDevices(kind, { dock, headset });
+    click(window, confirm.toLatin1().constData());
+    QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
+    QCOMPARE(saved.value(key).toString(), QStringLiteral("Headset"));
+    QCOMPARE(saved.value(key + QStringLiteral("Guid")).toString(), QString::fromUtf8(headset.id));
 }
 
 LESSONRY_TEST_MAIN(TestDeviceDetectingWidget)

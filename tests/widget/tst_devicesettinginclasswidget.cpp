@@ -1,3 +1,4 @@
+#include "enginedevice.h"
 #include "ownedthreads.h"
 #include "scopedtimescale.h"
 #include "testmain.h"
@@ -10,6 +11,7 @@
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
 #include "platform/rtc/rtcdevice.h"
+#include "platform/rtc/rtcdevicelist.h"
 #include "platform/rtc/rtctesthooks.h"
 #include "utility/appdirs.h"
 #include "utility/translatelanguage.h"
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +45,9 @@ private slots:
 
     void listsShowTheDevicesInUse();
     void listsKeepADeviceSetJustBefore();
+    void listsShowTheSystemDefaultWithoutChoosingIt_data();
+    void listsShowTheSystemDefaultWithoutChoosingIt();
+    void twoCamerasOfOneNameKeepTheSavedOne();
     void edgesDoNotResize_data();
     void edgesDoNotResize();
     void choosingAppliesAndRemembers_data();
@@ -142,6 +148,88 @@ void TestDeviceSettingInClassWidget::listsKeepADeviceSetJustBefore()
     QCOMPARE(player->currentText(), QStringLiteral("Headset"));
     QCOMPARE(micro->currentText(), QStringLiteral("USB Mic"));
     QCOMPARE(camera->currentText(), QStringLiteral("USB Camera"));
+}
+
+void TestDeviceSettingInClassWidget::listsShowTheSystemDefaultWithoutChoosingIt_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("speaker") << int(agora::rtc::AUDIO_PLAYOUT_DEVICE) << "AiBoxPlayer";
+    QTest::newRow("microphone") << int(agora::rtc::AUDIO_RECORDING_DEVICE) << "AiBoxMicro";
+}
+
+// Nothing chosen of the kind, and the system's default listed second: the
+// window the class makes at its entry shows the default without making it
+// a choice, so the class follows the default when it moves.
+void TestDeviceSettingInClassWidget::listsShowTheSystemDefaultWithoutChoosingIt()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, box);
+    // Devices no earlier case chose.
+    RtcDevice dock { "default-test:dock", "Dock", {}, {}, {} };
+    RtcDevice headset { "default-test:headset", "Headset", {}, {}, {} };
+    headset.isDefault = true;
+    RtcDeviceList::setDevices(kind, { dock, headset });
+    ThreadSignalSpy listed(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    m_service->startEnumDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(listed.count() >= 1, 5000);
+    agora::rtc::IRtcEngine *engine = VideoSDK::instance()->getRtcEngine();
+
+    DeviceSettingInClassWidget window;
+    auto *list = window.findChild<QComboBox *>(box);
+    QTRY_COMPARE(list->currentText(), QStringLiteral("Headset"));
+    QCOMPARE(engineDevice(engine, kind), headset.id);
+    ThreadSignalSpy again(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    m_service->startEnumDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(again.count() >= 1, 5000);
+    QVERIFY(!QFile::exists(getDeviceConfigFilePath()));
+
+    // The user makes the first one the default: the class takes it, and
+    // the window shows it when it is opened.
+    dock.isDefault = true;
+    headset.isDefault = false;
+    RtcDeviceList::setDevices(kind, { dock, headset });
+    QCOMPARE(engineDevice(engine, kind), dock.id);
+    window.show();
+    QTRY_COMPARE(list->currentText(), QStringLiteral("Dock"));
+    QCOMPARE(engineDevice(engine, kind), dock.id);
+}
+
+// Two identical webcams, the second saved: the class gets the second, and
+// opening the window or listing again never switches to the first.
+void TestDeviceSettingInClassWidget::twoCamerasOfOneNameKeepTheSavedOne()
+{
+    RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "twin-1", "Webcam" }, { "twin-2", "Webcam" } });
+    m_service->writeDeviceConfig(AGORA_DEVICE_CAMERA, "Webcam", "twin-2");
+    ThreadSignalSpy listed(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    m_service->startEnumDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(listed.count() >= 1, 5000);
+    agora::rtc::IRtcEngine *engine = VideoSDK::instance()->getRtcEngine();
+    QTRY_COMPARE(engineDevice(engine, agora::rtc::VIDEO_CAPTURE_DEVICE), QByteArray("twin-2"));
+    QCOMPARE(m_service->initDevice(), -4); // nothing saved of the other kinds
+
+    // Every camera set from here on is logged.
+    static QStringList *set = nullptr;
+    QStringList cameras;
+    set = &cameras;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        if (set && text.startsWith(QLatin1String("setVideoDevice guid:")))
+            set->append(text);
+    });
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        set = nullptr;
+    });
+    DeviceSettingInClassWidget window;
+    auto *camera = window.findChild<QComboBox *>("AiBoxCamera");
+    ThreadSignalSpy again(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    m_service->startEnumDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(again.count() >= 1, 5000);
+    QCOMPARE(m_service->initDevice(), -4); // nothing saved of the other kinds
+    QTRY_COMPARE(m_service->getAgoraVideoDeviceId(), QStringLiteral("twin-2"));
+    QCOMPARE(camera->currentIndex(), 1);
+    QCOMPARE(engineDevice(engine, agora::rtc::VIDEO_CAPTURE_DEVICE), QByteArray("twin-2"));
+    QCOMPARE(cameras, QStringList());
 }
 
 void TestDeviceSettingInClassWidget::edgesDoNotResize_data()

@@ -319,6 +319,13 @@ QList<RtcDevice> devices(int kind)
     return listLocked(s, lock, kind);
 }
 
+bool answered(int kind)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.overridden.contains(kind) || s.phase == State::Ready;
+}
+
 bool find(int kind, const QByteArray &id, RtcDevice *device)
 {
     for (const RtcDevice &listed : devices(kind)) {

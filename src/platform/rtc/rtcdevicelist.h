@@ -53,6 +53,9 @@ const int kMaxDevicesPerKind = 256;
 const int kStartWaitMs = 5000;
 
 QList<RtcDevice> devices(int kind);
+// Whether the kind's list is the provider's answer, not one made without
+// it because it was slow to come (see kStartWaitMs).
+bool answered(int kind);
 bool contains(int kind, const QByteArray &id);
 // The name of a listed device; empty when it is not listed.
 QByteArray nameOf(int kind, const QByteArray &id);

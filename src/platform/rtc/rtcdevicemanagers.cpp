@@ -43,6 +43,17 @@ private:
     const QList<RtcDevice> m_devices;
 };
 
+// The kind's devices; none (no collection) while the list is one made
+// without the device monitor's answer, which would call devices that are
+// there missing. The answer, when it comes, is told as devices plugged in.
+DeviceCollection *listed(int kind)
+{
+    const QList<RtcDevice> devices = RtcDeviceList::devices(kind);
+    if (!RtcDeviceList::answered(kind))
+        return nullptr;
+    return new DeviceCollection(devices);
+}
+
 class AudioDeviceManager : public IAudioDeviceManager
 {
 public:
@@ -50,11 +61,11 @@ public:
 
     IAudioDeviceCollection *enumeratePlaybackDevices() override
     {
-        return new DeviceCollection(RtcDeviceList::devices(AUDIO_PLAYOUT_DEVICE));
+        return listed(AUDIO_PLAYOUT_DEVICE);
     }
     IAudioDeviceCollection *enumerateRecordingDevices() override
     {
-        return new DeviceCollection(RtcDeviceList::devices(AUDIO_RECORDING_DEVICE));
+        return listed(AUDIO_RECORDING_DEVICE);
     }
     int setPlaybackDevice(const char deviceId[MAX_DEVICE_ID_LENGTH]) override
     {
@@ -103,7 +114,7 @@ public:
 
     IVideoDeviceCollection *enumerateVideoDevices() override
     {
-        return new DeviceCollection(RtcDeviceList::devices(VIDEO_CAPTURE_DEVICE));
+        return listed(VIDEO_CAPTURE_DEVICE);
     }
     int startDeviceTest(view_t hwnd) override { return m_engine->setCameraTestView(hwnd, true); }
     int stopDeviceTest() override { return m_engine->setCameraTestView(nullptr, false); }

@@ -1,4 +1,5 @@
 #include "actionlogreader.h"
+#include "enginedevice.h"
 #include "messagecatcher.h"
 #include "ownedthreads.h"
 #include "scopedtimescale.h"
@@ -17,6 +18,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,7 +54,8 @@ private slots:
     void savedChoiceIsWrittenWithItsKeys();
     void initDeviceAppliesTheSavedNames_data();
     void initDeviceAppliesTheSavedNames();
-    void twoDevicesOfTheSavedNameTakeTheLater();
+    void twoDevicesOfTheSavedNameAreToldApartByItsId_data();
+    void twoDevicesOfTheSavedNameAreToldApartByItsId();
     void currentDevicesAreReadAndRecorded();
     void kindWithoutDevicesHasNoCurrentOne();
     void currentNameFollowsListsMadeAfterItsRead();
@@ -60,6 +64,7 @@ private slots:
     void pluggedDeviceIsListedAfterTheReport();
     void machineDevicesThatComeAndGoAreListed();
     void manyRequestsWhileJobsRunEndWithTheLastPlug();
+    void savedDevicesAreSetWhenALateListComes();
     void exitWhileTheJobsRunIsClean();
 
 private:
@@ -195,13 +200,33 @@ void TestAgoraDeviceDetecting::initDeviceAppliesTheSavedNames()
                               current, 5000);
 }
 
-void TestAgoraDeviceDetecting::twoDevicesOfTheSavedNameTakeTheLater()
+void TestAgoraDeviceDetecting::twoDevicesOfTheSavedNameAreToldApartByItsId_data()
 {
+    QTest::addColumn<QString>("savedId");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("the first saved") << "mic-a" << "mic-a";
+    QTest::newRow("the second saved") << "mic-b" << "mic-b";
+    // An id no longer listed (the device's port changed): the later one.
+    QTest::newRow("an id not listed") << "mic-gone" << "mic-b";
+}
+
+// Two identical microphones: the saved id decides, at every setting, so
+// a refill or a plug never moves the class to the other one.
+void TestAgoraDeviceDetecting::twoDevicesOfTheSavedNameAreToldApartByItsId()
+{
+    QFETCH(QString, savedId);
+    QFETCH(QString, chosen);
     RtcTestHooks::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, { { "mic-a", "Same Mic" }, { "mic-b", "Same Mic" } });
+    m_service->setRecordingDevice(savedId == "mic-a" ? "mic-b" : "mic-a");
     enumerate();
-    m_service->writeDeviceConfig(AGORA_DEVICE_MICROPHONE, "Same Mic", "mic-a");
-    QCOMPARE(m_service->setDevice(AGORA_DEVICE_MICROPHONE, m_service->getRecordingDeviceCollection()), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_service->getAgoraRecordingDeviceId(), QStringLiteral("mic-b"), 5000);
+    m_service->writeDeviceConfig(AGORA_DEVICE_MICROPHONE, "Same Mic", savedId);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(m_service->setDevice(AGORA_DEVICE_MICROPHONE, m_service->getRecordingDeviceCollection()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->getAgoraRecordingDeviceId(), chosen, 5000);
+        QCOMPARE(m_service->initDevice(), -4); // nothing saved of the other kinds
+        enumerate();
+    }
+    QCOMPARE(QString::fromUtf8(engineDevice(m_engine, agora::rtc::AUDIO_RECORDING_DEVICE)), chosen);
 }
 
 void TestAgoraDeviceDetecting::currentDevicesAreReadAndRecorded()
@@ -329,6 +354,54 @@ void TestAgoraDeviceDetecting::machineDevicesThatComeAndGoAreListed()
     QCOMPARE(reports.count(), 2);
     QCOMPARE(reports.at(1).at(1).toInt(), kind);
     QCOMPARE(reports.at(1).at(2).toInt(), int(agora::rtc::MEDIA_DEVICE_STATE_UNPLUGGED));
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>());
+}
+
+// A busy machine: the device monitor answers after the lists gave up
+// waiting for it (and after a class was entered). Nothing counts as
+// changed on lists made without it; the saved devices are set as soon as
+// the answer lists them, the saved camera of two identical ones included.
+void TestAgoraDeviceDetecting::savedDevicesAreSetWhenALateListComes()
+{
+    RtcTestHooks::resetDevices();
+    const int speakers = agora::rtc::AUDIO_PLAYOUT_DEVICE;
+    const int microphones = agora::rtc::AUDIO_RECORDING_DEVICE;
+    const int cameras = agora::rtc::VIDEO_CAPTURE_DEVICE;
+    QSemaphore gate;
+    const auto letGo = qScopeGuard([&gate] { gate.release(); });
+    auto machine = std::make_shared<DeviceScript>();
+    machine->gate = &gate;
+    // The microphone saved is listed second; two identical webcams, the
+    // first saved.
+    machine->initial = DeviceScript::homeMachine();
+    machine->initial += DeviceScript::added(microphones, { "pulsesrc:desk", "Desk Mic", "pulsesrc", { { "device", "desk" } } });
+    machine->initial += DeviceScript::added(cameras, { "v4l2src:/dev/video2", "Webcam", "v4l2src", { { "device", "/dev/video2" } } });
+    m_service->writeDeviceConfig(AGORA_DEVICE_SPEAKER, "Headset", "pulsesink:headset");
+    m_service->writeDeviceConfig(AGORA_DEVICE_MICROPHONE, "Desk Mic", "pulsesrc:desk");
+    m_service->writeDeviceConfig(AGORA_DEVICE_CAMERA, "Webcam", "v4l2src:/dev/video0");
+    RtcTestHooks::setDeviceStartWaitMs(50);
+    const auto restore = qScopeGuard([] { RtcTestHooks::setDeviceStartWaitMs(5000); });
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(machine));
+
+    // The class is entered while the monitor has not answered.
+    enumerate();
+    QCOMPARE(m_service->initDevice(), 0);
+    // The monitor answers: its devices are told as plugged in, listed,
+    // and the saved ones set.
+    gate.release();
+    const QList<QPair<int, QByteArray>> saved { { speakers, "pulsesink:headset" },
+                                                { microphones, "pulsesrc:desk" },
+                                                { cameras, "v4l2src:/dev/video0" } };
+    for (const auto &kind : saved)
+        QTRY_COMPARE_WITH_TIMEOUT(engineDevice(m_engine, kind.first), kind.second, 10000);
+    QCOMPARE(m_service->initDevice(), 0);
+    enumerate();
+    for (const auto &kind : saved)
+        QCOMPARE(engineDevice(m_engine, kind.first), kind.second);
+
+    // On the monitor's answer, a saved device that is not there has changed.
+    m_service->writeDeviceConfig(AGORA_DEVICE_SPEAKER, "Gone Speakers", "pulsesink:gone");
+    QCOMPARE(m_service->initDevice(), -2);
     RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>());
 }
 

@@ -487,11 +487,16 @@ void TestRtcDevices::slowProviderDoesNotHoldTheCaller()
     RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(slow));
     startEngine();
     QCOMPARE(ids(kRecording), QByteArrayList { RtcDeviceList::kSyntheticMicrophoneId });
+    // The device managers give no list made without the monitor: the
+    // devices it has not told of yet are not missing.
+    for (const int kind : { kPlayout, kRecording, kVideo })
+        QVERIFY(managerList(m_engine, kind).isEmpty());
     QVERIFY(m_handler->events().isEmpty());
     gate.release();
     QTRY_COMPARE(m_handler->events().size(), 3);
     QVERIFY(m_handler->events().contains(stateLine(kRecording, "pulsesrc:mic", kActive)));
     QCOMPARE(ids(kRecording), QByteArrayList({ "pulsesrc:mic", RtcDeviceList::kSyntheticMicrophoneId }));
+    QCOMPARE(managerList(m_engine, kRecording).size(), 2);
 }
 
 void TestRtcDevices::exitWaitsForAStartInFlight()

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QPair>
 #include <QSettings>
 #include <QThread>
 
@@ -91,16 +92,20 @@ const KindTexts kRecording { "recording device:(%s, %s)", "m_pAudioMgr.get is NU
 const KindTexts kVideo { "video device:(%s, %s)", "m_pVideoMgr.get is NULL", "video Device is empty",
                          "getAgoraVideoDeviceName deviceName:", "config_current_camera" };
 
-// The devices of one kind as its manager lists them.
+// The devices of one kind as its manager lists them; listed tells whether
+// the manager gave a collection at all.
 template<class Manager>
 QVariantMap listDevices(const std::shared_ptr<Manager> &manager, IDeviceCollection *(Manager::*enumerate)(),
-                        const KindTexts &texts)
+                        const KindTexts &texts, bool *listed)
 {
+    *listed = false;
     if (!manager) {
         qCritical("%s", texts.noManager);
         return QVariantMap();
     }
-    return readCollection(((*manager).*enumerate)(), texts.listed);
+    IDeviceCollection *collection = ((*manager).*enumerate)();
+    *listed = collection != nullptr;
+    return readCollection(collection, texts.listed);
 }
 
 // The name in collection of the device the manager has in use; id becomes
@@ -231,6 +236,8 @@ void AgoraDeviceDetecting::jobFinished(Job job)
     bool &busy = job == EnumJob ? m_bEnumerating : m_bGettingCurrent;
     const bool pending = job == EnumJob ? m_enumPending : m_currentPending;
     busy = false;
+    if (job == EnumJob)
+        applySavedChoices();
     if (pending)
         startJob(job);
     else if (job == EnumJob)
@@ -275,29 +282,87 @@ int AgoraDeviceDetecting::setDevice(AGORA_DEVICE_TYPE type, QVariantMap collecti
     const QVariantList names = collection.value(QLatin1String(kName)).toList();
     if (ids.isEmpty() || names.isEmpty())
         return -2;
-    int index = -1;
-    for (int i = 0; i < names.size(); ++i) {
-        if (names.at(i).toString() == saved)
-            index = i;
-    }
+    const int index = savedDeviceIndex(type, collection);
     if (index < 0 || index >= ids.size()) {
+        bool answered = true;
+        {
+            QMutexLocker lock(&m_dataMutex);
+            answered = m_answered.value(type, true);
+        }
+        if (!answered) {
+            // Listed without the device monitor's answer (a busy machine):
+            // the device may well be there; it is set once it is listed.
+            qInfo("last time device not listed yet, type:%d, name:%s", int(type), saved.toUtf8().constData());
+            return 0;
+        }
         qWarning("not found last time device, type:%d, name:%s", int(type), saved.toUtf8().constData());
         return -2;
     }
     const QString guid = ids.at(index).toString();
-    switch (type) {
-    case AGORA_DEVICE_MICROPHONE:
-        setRecordingDevice(guid);
-        break;
-    case AGORA_DEVICE_SPEAKER:
-        setPlayoutDevice(guid);
-        break;
-    case AGORA_DEVICE_CAMERA:
-        setVideoDevice(guid);
-        break;
-    }
+    // Set again, the device in use would be opened anew for nothing.
+    if (m_applied.value(type) != guid)
+        applyDevice(type, guid);
     qInfo() << "setDevice name:" << names.at(index).toString();
     return 0;
+}
+
+int AgoraDeviceDetecting::savedDeviceIndex(AGORA_DEVICE_TYPE type, const QVariantMap &collection)
+{
+    QString saved;
+    QString savedGuid;
+    {
+        QSettings settings(getDeviceConfigFilePath(), QSettings::IniFormat);
+        saved = settings.value(QLatin1String(nameKey(type))).toString();
+        savedGuid = settings.value(QLatin1String(nameKey(type)) + QLatin1String("Guid")).toString();
+    }
+    if (saved.isEmpty())
+        return -1;
+    const QVariantList ids = collection.value(QLatin1String(kGuid)).toList();
+    const QVariantList names = collection.value(QLatin1String(kName)).toList();
+    // Two devices may share a name (two identical webcams): the saved id
+    // tells them apart; without it, the last of that name.
+    int index = -1;
+    for (int i = 0; i < names.size() && i < ids.size(); ++i) {
+        if (names.at(i).toString() != saved)
+            continue;
+        if (!savedGuid.isEmpty() && ids.at(i).toString() == savedGuid)
+            return i;
+        index = i;
+    }
+    return index;
+}
+
+int AgoraDeviceDetecting::applyDevice(AGORA_DEVICE_TYPE type, const QString &guid)
+{
+    switch (type) {
+    case AGORA_DEVICE_MICROPHONE:
+        return setRecordingDevice(guid);
+    case AGORA_DEVICE_SPEAKER:
+        return setPlayoutDevice(guid);
+    case AGORA_DEVICE_CAMERA:
+        return setVideoDevice(guid);
+    }
+    return -1;
+}
+
+void AgoraDeviceDetecting::applySavedChoices()
+{
+    // The saved devices are set as soon as they are listed: a class may
+    // have been entered before the first list came. A device set in this
+    // run (chosen, or saved and set before) that is still listed stays.
+    const QVector<QPair<AGORA_DEVICE_TYPE, QVariantMap>> kinds {
+        { AGORA_DEVICE_CAMERA, getVideoDeviceCollection() },
+        { AGORA_DEVICE_MICROPHONE, getRecordingDeviceCollection() },
+        { AGORA_DEVICE_SPEAKER, getPlayoutDeviceCollection() },
+    };
+    for (const auto &kind : kinds) {
+        const QString applied = m_applied.value(kind.first);
+        if (kind.second.isEmpty() || (!applied.isEmpty() && kind.second.value(QLatin1String(kGuid)).toList().contains(applied)))
+            continue;
+        // Nothing saved of the kind: the system's default stays in use.
+        if (!readDeviceNameConfig(kind.first).isEmpty())
+            setDevice(kind.first, kind.second);
+    }
 }
 
 int AgoraDeviceDetecting::setPlayoutDevice(const QString &guid)
@@ -307,8 +372,10 @@ int AgoraDeviceDetecting::setPlayoutDevice(const QString &guid)
     if (guid.isEmpty() || !manager)
         return -1;
     const int ret = manager->setPlaybackDevice(guid.toUtf8().constData());
-    if (ret == 0)
+    if (ret == 0) {
+        m_applied.insert(AGORA_DEVICE_SPEAKER, guid);
         noteCurrentDevice(AGORA_DEVICE_SPEAKER, guid);
+    }
     startJob(CurrentJob);
     return ret;
 }
@@ -320,8 +387,10 @@ int AgoraDeviceDetecting::setRecordingDevice(const QString &guid)
     if (guid.isEmpty() || !manager)
         return -1;
     const int ret = manager->setRecordingDevice(guid.toUtf8().constData());
-    if (ret == 0)
+    if (ret == 0) {
+        m_applied.insert(AGORA_DEVICE_MICROPHONE, guid);
         noteCurrentDevice(AGORA_DEVICE_MICROPHONE, guid);
+    }
     startJob(CurrentJob);
     return ret;
 }
@@ -333,8 +402,10 @@ int AgoraDeviceDetecting::setVideoDevice(const QString &guid)
     if (guid.isEmpty() || !manager)
         return -1;
     const int ret = manager->setDevice(guid.toUtf8().constData());
-    if (ret == 0)
+    if (ret == 0) {
+        m_applied.insert(AGORA_DEVICE_CAMERA, guid);
         noteCurrentDevice(AGORA_DEVICE_CAMERA, guid);
+    }
     startJob(CurrentJob);
     return ret;
 }
@@ -506,36 +577,50 @@ void AgoraDeviceDetecting::uninitDevice()
     m_pAudioMgr.reset();
 }
 
-QVariantMap AgoraDeviceDetecting::enumPlayoutDeviceList()
+QVariantMap AgoraDeviceDetecting::enumPlayoutDeviceList(bool *listed)
 {
-    return listDevices(audioManager(), &IAudioDeviceManager::enumeratePlaybackDevices, kPlayback);
+    return listDevices(audioManager(), &IAudioDeviceManager::enumeratePlaybackDevices, kPlayback, listed);
 }
 
-QVariantMap AgoraDeviceDetecting::enumRecordingDeviceList()
+QVariantMap AgoraDeviceDetecting::enumRecordingDeviceList(bool *listed)
 {
-    return listDevices(audioManager(), &IAudioDeviceManager::enumerateRecordingDevices, kRecording);
+    return listDevices(audioManager(), &IAudioDeviceManager::enumerateRecordingDevices, kRecording, listed);
 }
 
-QVariantMap AgoraDeviceDetecting::enumVideoDeviceList()
+QVariantMap AgoraDeviceDetecting::enumVideoDeviceList(bool *listed)
 {
-    return listDevices(videoManager(), &IVideoDeviceManager::enumerateVideoDevices, kVideo);
+    return listDevices(videoManager(), &IVideoDeviceManager::enumerateVideoDevices, kVideo, listed);
 }
 
 void AgoraDeviceDetecting::enumAllDevices()
 {
     QMutexLocker job(&m_mutex);
-    const QVariantMap recording = enumRecordingDeviceList();
-    const QVariantMap playout = enumPlayoutDeviceList();
-    const QVariantMap video = enumVideoDeviceList();
+    bool recordingListed = false;
+    bool playoutListed = false;
+    bool videoListed = false;
+    const QVariantMap recording = enumRecordingDeviceList(&recordingListed);
+    const QVariantMap playout = enumPlayoutDeviceList(&playoutListed);
+    const QVariantMap video = enumVideoDeviceList(&videoListed);
     {
         QMutexLocker lock(&m_dataMutex);
+        // No collection at all: the engine has no list of that kind yet
+        // (its device monitor did not answer in time); one follows.
+        m_answered.insert(AGORA_DEVICE_MICROPHONE, recordingListed);
+        m_answered.insert(AGORA_DEVICE_SPEAKER, playoutListed);
+        m_answered.insert(AGORA_DEVICE_CAMERA, videoListed);
         m_recordingDeviceMap = recording;
         m_playoutDeviceMap = playout;
         m_videoDeviceMap = video;
     }
+    // The devices in use, read against these lists before they are told,
+    // so a window filled from them shows the device in use (the system's
+    // default where none was chosen) at once.
+    const bool read = readCurrentDevices();
     emit signal_audioRecordCollection(recording);
     emit signal_audioPlayoutCollection(playout);
     emit signal_videoDeviceCollection(video);
+    if (read)
+        emit signal_currentDevicesRead();
 }
 
 QString AgoraDeviceDetecting::getCurrentPlaybackDeviceName(QString &id)
@@ -559,6 +644,12 @@ void AgoraDeviceDetecting::refreshCurrentDevices()
 {
     QThread::msleep(unsigned(Durations::ms(kCurrentDevicePauseMs)));
     QMutexLocker job(&m_mutex);
+    if (readCurrentDevices())
+        emit signal_currentDevicesRead();
+}
+
+bool AgoraDeviceDetecting::readCurrentDevices()
+{
     quint64 notedBefore;
     {
         QMutexLocker lock(&m_dataMutex);
@@ -574,13 +665,14 @@ void AgoraDeviceDetecting::refreshCurrentDevices()
     // A device set while this read ran is newer than what it read; the
     // read that setting asked for follows this one.
     if (m_noted != notedBefore)
-        return;
+        return false;
     m_playbackDeviceName = playback;
     m_playbackDeviceId = playbackId;
     m_recordingDeviceName = recording;
     m_recordingDeviceId = recordingId;
     m_videoDeviceName = video;
     m_videoDeviceId = videoId;
+    return true;
 }
 
 void AgoraDeviceDetecting::slot_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState)

@@ -6,6 +6,7 @@
 #include "platform/rtc/rtcdevice.h"
 #include "platform/rtc/rtcengine.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QVariantMap>
@@ -48,9 +49,16 @@ public:
     static AgoraDeviceDetecting *instance();
 
     void startEnumDevices();
-    // 0, or -2 for each kind whose saved device could not be applied.
+    // 0, or -2 for each kind whose saved device could not be applied. A
+    // saved device missing from a list made without the device monitor's
+    // answer is not counted: it is applied once it is listed.
     int initDevice();
+    // The saved device of the kind: the one with the saved id, else the
+    // last one with the saved name.
     int setDevice(AGORA_DEVICE_TYPE type, QVariantMap collection);
+    // Where the saved device of the kind is in collection; -1 when nothing
+    // is saved or it is not listed.
+    int savedDeviceIndex(AGORA_DEVICE_TYPE type, const QVariantMap &collection);
     int setPlayoutDevice(const QString &guid);
     int setRecordingDevice(const QString &guid);
     int setVideoDevice(const QString &guid);
@@ -89,6 +97,8 @@ signals:
     void signal_audioPlayoutCollection(QVariantMap audioPlayoutMap);
     void signal_audioRecordCollection(QVariantMap audioInputMap);
     void signal_videoDeviceCollection(QVariantMap videoDeviceMap);
+    // The devices in use were read (the getters answer them).
+    void signal_currentDevicesRead();
     // The microphone in use (under test or in a lesson) failed.
     void signal_recordingDeviceFailed(QString why);
     // The camera in use (under test or in a lesson), cameraId, cannot be
@@ -110,13 +120,18 @@ private:
     void recreateDeviceManagers();
     AudioManager audioManager() const;
     VideoManager videoManager() const;
-    QVariantMap enumPlayoutDeviceList();
-    QVariantMap enumRecordingDeviceList();
-    QVariantMap enumVideoDeviceList();
+    QVariantMap enumPlayoutDeviceList(bool *listed);
+    QVariantMap enumRecordingDeviceList(bool *listed);
+    QVariantMap enumVideoDeviceList(bool *listed);
     QString getCurrentPlaybackDeviceName(QString &id);
     QString getCurrentRecordingDeviceName(QString &id);
     QString getCurrentVideoDeviceName(QString &id);
+    // Reads the devices in use into the names and ids, under the job
+    // mutex; false when one was set meanwhile (its own read follows).
+    bool readCurrentDevices();
     void noteCurrentDevice(AGORA_DEVICE_TYPE type, const QString &guid);
+    int applyDevice(AGORA_DEVICE_TYPE type, const QString &guid);
+    void applySavedChoices();
     void startJob(Job job);
     void jobFinished(Job job);
     void waitForJobs();
@@ -144,6 +159,12 @@ private:
     QString m_playbackDeviceId;
     QString m_recordingDeviceId;
     QString m_videoDeviceId;
+    // Per kind (AGORA_DEVICE_TYPE), under m_dataMutex: the engine gave a
+    // list of the kind (none while its device monitor has not answered).
+    QHash<int, bool> m_answered;
+    // GUI thread only: the device of each kind set through this service
+    // (a choice the engine keeps); none where the system's default is used.
+    QHash<int, QString> m_applied;
 };
 
 Q_DECLARE_METATYPE(DeviceItem)

@@ -1,0 +1,261 @@
+// What the other side of a class hears of the student's microphone, with
+// the real student classroom on a sound server of its own holding two
+// microphones (each a tone) whose default is not the one listed first,
+// and a teacher in a process of its own over the real broker and Janus
+// whose speaker is listened to. Where the user chose no microphone the
+// class sends the system's default from the moment it enters and follows
+// it when it moves, and plays the teacher on the default speaker; a
+// microphone chosen in the class's device window stays when the default
+// moves.
+
+#include "classroomtestsupport.h"
+#include "enginedevice.h"
+#include "janusserver.h"
+#include "mosquittobroker.h"
+#include "pulseaudioserver.h"
+#include "rtcpeerprocess.h"
+#include "soundtimeline.h"
+#include "testmain.h"
+#include "threadsignalspy.h"
+#include "tonedetector.h"
+
+#include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/agora/videosdk.h"
+#include "biz/im/mqtt/mqttimsdk.h"
+#include "mgr/singleton.h"
+#include "platform/rtc/rtcdevicelist.h"
+#include "utility/appdirs.h"
+#include "widget/classwidgetsetting.h"
+#include "widget/devicesettinginclasswidget.h"
+#include "widget/widgetclassroom.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace ClassroomTestSupport;
+
+namespace {
+
+// The microphones, in the order the sound server lists them.
+struct Microphone
+{
+    const char *source;
+    int hz;
+};
+const Microphone kFirst { "lessonry_first_mic", 660 };
+const Microphone kDefault { "lessonry_default_mic", 880 };
+const Microphone kThird { "lessonry_third_mic", 1200 };
+const int kTeacherTone = 440;
+// The student's default speaker (a sink of its own, listed after the
+// server's first one).
+const char kSpeakers[] = "lessonry_default_speakers";
+
+} // namespace
+
+class TestClassroomDevices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void classSendsTheDefaultMicrophoneUntilOneIsChosen();
+
+private:
+    bool setDefault(const Microphone &microphone);
+    // Waits until the teacher hears microphone's tone and none of the
+    // others'.
+    bool heard(const Microphone &microphone, int timeoutMs = 20000);
+    QComboBox *microphoneList() const;
+    QByteArray logs() const;
+
+    QTemporaryDir m_dir;
+    MosquittoBroker m_broker;
+    JanusServer m_janus;
+    PulseAudioServer m_studentSound;
+    PulseAudioServer m_teacherSound;
+    QPointer<WidgetClassRoom> m_room;
+    std::vector<std::unique_ptr<SoundTimeline>> m_rooms;
+    SoundTimeline m_speakers;
+    QByteArray m_synthetic;
+};
+
+void TestClassroomDevices::initTestCase()
+{
+    // Only the machine's devices: the student's sound server's.
+    m_synthetic = qgetenv(RtcDeviceList::kSyntheticDevicesVariable);
+    qunsetenv(RtcDeviceList::kSyntheticDevicesVariable);
+    QFile::remove(getDeviceConfigFilePath());
+    QVERIFY(m_studentSound.start());
+    // Each microphone hears a tone of its own: a sink of its own playing
+    // it, remapped as a source. A null sink nobody hears closely plays in
+    // blocks of up to 2 s, so each is listened to, as a real microphone
+    // delivers as soon as it runs.
+    for (const Microphone &microphone : { kFirst, kDefault, kThird }) {
+        const QString room = QLatin1String(microphone.source) + QStringLiteral("_room");
+        QVERIFY(m_studentSound.loadNullSink(room, room) >= 0);
+        QVERIFY(m_studentSound.pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine"), QStringLiteral("sink=") + room,
+                                       QStringLiteral("frequency=%1").arg(microphone.hz) }));
+        QVERIFY(m_studentSound.pactl({ QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                       QStringLiteral("master=") + room + QStringLiteral(".monitor"),
+                                       QStringLiteral("source_name=") + QLatin1String(microphone.source),
+                                       QStringLiteral("source_properties=device.description=") + QLatin1String(microphone.source) }));
+        auto *ear = new SoundTimeline;
+        m_rooms.emplace_back(ear);
+        QString why;
+        QVERIFY2(ear->start(m_studentSound.serverAddress(), room + QStringLiteral(".monitor"), &why), qPrintable(why));
+    }
+    QVERIFY(setDefault(kDefault));
+    // Two speakers: the server's null sink listed first, the default after.
+    QVERIFY(m_studentSound.loadNullSink(QLatin1String(kSpeakers), QLatin1String(kSpeakers)) >= 0);
+    QVERIFY(m_studentSound.pactl({ QStringLiteral("set-default-sink"), QLatin1String(kSpeakers) }));
+    QVERIFY(m_studentSound.startListening());
+    QString heard;
+    QVERIFY2(m_speakers.start(m_studentSound.serverAddress(), QLatin1String(kSpeakers) + QStringLiteral(".monitor"), &heard),
+             qPrintable(heard));
+    m_studentSound.useForThisProcess();
+    QVERIFY(m_teacherSound.start());
+    QVERIFY(m_teacherSound.startListening());
+
+    const QString servers = m_dir.filePath(QStringLiteral("servers.ini"));
+    QVERIFY(m_broker.startWithServersIni(servers));
+    QVERIFY(m_janus.choosePort());
+    QVERIFY(m_janus.useInServersIni(servers));
+    QVERIFY(m_janus.start());
+    signInStudent();
+    // As the program starts them.
+    AgoraIMSdk::instance()->init();
+    VideoSDK::instance()->init();
+    MqttImSdk::instance()->init(QString::fromLatin1(kStudentId));
+}
+
+void TestClassroomDevices::cleanupTestCase()
+{
+    if (m_room)
+        m_room->close();
+    delete m_room;
+    releaseSingletons();
+    m_rooms.clear();
+    m_speakers.stop();
+    QVERIFY(m_studentSound.stop());
+    QVERIFY(m_teacherSound.stop());
+    m_janus.stop();
+    m_broker.stop();
+    qputenv(RtcDeviceList::kSyntheticDevicesVariable, m_synthetic);
+}
+
+bool TestClassroomDevices::setDefault(const Microphone &microphone)
+{
+    return m_studentSound.pactl({ QStringLiteral("set-default-source"), QLatin1String(microphone.source) });
+}
+
+bool TestClassroomDevices::heard(const Microphone &microphone, int timeoutMs)
+{
+    if (!m_teacherSound.waitForTone(microphone.hz, true, timeoutMs))
+        return false;
+    for (const Microphone &other : { kFirst, kDefault, kThird }) {
+        if (other.hz != microphone.hz && !m_teacherSound.waitForTone(other.hz, false, timeoutMs))
+            return false;
+    }
+    return true;
+}
+
+QComboBox *TestClassroomDevices::microphoneList() const
+{
+    auto *bar = m_room ? m_room->findChild<ClassWidgetSetting *>() : nullptr;
+    DeviceSettingInClassWidget *window = bar ? bar->deviceSettingWindow() : nullptr;
+    return window ? window->findChild<QComboBox *>(QStringLiteral("AiBoxMicro")) : nullptr;
+}
+
+QByteArray TestClassroomDevices::logs() const
+{
+    QFile engine(VideoSDK::instance()->agoraLogFilePath());
+    engine.open(QIODevice::ReadOnly);
+    return "the student's engine:\n" + engine.readAll().right(4000);
+}
+
+void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
+{
+    const QString teacherLog = m_dir.filePath(QStringLiteral("teacher.log"));
+    RtcPeerProcess teacher(m_broker.port(), QString::fromLatin1(kTeacherId).toUInt(), 0, AgoraIMSdk::getAppId());
+    teacher.setMedia(m_janus.url(), kTeacherTone, PulseAudioServer::nullSinkName());
+    teacher.process().setProcessEnvironment(m_teacherSound.clientEnvironment());
+    teacher.setLog(teacherLog);
+    QVERIFY(teacher.start());
+    QVERIFY(teacher.joinWithStream(QString::fromLatin1(kClassId), classInfo().agorainfo.media_key) > 0);
+
+    // Nothing chosen yet: the class enters on the system's default.
+    ThreadSignalSpy inChannel(VideoSDK::instance(), &VideoSDK::signal_joinVideoChannelSuccess);
+    m_room = new WidgetClassRoom;
+    m_room->show();
+    m_room->startClass(classInfo());
+    QTRY_VERIFY_WITH_TIMEOUT(inChannel.count() >= 1, 20000);
+    QVERIFY2(heard(kDefault, 30000), logs().constData());
+    QComboBox *list = microphoneList();
+    QVERIFY(list);
+    const QByteArray defaultId = QByteArray("pulsesrc:") + kDefault.source;
+    QCOMPARE(engineDevice(VideoSDK::instance()->getRtcEngine(), agora::rtc::AUDIO_RECORDING_DEVICE), defaultId);
+    QVERIFY(list->count() == 3);
+    QTRY_COMPARE(list->currentIndex(), 1);
+    QVERIFY(!QFile::exists(getDeviceConfigFilePath()));
+    // The teacher is heard on the student's default speaker, not on the
+    // one listed first.
+    const auto speakersPlayTeacher = [this] {
+        const QVector<qint16> played = m_speakers.samples();
+        const int last = SoundTimeline::kRate / 4;
+        return played.size() >= last
+            && ToneDetector::share(played.mid(played.size() - last), SoundTimeline::kRate, kTeacherTone) >= PulseAudioServer::kTonePresent;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(speakersPlayTeacher(), 20000);
+    m_studentSound.forget();
+    QVERIFY(m_studentSound.toneShare(kTeacherTone, 1000) < PulseAudioServer::kToneAbsent);
+
+    // The user makes another microphone the default mid-lesson: the class
+    // follows it.
+    QVERIFY(setDefault(kFirst));
+    QVERIFY2(heard(kFirst), logs().constData());
+    // The user opens the device window: it shows the new default.
+    QWidget *window = list->window();
+    window->show();
+    QTRY_COMPARE(list->currentIndex(), 0);
+
+    // Chosen in the window, a microphone stays when the default moves.
+    list->setCurrentIndex(2);
+    QVERIFY2(heard(kThird), logs().constData());
+    QVERIFY(QFile::exists(getDeviceConfigFilePath()));
+    // Heard on as the default moves: no piece of a second without it, none
+    // of the default's tone, and no warning.
+    ThreadSignalSpy failed(VideoSDK::instance(), &VideoSDK::signal_microphoneFailed);
+    m_teacherSound.forget();
+    QVERIFY(setDefault(kDefault));
+    const int pieceMs = 250;
+    int without = 0;
+    int longestWithout = 0;
+    for (int piece = 0; piece < 16; ++piece) {
+        const QVector<qint16> sound = m_teacherSound.heard(pieceMs);
+        const bool chosen = ToneDetector::share(sound, PulseAudioServer::kRecordRate, kThird.hz) >= PulseAudioServer::kTonePresent;
+        without = chosen ? 0 : without + 1;
+        longestWithout = qMax(longestWithout, without);
+        QVERIFY2(ToneDetector::share(sound, PulseAudioServer::kRecordRate, kDefault.hz) < PulseAudioServer::kToneAbsent,
+                 qPrintable(QStringLiteral("the default's tone %1 ms after it moved").arg(piece * pieceMs)));
+    }
+    QVERIFY2(longestWithout * pieceMs < 1000, qPrintable(QStringLiteral("%1 ms without the chosen microphone").arg(longestWithout * pieceMs)));
+    QCOMPARE(engineDevice(VideoSDK::instance()->getRtcEngine(), agora::rtc::AUDIO_RECORDING_DEVICE),
+             QByteArray("pulsesrc:") + kThird.source);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(list->currentIndex(), 2);
+    window->hide();
+
+    m_room->close();
+    delete m_room;
+    QCOMPARE(teacher.finish(), 0);
+}
+
+LESSONRY_TEST_MAIN(TestClassroomDevices)
+#include "tst_classroomdevices.moc"
