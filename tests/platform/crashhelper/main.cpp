@@ -14,6 +14,7 @@
 #include "utility/appdirs.h"
 #include "utility/backgroundqueue.h"
 #include "utility/possibleidutil.h"
+#include "utility/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,8 +78,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <null-write|abort|exception|overflow|thread|no-folder|full-disk|killed|killed-threads|start> [possible id]\n", argv[0]);
         return 2;
     }
-    if (argc > 2)
+    if (argc > 2) {
         PossibleIdUtil::setPossibleId(QString::fromLocal8Bit(argv[2]));
+        // The sign-in's id reaches the disk on the files thread within a
+        // moment; this crash comes sooner than any real one after a sign-in.
+        SettingsStore::instance().flush();
+    }
 
     Singleton<LogMgr>::instance()->init();
     Singleton<MiniDumpMgr>::instance()->init();
