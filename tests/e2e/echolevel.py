@@ -12,15 +12,28 @@ is that of its upper quartile of windows: a busy machine leaves gaps in
 what the client plays, which take windows down with them (and their echo
 too), so a median would set the bound lower than the tone is.
 
-    echolevel.py SERVER PLAYED_SINK HEARD_SINK HZ SECONDS GOAL DOWN
+Given a PID and STALL milliseconds, the client is stopped that long once
+the echo has stayed down for SETTLED seconds (each window DOWN dB below
+what was played in it), as a busy machine stops it now and then: its
+speaker and microphone both fall silent and start again late. The echo
+must then be DOWN dB below the played tone again within RECOVER seconds
+after the stop and stay there. Given also the SENDER's PID and FALTER
+milliseconds, the far talker is then stopped that long every 3 s, so the
+client's playback falters and starts again; the echo must stay down
+throughout.
+
+    echolevel.py SERVER PLAYED_SINK HEARD_SINK HZ SECONDS GOAL DOWN [PID STALL [SENDER FALTER]]
         exits 0 when it passed, 1 (with every window printed) when not,
         2 when a sink cannot be recorded or the tone was not played.
 """
 import math
+import os
+import signal
 import statistics
 import struct
 import subprocess
 import sys
+import time
 
 RATE = 16000
 WINDOW = RATE // 2
@@ -29,6 +42,8 @@ IN_A_ROW = 4
 # Below this the tone is not played at all.
 PLAYED_DB = -40.0
 SILENT_DB = -120.0
+SETTLED = 4.0
+RECOVER = 1.0
 
 
 def level_db(samples, hz):
@@ -51,13 +66,20 @@ def recorder(server, sink):
 
 
 def main():
-    if len(sys.argv) != 8:
+    if len(sys.argv) not in (8, 10, 12):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     server, played_sink, heard_sink = sys.argv[1:4]
     hz, seconds, goal, down = (float(v) for v in sys.argv[4:8])
+    pid, stall_ms = (int(v) for v in sys.argv[8:10]) if len(sys.argv) >= 10 else (0, 0)
+    sender, falter_ms = (int(v) for v in sys.argv[10:12]) if len(sys.argv) >= 12 else (0, 0)
+    next_falter = None
     recorders = [recorder(server, played_sink), recorder(server, heard_sink)]
     played, heard = [], []
+    # The windows excused for the stop: from the first one it falls in
+    # until RECOVER seconds after it.
+    excused = None
+    settled = int(SETTLED / WINDOW_SECONDS)
     try:
         while len(played) * WINDOW_SECONDS < seconds:
             windows = [r.stdout.read(WINDOW * 2) for r in recorders]
@@ -65,6 +87,21 @@ def main():
                 break
             played.append(level_db(struct.unpack('<%dh' % WINDOW, windows[0]), hz))
             heard.append(level_db(struct.unpack('<%dh' % WINDOW, windows[1]), hz))
+            if (stall_ms > 0 and excused is None and len(heard) >= settled
+                    and all(h <= p - down for p, h in zip(played[-settled:], heard[-settled:]))):
+                os.kill(pid, signal.SIGSTOP)
+                time.sleep(stall_ms / 1000)
+                os.kill(pid, signal.SIGCONT)
+                first = len(heard)
+                excused = range(first, first + math.ceil((stall_ms / 1000 + RECOVER) / WINDOW_SECONDS))
+                print('echolevel: the client stopped for %d ms after %.1f s' % (stall_ms, first * WINDOW_SECONDS))
+                next_falter = excused.stop + 2
+            elif falter_ms > 0 and next_falter is not None and len(heard) >= next_falter:
+                os.kill(sender, signal.SIGSTOP)
+                time.sleep(falter_ms / 1000)
+                os.kill(sender, signal.SIGCONT)
+                print('echolevel: the sender stopped for %d ms after %.1f s' % (falter_ms, len(heard) * WINDOW_SECONDS))
+                next_falter = len(heard) + int(3 / WINDOW_SECONDS)
     finally:
         for r in recorders:
             r.terminate()
@@ -75,7 +112,8 @@ def main():
     reference = statistics.quantiles(played, n=4)[2]
     bound = reference - down
     for i, (p, h) in enumerate(zip(played, heard)):
-        print('echolevel: %5.1f s  played %6.1f dB  echo %6.1f dB  (%5.1f down)' % ((i + 1) * WINDOW_SECONDS, p, h, p - h))
+        print('echolevel: %5.1f s  played %6.1f dB  echo %6.1f dB  (%5.1f down)%s'
+              % ((i + 1) * WINDOW_SECONDS, p, h, p - h, '  (the stop)' if excused and i in excused else ''))
     if reference < PLAYED_DB:
         print('echolevel: the %g Hz tone is not played (%.1f dB of full scale)' % (hz, reference), file=sys.stderr)
         return 2
@@ -88,11 +126,16 @@ def main():
         print('echolevel: FAILED: the echo never stayed %g dB below the played tone (%.1f dB) for %g s'
               % (down, reference, IN_A_ROW * WINDOW_SECONDS), file=sys.stderr)
         return 1
+    if stall_ms > 0 and excused is None:
+        print('echolevel: FAILED: the echo never stayed %g dB down for %g s, the client was not stopped'
+              % (down, SETTLED), file=sys.stderr)
+        return 1
     after = (reached + IN_A_ROW) * WINDOW_SECONDS
-    worst = max(heard[reached:])
+    judged = [h for i, h in enumerate(heard) if i >= reached and not (excused and i in excused)]
+    worst = max(judged)
     print('echolevel: played %.1f dB; %g dB down after %.1f s; from then on the echo at most %.1f dB (%.1f down), '
           'median %.1f dB (%.1f down)' % (reference, down, after, worst, reference - worst,
-                                          statistics.median(heard[reached:]), reference - statistics.median(heard[reached:])))
+                                          statistics.median(judged), reference - statistics.median(judged)))
     if after > goal:
         print('echolevel: FAILED: %g dB down only after %.1f s (goal %g s)' % (down, after, goal), file=sys.stderr)
         return 1

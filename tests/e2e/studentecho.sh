@@ -6,14 +6,18 @@
 # room) sends a tone and hears the student on a sink of its own. While
 # busy loops keep every core of the machine busy, the tone must come back
 # to the teacher 20 dB or more below what the student plays within 10 s of
-# being played, and stay there; a voice in the student's room (a tone the
-# client does not play) must still reach the teacher.
+# being played, and stay there; once it has stayed there for a while the
+# student's client is stopped for half a second, as a busy machine stops
+# a process now and then, and the echo must be as far down again within a
+# second after the stop and stay there; a voice in the student's room (a
+# tone the client does not play) must still reach the teacher.
 #   studentecho.sh <bin folder>
 # Environment: ECHO_LOAD, the busy loops (default: one per core);
 # ECHO_SECONDS, how long the echo is measured (default 30);
-# ECHO_STALL_MS, how long the student's client is stopped once before the
-# echo is measured (default 0, not at all; 500 brings about at once what
-# the load brings about now and then, see below);
+# ECHO_STALL_MS, how long the student's client is stopped (default 500; 0
+# not at all); ECHO_FALTER_MS, how long the teacher's helper is stopped
+# every 3 s after that, so the student's playback falters and starts
+# again (default 300; 0 not at all);
 # ECHO_CLIENT_ENV, more NAME=value words for the client's environment
 # (GST_DEBUG and GST_DEBUG_FILE, say). A failed run keeps the student's
 # logs and the measurement in ./studentecho-failed.
@@ -32,7 +36,8 @@ goal_seconds=10
 down_db=20
 measure_seconds=${ECHO_SECONDS:-30}
 loops=${ECHO_LOAD:-$(nproc)}
-stall_ms=${ECHO_STALL_MS:-0}
+stall_ms=${ECHO_STALL_MS:-500}
+falter_ms=${ECHO_FALTER_MS:-300}
 ear=lessonry_student_ear
 teacher_ear=lessonry_teacher_ear
 microphone=lessonry_echo_mic
@@ -48,6 +53,9 @@ load_pids=()
 finish() {
     local status=$? pid code
     stop_load || status=1
+    # Neither is left stopped by a measurement cut short.
+    [[ -z "$teacher_pid" ]] || kill -CONT "$teacher_pid" 2>/dev/null || true
+    [[ -z "$student_pid" ]] || kill -CONT "$student_pid" 2>/dev/null || true
     if [[ -n "$teacher_pid" ]]; then
         echo quit >&"${teacher[1]}" 2>/dev/null || true
         code=0
@@ -191,24 +199,17 @@ teacher_says joined 60 || xd_fail "the teacher did not join $channel"
 # The echo path is up once the student plays the teacher's tone.
 sound_hears "$ear" "$tone" 60 || xd_fail "the student does not play the teacher's $tone Hz"
 # A busy machine stops a process now and then for a while: the student's
-# microphone falls behind the clock and then hands on, at once, what the
-# sound server kept for it. Its source then stamps its sound ahead of
-# when it was recorded for the rest of the lesson (by 45 to 305 ms after
-# a stop of 500 ms), which once left the canceller without the echo to
-# the end (about one lesson in six under the load alone). The stop makes
-# it happen in every lesson; the canceller then still has the echo 20 dB
-# down in most lessons, not all (a second or so of it coming back, see
-# docs/benchmarks.md), so the test does not stop the client by default.
-if ((stall_ms > 0)); then
-    kill -STOP "$student_pid"
-    sleep "$(awk -v ms="$stall_ms" 'BEGIN { print ms / 1000 }')"
-    kill -CONT "$student_pid"
-    xd_note "the student's client was stopped for $stall_ms ms"
-fi
+# speaker falls silent and plays on late, and its microphone falls behind
+# the clock and then hands on at once what the sound server kept for it
+# (its stamps then run ahead of its sound). The stop brings both about in
+# every lesson; echolevel.py stops the client once the echo is held down.
+# Then the teacher's helper is stopped now and then: the student's
+# playback falters and starts again, and the canceller must follow what
+# the speaker really played.
 xd_note "the student plays the teacher's tone; the echo is measured for $measure_seconds s"
 measured=0
 python3 "$here/echolevel.py" "$SOUND_SERVER" "$ear" "$teacher_ear" "$tone" "$measure_seconds" "$goal_seconds" \
-    "$down_db" >"$out/measured.txt" || measured=$?
+    "$down_db" "$student_pid" "$stall_ms" "$teacher_pid" "$falter_ms" >"$out/measured.txt" || measured=$?
 cat "$out/measured.txt"
 stop_load || measured=1
 overruns=$(grep -c "Can't record audio fast enough" "$(engine_log)" || true)

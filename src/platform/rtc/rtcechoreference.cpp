@@ -5,6 +5,9 @@
 
 #include <QMutexLocker>
 
+#include <gst/audio/audio.h>
+#include <gst/audio/gstaudiobasesink.h>
+#include <gst/audio/gstaudioclock.h>
 #include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
 
@@ -14,12 +17,36 @@
 
 namespace {
 
-// One tapped speaker: the reference, and where the speaker plays.
+// One tapped speaker: the reference, and what the speaker wrote lately.
 struct SpeakerTap
 {
     RtcEchoReference *reference;
-    RtcSpeakerPlace place;
+    RtcSpeakerTrack track;
 };
+
+// Where an audio sink's last write ends, on the system's clock (position
+// is now): its device plays the sample the sink writes next at its place
+// in the device's stream, as far from the one it plays now. A sink that
+// falls behind, starts again after a gap or corrects its clock against
+// the device's writes elsewhere than its pieces' times say. -1 when the
+// sink does not tell.
+qint64 sinkEnd(GstElement *element, qint64 position)
+{
+    if (!GST_IS_AUDIO_BASE_SINK(element))
+        return -1;
+    GstAudioBaseSink *sink = GST_AUDIO_BASE_SINK(element);
+    // Read on the sink's own streaming thread, between its writes.
+    const guint64 next = sink->next_sample;
+    GstAudioRingBuffer *ring = sink->ringbuffer;
+    if (next == guint64(-1) || !ring || ring->segbase != 0 || !GST_IS_AUDIO_CLOCK(sink->provided_clock))
+        return -1;
+    const int rate = GST_AUDIO_INFO_RATE(&ring->spec.info);
+    const GstClockTime playing = gst_audio_clock_get_time(GST_AUDIO_CLOCK(sink->provided_clock));
+    if (rate <= 0 || !GST_CLOCK_TIME_IS_VALID(playing))
+        return -1;
+    return position + qint64(gst_util_uint64_scale_round(next, RtcEchoReference::kRate, guint64(rate)))
+        - RtcEchoReference::position(playing);
+}
 
 // On a speaker's sink pad: where its samples land on the clock.
 GstPadProbeReturn heard(GstPad *pad, GstPadProbeInfo *info, gpointer data)
@@ -46,13 +73,13 @@ GstPadProbeReturn heard(GstPad *pad, GstPadProbeInfo *info, gpointer data)
     // held back by the latency the pipeline gave it.
     const guint64 at = running + gst_element_get_base_time(GST_ELEMENT(sink))
         + gst_base_sink_get_latency(GST_BASE_SINK(sink));
+    const qint64 end = sinkEnd(GST_ELEMENT(sink), RtcEchoReference::position(reference->now()));
     GstMapInfo map;
     if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        const int count = int(map.size / 2);
-        // Where the sink plays it: a sound that came a little late goes
-        // on right after the last, not at its time.
-        const qint64 position = tap->place.place(RtcEchoReference::position(at), count);
-        reference->addAt(position, reinterpret_cast<const qint16 *>(map.data), count);
+        // 16-bit mono at the mix's rate, as the speaker is told to take it.
+        const int count = int(map.size / sizeof(qint16));
+        reference->addPlayed(tap->track, RtcEchoReference::position(at), reinterpret_cast<const qint16 *>(map.data),
+                             count, end);
         gst_buffer_unmap(buffer, &map);
     }
     return GST_PAD_PROBE_OK;
@@ -75,14 +102,27 @@ GstPadProbeReturn microphoneArrives(GstPad *pad, GstPadProbeInfo *info, gpointer
         gst_event_unref(event);
     }
     GstElement *element = GST_PAD_PARENT(pad);
-    if (!GST_CLOCK_TIME_IS_VALID(running) || !element) {
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    const GstClockTime length = GST_CLOCK_TIME_IS_VALID(running) ? RtcEchoReference::pieceLength(caps, buffer)
+                                                                 : GST_CLOCK_TIME_NONE;
+    if (caps)
+        gst_caps_unref(caps);
+    if (!GST_CLOCK_TIME_IS_VALID(length) || !element) {
         reference->playOut(reference->now());
         return GST_PAD_PROBE_OK;
     }
-    // 16-bit mono at the mix's rate, as the chain gives the canceller.
-    const guint64 samples = gst_buffer_get_size(buffer) / sizeof(qint16);
     const guint64 from = running + gst_element_get_base_time(element);
-    reference->playOut(from, from + gst_util_uint64_scale_round(samples, GST_SECOND, RtcEchoReference::kRate), arrived);
+    reference->playOut(from, from + length, arrived);
+    return GST_PAD_PROBE_OK;
+}
+
+// On the canceller's sink pad: a new stream is a new microphone (or the
+// silence in its place), whose stamps owe nothing to the last one's.
+GstPadProbeReturn microphoneStarts(GstPad *, GstPadProbeInfo *info, gpointer data)
+{
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (event && GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START)
+        static_cast<RtcEchoReference *>(data)->microphoneChanged();
     return GST_PAD_PROBE_OK;
 }
 
@@ -178,6 +218,7 @@ bool RtcEchoReference::attachCanceller(GstElement *pipeline)
     m_read = true;
     GstPad *pad = gst_element_get_static_pad(canceller, "sink");
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &microphoneArrives, this, nullptr);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &microphoneStarts, this, nullptr);
     gst_object_unref(pad);
     gst_object_unref(canceller);
     return true;
@@ -190,7 +231,7 @@ void RtcEchoReference::tap(GstElement *speaker)
     GstPad *pad = gst_element_get_static_pad(speaker, "sink");
     if (!pad)
         return;
-    auto *speakerTap = new SpeakerTap { this, RtcSpeakerPlace(kRate * kSpeakerAlignMs / 1000) };
+    auto *speakerTap = new SpeakerTap { this, RtcSpeakerTrack(kRate * kSpeakerAlignMs / 1000) };
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &heard, speakerTap,
                       [](gpointer data) { delete static_cast<SpeakerTap *>(data); });
     gst_object_unref(pad);
@@ -214,18 +255,66 @@ quint64 RtcEchoReference::now() const
     return m_clock ? gst_clock_get_time(m_clock) : 0;
 }
 
-void RtcEchoReference::add(quint64 at, const qint16 *samples, int count)
-{
-    addAt(position(at), samples, count);
-}
-
-void RtcEchoReference::addAt(qint64 from, const qint16 *samples, int count)
+void RtcEchoReference::addPlayed(RtcSpeakerTrack &track, qint64 position, const qint16 *samples, int count,
+                                 qint64 sinkEnd)
 {
     // What reaches the speaker after its moment is not played then: the
     // speaker drops it.
-    const int late = int(qBound<qint64>(0, position(now()) - from, count));
+    const qint64 cutoff = RtcEchoReference::position(now());
     QMutexLocker lock(&m_mutex);
-    m_mix.add(from + late, samples + late, count - late);
+    track.ended(m_mix, sinkEnd);
+    track.put(m_mix, position, samples, count, cutoff);
+}
+
+qint64 RtcSpeakerTrack::put(RtcEchoMix &mix, qint64 position, const qint16 *samples, int count, qint64 cutoff)
+{
+    Piece piece { m_place.place(position, count), cutoff, std::vector<qint16>(samples, samples + count) };
+    // What the mix has handed on is not moved nor written over any more.
+    while (!m_pieces.empty() && (m_pieces.front().end() <= mix.next() || m_pieces.size() >= size_t(kPieces)))
+        m_pieces.pop_front();
+    write(mix, piece);
+    m_pieces.push_back(std::move(piece));
+    return m_pieces.back().position;
+}
+
+void RtcSpeakerTrack::ended(RtcEchoMix &mix, qint64 end)
+{
+    if (end < 0 || m_pieces.empty())
+        return;
+    Piece &last = m_pieces.back();
+    const qint64 position = end - qint64(last.samples.size());
+    if (std::abs(position - last.position) < m_slack)
+        return;
+    take(mix, last);
+    last.position = position;
+    write(mix, last);
+    m_place.follow(end);
+}
+
+void RtcSpeakerTrack::take(RtcEchoMix &mix, const Piece &piece)
+{
+    const qint64 from = piece.from();
+    if (from < piece.end())
+        mix.remove(from, piece.samples.data() + (from - piece.position), int(piece.end() - from));
+}
+
+void RtcSpeakerTrack::write(RtcEchoMix &mix, const Piece &piece)
+{
+    const qint64 from = piece.from();
+    if (from >= piece.end())
+        return;
+    for (Piece &older : m_pieces) {
+        if (&older == &piece)
+            continue;
+        const qint64 start = std::max(from, older.from());
+        const qint64 stop = std::min(piece.end(), older.end());
+        if (start >= stop)
+            continue;
+        qint16 *overwritten = older.samples.data() + (start - older.position);
+        mix.remove(start, overwritten, int(stop - start));
+        std::fill(overwritten, overwritten + (stop - start), qint16(0));
+    }
+    mix.add(from, piece.samples.data() + (from - piece.position), int(piece.end() - from));
 }
 
 void RtcEchoReference::playOut(quint64 now)
@@ -247,6 +336,34 @@ void RtcEchoReference::playOut(quint64 from, quint64 until, quint64 arrived)
     if (m_mix.started())
         m_mix.skip(start);
     handOn(start + count);
+}
+
+quint64 RtcEchoReference::pieceLength(const GstCaps *caps, GstBuffer *buffer)
+{
+    GstAudioInfo info;
+    if (caps && gst_audio_info_from_caps(&info, caps) && GST_AUDIO_INFO_BPF(&info) > 0 && GST_AUDIO_INFO_RATE(&info) > 0)
+        return gst_util_uint64_scale_round(gst_buffer_get_size(buffer) / guint(GST_AUDIO_INFO_BPF(&info)), GST_SECOND,
+                                           guint64(GST_AUDIO_INFO_RATE(&info)));
+    return GST_BUFFER_DURATION(buffer);
+}
+
+void RtcEchoReference::microphoneChanged()
+{
+    QMutexLocker lock(&m_mutex);
+    m_recorded.reset();
+}
+
+qint64 RtcEchoReference::handedOn()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_mix.next();
+}
+
+void RtcRecordedPlace::reset()
+{
+    m_shift = 0;
+    m_piece = 0;
+    m_ahead.clear();
 }
 
 qint64 RtcRecordedPlace::place(qint64 position, int count, qint64 arrived)
@@ -299,6 +416,16 @@ RtcEchoMix::RtcEchoMix(int samples)
 
 void RtcEchoMix::add(qint64 position, const qint16 *samples, int count)
 {
+    addTimes(position, samples, count, 1);
+}
+
+void RtcEchoMix::remove(qint64 position, const qint16 *samples, int count)
+{
+    addTimes(position, samples, count, -1);
+}
+
+void RtcEchoMix::addTimes(qint64 position, const qint16 *samples, int count, int sign)
+{
     // Before the first take there is nothing to line it up with.
     if (m_next < 0)
         return;
@@ -307,7 +434,7 @@ void RtcEchoMix::add(qint64 position, const qint16 *samples, int count)
     const qint64 start = std::max(position, m_next);
     const qint64 end = std::min(position + count, m_next + size);
     for (qint64 p = start; p < end; ++p)
-        m_ring[size_t(p % size)] += samples[p - position];
+        m_ring[size_t(p % size)] += sign * samples[p - position];
 }
 
 void RtcEchoMix::skip(qint64 until)

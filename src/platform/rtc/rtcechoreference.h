@@ -12,6 +12,8 @@
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
 typedef struct _GstClock GstClock;
+typedef struct _GstCaps GstCaps;
+typedef struct _GstBuffer GstBuffer;
 class RtcEngineLog;
 
 // The sound of every received feed summed by where each sample lands on
@@ -25,6 +27,8 @@ public:
     explicit RtcEchoMix(int samples);
 
     void add(qint64 position, const qint16 *samples, int count);
+    // Takes out what add put there (what was handed on stays).
+    void remove(qint64 position, const qint16 *samples, int count);
     // The mix from where the last take ended up to until, silence where
     // nothing played; the first take starts the mix and hands on nothing.
     // When more is due than the mix holds, only its last stretch of that
@@ -38,6 +42,8 @@ public:
     qint64 next() const { return m_next; }
 
 private:
+    void addTimes(qint64 position, const qint16 *samples, int count, int sign);
+
     std::vector<qint32> m_ring; // by position, modulo its size
     qint64 m_next = -1;
 };
@@ -53,10 +59,60 @@ public:
 
     // Where count samples timed at position play.
     qint64 place(qint64 position, int count);
+    // The sink's last piece really ended at end: the next one follows it.
+    void follow(qint64 end) { m_next = end; }
 
 private:
     qint64 m_threshold;
     qint64 m_next = -1;
+};
+
+// What one speaker wrote lately, as it stands in the mix (samples on the
+// clock). Each piece goes where the sink is expected to play it
+// (RtcSpeakerPlace), over what the speaker wrote there before (a sink
+// that goes back writes over its own sound, it does not add to it). Once
+// the sink tells where its last piece really plays, that piece is moved
+// there: a sink that fell behind, did not align a late piece or corrected
+// its clock against the device's plays elsewhere than its pieces' times
+// say, and the canceller must hear what the speaker really plays. Not
+// thread-safe.
+class RtcSpeakerTrack
+{
+public:
+    // Off by less than this, a piece stays where it was put.
+    static const int kSlackSamples = 48;
+    // Pieces kept to be moved or written over.
+    static const int kPieces = 100;
+
+    explicit RtcSpeakerTrack(int thresholdSamples, int slackSamples = kSlackSamples)
+        : m_place(thresholdSamples)
+        , m_slack(slackSamples)
+    {
+    }
+
+    // count samples timed at position, the speaker's next piece, into the
+    // mix; what lies before cutoff is late (the speaker has played on).
+    // Where it was put.
+    qint64 put(RtcEchoMix &mix, qint64 position, const qint16 *samples, int count, qint64 cutoff);
+    // The sink's last piece really ends at end (-1: the sink does not say).
+    void ended(RtcEchoMix &mix, qint64 end);
+
+private:
+    struct Piece
+    {
+        qint64 position;
+        qint64 cutoff;
+        std::vector<qint16> samples;
+        qint64 from() const { return std::max(position, cutoff); }
+        qint64 end() const { return position + qint64(samples.size()); }
+    };
+    // The piece into the mix, over the older pieces where it overlaps them.
+    void write(RtcEchoMix &mix, const Piece &piece);
+    void take(RtcEchoMix &mix, const Piece &piece);
+
+    RtcSpeakerPlace m_place;
+    qint64 m_slack;
+    std::deque<Piece> m_pieces; // oldest first
 };
 
 // Where the microphone recorded each piece, in samples on the clock: at
@@ -83,6 +139,8 @@ public:
     // Where count samples stamped at position, that reached us at arrived,
     // were recorded.
     qint64 place(qint64 position, int count, qint64 arrived);
+    // Another source's pieces come from now on: nothing is corrected yet.
+    void reset();
 
 private:
     qint64 m_allowance;
@@ -159,11 +217,11 @@ public:
     // from now on, as long as it lives.
     void tap(GstElement *speaker);
 
-    // count samples played from at (the system's clock) on; what is due
-    // before now is left out.
-    void add(quint64 at, const qint16 *samples, int count);
-    // The same from position (samples on the system's clock).
-    void addAt(qint64 position, const qint16 *samples, int count);
+    // A speaker's next piece, timed at position (samples on the system's
+    // clock): it goes where the track expects the speaker to play it, once
+    // the speaker's last piece is placed where it really ended (sinkEnd,
+    // -1 when not known); what is due before now is left out.
+    void addPlayed(RtcSpeakerTrack &track, qint64 position, const qint16 *samples, int count, qint64 sinkEnd);
     static qint64 position(quint64 time);
     // Hands the probe the mix up to now (the system's clock), silence
     // where nothing played; the first call starts the mix. What is older
@@ -176,6 +234,15 @@ public:
     void playOut(quint64 from, quint64 until, quint64 arrived);
     // The system's clock.
     quint64 now() const;
+    // The length of a piece of sound in caps' format, else its duration
+    // (none when neither is known).
+    static quint64 pieceLength(const GstCaps *caps, GstBuffer *buffer);
+    // The microphone was replaced (another device, or silence): the
+    // correction of the last one's stamps does not hold for it.
+    void microphoneChanged();
+    // Where the mix was handed on up to (samples on the clock; -1 before
+    // it started).
+    qint64 handedOn();
     // Whether a canceller reads the mix: until one does, what is played
     // is not mixed (the mix starts with the canceller's first read).
     bool read() const { return m_read; }

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <gst/gst.h>
+
 #include <vector>
 
 // The mix of what every received feed plays, as the echo canceller of our
@@ -18,8 +20,13 @@ private slots:
     void mixFollowsTheClock();
     void speakerPlacesAsTheSinkDoes_data();
     void speakerPlacesAsTheSinkDoes();
+    void mixFollowsWhereTheSpeakerReallyPlays_data();
+    void mixFollowsWhereTheSpeakerReallyPlays();
     void microphoneNeverAheadOfItsSound_data();
     void microphoneNeverAheadOfItsSound();
+    void microphonePieceLastsAsItsFormatSays_data();
+    void microphonePieceLastsAsItsFormatSays();
+    void anotherMicrophoneIsNotPlacedBackAsTheLastOne();
 };
 
 namespace {
@@ -143,6 +150,61 @@ void TestRtcEchoCancellers::speakerPlacesAsTheSinkDoes()
     QCOMPARE(positions.join(QLatin1Char(' ')), placed);
 }
 
+// A sink that fell behind does not align a late piece (it would write
+// where the device has played already) but starts it at its time, and a
+// sink correcting its clock against the device's starts again elsewhere:
+// its pieces then play up to the alignment threshold away from where
+// their times say, for as long as it goes on aligning to them. The mix
+// must hold the speaker's sound where it really plays, or the canceller
+// finds the echo ahead of what it is told was played and cannot take it
+// out. And a sink that goes back writes over its own sound.
+void TestRtcEchoCancellers::mixFollowsWhereTheSpeakerReallyPlays_data()
+{
+    // As for mixFollowsTheClock, and "p<position>:<count>:<value>[:<cutoff>]"
+    // puts a speaker's piece, "e<end>" tells where the sink's last piece
+    // really ends (-1: not told).
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("lastTake");
+    QTest::newRow("a piece the sink wrote elsewhere is moved there, the next follows it")
+        << "t1000 p1000:10:5 e1030 p1030:10:6 t1050" << "0*20 5*10 6*10 0*10";
+    QTest::newRow("a piece the sink wrote earlier is moved back")
+        << "t1000 p1060:10:5 e1010 p1010:10:6 t1030" << "5*10 6*10 0*10";
+    QTest::newRow("a sink that does not tell leaves the pieces where their times say")
+        << "t1000 p1000:10:5 e-1 p1010:10:6 t1030" << "5*10 6*10 0*10";
+    QTest::newRow("a sink less than the slack off leaves the piece")
+        << "t1000 p1000:10:5 e1013 t1020" << "5*10 0*10";
+    QTest::newRow("a piece going back writes over what the speaker wrote there")
+        << "t1000 p1000:40:5 p1010:10:6 t1040" << "5*10 6*10 5*20";
+    QTest::newRow("a moved piece writes over the older piece where it lands")
+        << "t1000 p1000:40:5 p1040:10:6 e1040 t1050" << "5*30 6*10 0*10";
+    QTest::newRow("a piece moved to where the speaker had played already loses what came late")
+        << "t1000 p1030:20:5:1010 e1020 t1060" << "0*10 5*10 0*40";
+    QTest::newRow("a piece handed on already still sounds where it really plays")
+        << "t1000 p1000:10:5 t1010 e1030 t1030" << "0*10 5*10";
+}
+
+void TestRtcEchoCancellers::mixFollowsWhereTheSpeakerReallyPlays()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, lastTake);
+    RtcEchoMix mix(kHeld);
+    RtcSpeakerTrack track(20, 5);
+    std::vector<qint16> last;
+    for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList numbers = step.mid(1).split(QLatin1Char(':'));
+        if (step.startsWith(QLatin1Char('p'))) {
+            const std::vector<qint16> samples(size_t(numbers.at(1).toInt()), qint16(numbers.at(2).toInt()));
+            track.put(mix, numbers.at(0).toLongLong(), samples.data(), int(samples.size()),
+                      numbers.size() > 3 ? numbers.at(3).toLongLong() : 0);
+        } else if (step.startsWith(QLatin1Char('e'))) {
+            track.ended(mix, numbers.at(0).toLongLong());
+        } else {
+            run(mix, step, &last);
+        }
+    }
+    QCOMPARE(shown(last), shown(runs(lastTake)));
+}
+
 // A busy machine's microphone source that fell behind jumps its stamps to
 // the clock and then hands on what it kept back, stamped after that: its
 // stamps run ahead of its sound from then on. Placed at those stamps, the
@@ -176,6 +238,111 @@ void TestRtcEchoCancellers::microphoneNeverAheadOfItsSound()
         positions << QString::number(place.place(numbers.at(0).toLongLong(), numbers.at(1).toInt(), numbers.at(2).toLongLong()));
     }
     QCOMPARE(positions.join(QLatin1Char(' ')), placed);
+}
+
+// The mix is handed on up to where each piece of the microphone ends: a
+// piece whose length is taken for 16-bit mono at the mix's rate whatever
+// it is (stereo, floats, another rate) ends the mix elsewhere than its
+// sound.
+void TestRtcEchoCancellers::microphonePieceLastsAsItsFormatSays_data()
+{
+    QTest::addColumn<QByteArray>("caps"); // empty: none
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<qint64>("durationMs"); // -1: none
+    QTest::addColumn<qint64>("expectedUs"); // -1: not known
+    const QByteArray raw = "audio/x-raw,layout=interleaved,";
+    QTest::newRow("16-bit mono at the mix's rate") << raw + "format=S16LE,rate=48000,channels=1" << 960 << qint64(-1) << qint64(10000);
+    QTest::newRow("16-bit stereo") << raw + "format=S16LE,rate=48000,channels=2" << 1920 << qint64(-1) << qint64(10000);
+    QTest::newRow("floats") << raw + "format=F32LE,rate=48000,channels=1" << 1920 << qint64(-1) << qint64(10000);
+    QTest::newRow("another rate") << raw + "format=S16LE,rate=16000,channels=1" << 320 << qint64(-1) << qint64(10000);
+    QTest::newRow("the format before the piece's own duration")
+        << raw + "format=S16LE,rate=16000,channels=1" << 320 << qint64(20) << qint64(10000);
+    QTest::newRow("no format: the piece's duration") << QByteArray() << 960 << qint64(20) << qint64(20000);
+    QTest::newRow("neither") << QByteArray("video/x-raw") << 960 << qint64(-1) << qint64(-1);
+}
+
+void TestRtcEchoCancellers::microphonePieceLastsAsItsFormatSays()
+{
+    QFETCH(QByteArray, caps);
+    QFETCH(int, bytes);
+    QFETCH(qint64, durationMs);
+    QFETCH(qint64, expectedUs);
+    gst_init(nullptr, nullptr);
+    GstCaps *format = caps.isEmpty() ? nullptr : gst_caps_from_string(caps.constData());
+    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, gsize(bytes), nullptr);
+    if (durationMs >= 0)
+        GST_BUFFER_DURATION(buffer) = GstClockTime(durationMs) * GST_MSECOND;
+    const quint64 length = RtcEchoReference::pieceLength(format, buffer);
+    gst_buffer_unref(buffer);
+    if (format)
+        gst_caps_unref(format);
+    QCOMPARE(GST_CLOCK_TIME_IS_VALID(length) ? qint64(length / GST_USECOND) : qint64(-1), expectedUs);
+}
+
+namespace {
+
+GstPadProbeReturn stampAhead(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_BUFFER_PTS(buffer) += 300 * GST_MSECOND;
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    return GST_PAD_PROBE_OK;
+}
+
+} // namespace
+
+// A microphone whose stamps ran ahead of its sound is placed back; one
+// that replaces it (another device, or silence) stamps as it records,
+// and placed back as far its mix was handed on that far behind its sound:
+// the canceller heard the speakers' sound later than their echo, and lost
+// it, until the correction eased seconds later.
+void TestRtcEchoCancellers::anotherMicrophoneIsNotPlacedBackAsTheLastOne()
+{
+    RtcEchoReference reference;
+    if (reference.name().isEmpty())
+        QSKIP("GStreamer has no echo probe here");
+    const QByteArray description = "audiotestsrc name=first is-live=true samplesperbuffer=480 wave=silence "
+                                   "! capsfilter name=format caps=audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
+        + reference.cancellerDescription(true) + "fakesink sync=false async=false";
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(description.constData(), &error);
+    QVERIFY2(pipeline && !error, error ? error->message : "no pipeline");
+    GstClock *clock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
+    gst_object_unref(clock);
+    QVERIFY(reference.attachCanceller(pipeline));
+    GstElement *first = gst_bin_get_by_name(GST_BIN(pipeline), "first");
+    GstPad *out = gst_element_get_static_pad(first, "src");
+    gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, &stampAhead, nullptr, nullptr);
+    gst_object_unref(out);
+    QVERIFY(gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+    const auto behind = [&reference] { return RtcEchoReference::position(reference.now()) - reference.handedOn(); };
+    // A second of the first microphone, placed back by most of 300 ms.
+    QTRY_VERIFY_WITH_TIMEOUT(reference.handedOn() > 0, 10000);
+    const qint64 started = reference.handedOn();
+    QTRY_VERIFY_WITH_TIMEOUT(reference.handedOn() > started + RtcEchoReference::kRate, 20000);
+    QVERIFY2(behind() < RtcEchoReference::kRate / 10, QByteArray::number(behind()).constData());
+
+    gst_element_set_state(first, GST_STATE_NULL);
+    gst_bin_remove(GST_BIN(pipeline), first);
+    gst_object_unref(first);
+    GstElement *second = gst_element_factory_make("audiotestsrc", nullptr);
+    const GstClockTime running = gst_clock_get_time(GST_ELEMENT_CLOCK(pipeline)) - gst_element_get_base_time(pipeline);
+    g_object_set(second, "is-live", TRUE, "samplesperbuffer", 480, "wave", 4 /* silence */, "timestamp-offset",
+                 gint64(running), nullptr);
+    gst_bin_add(GST_BIN(pipeline), second);
+    GstElement *format = gst_bin_get_by_name(GST_BIN(pipeline), "format");
+    QVERIFY(gst_element_link(second, format));
+    gst_object_unref(format);
+    QVERIFY(gst_element_sync_state_with_parent(second));
+    // Its pieces are handed on up to where they were recorded, about now.
+    const qint64 switched = reference.handedOn();
+    QTRY_VERIFY_WITH_TIMEOUT(reference.handedOn() > switched + RtcEchoReference::kRate / 5, 20000);
+    const qint64 lag = behind();
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    QVERIFY2(lag < RtcEchoReference::kRate / 10,
+             qPrintable(QStringLiteral("the mix is handed on %1 ms behind the clock").arg(lag * 1000 / RtcEchoReference::kRate)));
 }
 
 QTEST_GUILESS_MAIN(TestRtcEchoCancellers)
