@@ -307,7 +307,14 @@ void TestRtcMedia::eachHearsTheOther()
     lesson.teacher.command(QStringLiteral("mutepeer 0 1"));
     QVERIFY(lesson.teacher.take(QStringLiteral("mutepeer-result")) != QStringLiteral("mutepeer-result 0"));
 
-    // The student chooses the silent speaker mid-lesson, then the sink again.
+    // The student chooses the silent speaker mid-lesson, then the sink
+    // again. What the student sends is not touched by it: the teacher
+    // keeps receiving the feed it received before, and hears the student.
+    const auto studentFeedsReceived = [&lesson] {
+        QFile log(lesson.teacherLog);
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count("media: receiving the feed of user 20001") : -1;
+    };
+    QCOMPARE(studentFeedsReceived(), 1);
     lesson.student.command(QStringLiteral("speaker lessonry-synthetic-speaker"));
     QCOMPARE(lesson.student.take(QStringLiteral("speaker-result")), QStringLiteral("speaker-result 0"));
     QVERIFY(waitForTone(m_studentSound, kTeacherTone, false, 5000));
@@ -315,6 +322,8 @@ void TestRtcMedia::eachHearsTheOther()
     QCOMPARE(lesson.student.take(QStringLiteral("speaker-result")), QStringLiteral("speaker-result 0"));
     QVERIFY(waitForTone(m_studentSound, kTeacherTone, true, 10000));
     QVERIFY(lesson.student.take(QStringLiteral("interrupted"), 1).isEmpty());
+    QVERIFY(waitForTone(m_teacherSound, kStudentTone, true));
+    QVERIFY2(studentFeedsReceived() == 1, lesson.logs().constData());
 
     // The student mutes: the teacher's reports of the student fall to 0.
     lesson.student.command(QStringLiteral("mute 1"));
