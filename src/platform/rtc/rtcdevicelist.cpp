@@ -13,6 +13,7 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -284,7 +285,7 @@ QList<RtcDevice> machineLocked(State &s, QMutexLocker &lock, int kind)
 {
     Q_UNUSED(lock)
     beginStartLocked(s);
-    if (s.phase == State::Starting) {
+    if (s.phase == State::Starting && !s.answeredEarly) {
         QDeadlineTimer deadline(s.startWaitMs);
         while (s.phase == State::Starting) {
             if (!s.started.wait(&s.mutex, deadline)) {
@@ -317,6 +318,24 @@ QList<RtcDevice> devices(int kind)
     State &s = state();
     QMutexLocker lock(&s.mutex);
     return listLocked(s, lock, kind);
+}
+
+Listing listingNow(int kind, const QByteArray &id)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    bool answered = s.overridden.contains(kind);
+    if (!answered) {
+        beginStartLocked(s);
+        answered = s.phase != State::Starting;
+        // Listed without waiting only once a caller gave up on the answer.
+        if (!answered && !s.answeredEarly)
+            return Listing::Unknown;
+    }
+    const QList<RtcDevice> list = listLocked(s, lock, kind);
+    if (std::any_of(list.cbegin(), list.cend(), [&id](const RtcDevice &d) { return d.id == id; }))
+        return Listing::Listed;
+    return answered ? Listing::NotListed : Listing::Unknown;
 }
 
 bool find(int kind, const QByteArray &id, RtcDevice *device)

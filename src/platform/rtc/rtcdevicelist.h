@@ -48,12 +48,17 @@ extern const char kSyntheticDevicesVariable[];
 const int kMaxDevicesPerKind = 256;
 
 // The machine's devices wait for the provider's first answer: at most this
-// long (a sound server that never answers must not hold the caller for
-// good); devices it lists later are reported as plugged in.
+// long, and only until one caller gave up on it (a sound server that never
+// answers must not hold every caller for good); devices it lists later are
+// reported as plugged in.
 const int kStartWaitMs = 5000;
 
 QList<RtcDevice> devices(int kind);
 bool contains(int kind, const QByteArray &id);
+// Whether the id is listed, asked without waiting for the provider's first
+// answer: Unknown for one not listed while that answer has not come.
+enum class Listing { Listed, NotListed, Unknown };
+Listing listingNow(int kind, const QByteArray &id);
 // The name of a listed device; empty when it is not listed.
 QByteArray nameOf(int kind, const QByteArray &id);
 // The listed device of that id; false when none.

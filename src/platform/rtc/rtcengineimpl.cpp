@@ -563,7 +563,10 @@ void RtcEngineImpl::soundDevices(QByteArray *microphone, QByteArray *speaker) co
 
 int RtcEngineImpl::setCurrentDevice(int kind, const QByteArray &id)
 {
-    if (id.isEmpty() || !RtcDeviceList::contains(kind, id))
+    // The caller (the GUI thread) never waits for the device monitor: a
+    // choice made before it first answered is kept, and used once the
+    // device is listed (the system's default meanwhile).
+    if (id.isEmpty() || RtcDeviceList::listingNow(kind, id) == RtcDeviceList::Listing::NotListed)
         return -ERR_INVALID_ARGUMENT;
     {
         QMutexLocker lock(&m_mutex);
