@@ -407,6 +407,23 @@ GstElement *openElement(int kind, const QByteArray &id, const char *name)
     return element;
 }
 
+QByteArray soundServerName(int kind, const QByteArray &id)
+{
+    RtcDevice device;
+    if (kind == agora::rtc::VIDEO_CAPTURE_DEVICE || id.isEmpty() || isSynthetic(id) || !find(kind, id, &device))
+        return QByteArray();
+    // Listed by its PulseAudio name alone (see createElement).
+    if (device.element.isEmpty() && !device.source)
+        return device.id;
+    if (device.element != "pulsesrc" && device.element != "pulsesink")
+        return QByteArray();
+    for (const auto &property : qAsConst(device.properties)) {
+        if (property.first == "device")
+            return property.second;
+    }
+    return QByteArray();
+}
+
 QAudioDeviceInfo machineAudioDevice(QAudio::Mode mode, const QByteArray &id)
 {
     const int kind = mode == QAudio::AudioOutput ? agora::rtc::AUDIO_PLAYOUT_DEVICE : agora::rtc::AUDIO_RECORDING_DEVICE;

@@ -76,6 +76,10 @@ GstElement *createElement(int kind, const QByteArray &id, const char *name = nul
 // answered) and owned by the caller (not floating); null otherwise.
 GstElement *openElement(int kind, const QByteArray &id, const char *name = nullptr);
 
+// The sound server's name of a listed PulseAudio device (what its
+// element's device property names); empty for any other device.
+QByteArray soundServerName(int kind, const QByteArray &id);
+
 // The machine's sound device of that id for Qt Multimedia; null for a
 // synthetic, unknown or unplugged device.
 QAudioDeviceInfo machineAudioDevice(QAudio::Mode mode, const QByteArray &id);

@@ -701,8 +701,10 @@ bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
         // as a choice of the user's would.
         applySoundDevices();
     }
-    if (state == RtcDeviceChange::kDefaultMoved)
+    if (state == RtcDeviceChange::kDefaultMoved) {
+        m_log.write(QStringLiteral("the system's default device of kind %1 is now %2 or another").arg(kind).arg(QString::fromUtf8(id)));
         return true;
+    }
     return runOnCallbackThread([kind, id, state](IRtcEngineEventHandler &handler) {
         if (kind == VIDEO_CAPTURE_DEVICE)
             handler.onVideoDeviceStateChanged(id.constData(), kind, state);

@@ -500,6 +500,8 @@ void RtcMediaSession::playReceivedFeedsOnSpeaker()
     for (auto it = m_subscriptions.cbegin(); it != m_subscriptions.cend(); ++it)
         feeds.append({ it.key(), it->uid });
     for (const RtcJanusClient::Feed &feed : qAsConst(feeds)) {
+        if (m_subscriptions.value(feed.id).peer->moveSpeaker(m_settings.speaker))
+            continue;
         m_janus->unsubscribe(feed.id);
         const Subscription subscription = m_subscriptions.take(feed.id);
         dropPeer(subscription.peer);
