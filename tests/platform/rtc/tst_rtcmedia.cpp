@@ -36,6 +36,7 @@ private slots:
     void failingMicrophoneSendsSilence();
     void microphoneThatLeavesAndComesBack_data();
     void microphoneThatLeavesAndComesBack();
+    void watchOfAFailedMicrophoneNeverHoldsTheEngine();
     void soundFollowsAMovedDefault_data();
     void soundFollowsAMovedDefault();
     void studentPictureReachesTheTeacher();
@@ -492,18 +493,15 @@ void TestRtcMedia::microphoneThatLeavesAndComesBack()
     QVERIFY(lesson.join());
     QVERIFY2(waitForTone(m_studentSound, kDeskTone, true), lesson.logs().constData());
 
-    // What is timed (the warning, the sound back) is tried up to three
-    // times, as a loaded machine can make one round late; one that is late
-    // for the engine's sake is so every time. What must never happen is
-    // checked in every round.
+    // Three rounds, each timed (the warning, the sound back) from when the
+    // server carried the order out, each in time: a watch that finds the
+    // microphone back only now and then fails a round.
     const QString warning = QStringLiteral("warning %1").arg(agora::rtc::WARN_MICROPHONE_FAILED);
     const auto fromRoom = [](const QVector<qint16> &piece) {
         return ToneDetector::share(piece, SoundTimeline::kRate, kRoomTone) >= kPresent;
     };
     const int piece = SoundTimeline::kRate / 20;
-    QStringList rounds;
-    bool inTime = false;
-    for (int round = 0; round < 3 && !inTime; ++round) {
+    for (int round = 0; round < 3; ++round) {
         const int leftAt = played.samples().size();
         if (unplugged) {
             QVERIFY(m_teacherSound.unloadModule(microphone));
@@ -543,13 +541,48 @@ void TestRtcMedia::microphoneThatLeavesAndComesBack()
         const qint64 backMs = (heardNs - backNs) / 1000000;
         // Warned once for each time it left.
         QVERIFY(lesson.teacher.take(QStringLiteral("warning"), 1).isEmpty());
-        qInfo("warned %lld ms after the microphone left, heard again %lld ms after it came back", warnedMs, backMs);
-        rounds.append(QStringLiteral("warned after %1 ms, heard again after %2 ms").arg(warnedMs).arg(backMs));
-        inTime = warnedMs <= warnedWithinMs && backMs <= 2000;
+        const QString told = QStringLiteral("round %1: warned after %2 ms, heard again after %3 ms").arg(round + 1).arg(warnedMs).arg(backMs);
+        qInfo("%s", qPrintable(told));
+        QVERIFY2(warnedMs <= warnedWithinMs && backMs <= 2000, qPrintable(told));
     }
-    QVERIFY2(inTime, qPrintable(rounds.join(QStringLiteral("; "))));
     // The lesson went on all along.
     QVERIFY(lesson.teacher.take(QStringLiteral("interrupted"), 1).isEmpty());
+    QCOMPARE(lesson.student.finish(), 0);
+    QCOMPARE(lesson.teacher.finish(), 0);
+}
+
+// The teacher's chosen microphone went, and is watched for its return,
+// when the sound server hangs: the watch waits for the server on a thread
+// of its own, the engine goes on (its volume reports keep coming).
+void TestRtcMedia::watchOfAFailedMicrophoneNeverHoldsTheEngine()
+{
+    const int microphone = m_teacherSound.loadNullSource(QStringLiteral("lessonry_leaving_mic"), QStringLiteral("Leaving"));
+    QVERIFY(microphone >= 0);
+    Lesson lesson(this);
+    lesson.teacher.addArguments({ QStringLiteral("--microphone"), QStringLiteral("lessonry_leaving_mic") });
+    QVERIFY(lesson.join());
+    QVERIFY(m_teacherSound.unloadModule(microphone));
+    QVERIFY2(!lesson.teacher.take(QStringLiteral("warning %1").arg(agora::rtc::WARN_MICROPHONE_FAILED), 15000).isEmpty(),
+             lesson.logs().constData());
+    lesson.teacher.command(QStringLiteral("volumes 100"));
+    QCOMPARE(lesson.teacher.take(QStringLiteral("volumes-result")), QStringLiteral("volumes-result 0"));
+    QVERIFY(!lesson.teacher.take(QStringLiteral("volume "), 15000).isEmpty());
+
+    QVERIFY(m_teacherSound.setFrozen(true));
+    const auto thaw = qScopeGuard([this] { m_teacherSound.setFrozen(false); });
+    // Reports every 100 ms: for 3 s of them each comes within 2 s (the
+    // watch tries the microphone every 500 ms, and would wait for the
+    // server as long as it hangs).
+    QElapsedTimer frozen;
+    frozen.start();
+    int reports = 0;
+    while (frozen.elapsed() < 3000) {
+        QVERIFY2(!lesson.teacher.take(QStringLiteral("volume "), 2000).isEmpty(),
+                 qPrintable(QStringLiteral("no volume report %1 ms after the sound server hung").arg(frozen.elapsed())));
+        ++reports;
+    }
+    QVERIFY(m_teacherSound.setFrozen(false));
+    QVERIFY(reports > 0);
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }
