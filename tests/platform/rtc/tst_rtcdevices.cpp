@@ -192,6 +192,7 @@ private slots:
     void pulseAudioDevicesAreListed();
     void pulseAudioPlugAndUnplugAreReported();
     void pulseAudioDefaultsAreTaken();
+    void pulseAudioThatRestartsIsFollowed();
 
 private:
     // An engine on the scripted provider, its handler recording.
@@ -694,6 +695,40 @@ void TestRtcDevices::pulseAudioDefaultsAreTaken()
     QVERIFY(server.pactl({ QStringLiteral("set-default-source"), QStringLiteral("desk_mic") }));
     QTRY_COMPARE_WITH_TIMEOUT(markedDefault(kRecording), QByteArray("pulsesrc:desk_mic"), kListedMs);
     QCOMPARE(currentDevice(m_engine, kRecording), microphone);
+
+    m_engine->release(true);
+    m_engine = nullptr;
+    qunsetenv("PULSE_SERVER");
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(std::make_shared<DeviceScript>()));
+    QVERIFY(server.stop());
+}
+
+// The sound server goes away mid-session and starts again (as after an
+// update, or a crash): its defaults are watched again, and a default that
+// moves after it is followed where nothing was chosen.
+void TestRtcDevices::pulseAudioThatRestartsIsFollowed()
+{
+    PulseAudioServer server;
+    QVERIFY(server.start());
+    server.useForThisProcess();
+    const auto setUp = [&server](const QString &defaultSink) {
+        return server.loadNullSink(QStringLiteral("headset"), QStringLiteral("USB Headset")) >= 0
+            && server.pactl({ QStringLiteral("set-default-sink"), defaultSink });
+    };
+    QVERIFY(setUp(PulseAudioServer::nullSinkName()));
+    RtcTestHooks::useDeviceProvider(nullptr);
+    startEngine();
+    const QByteArray headset = "pulsesink:headset";
+    const QByteArray null = "pulsesink:" + PulseAudioServer::nullSinkName().toUtf8();
+    QCOMPARE(currentDevice(m_engine, kPlayout), null);
+
+    QVERIFY(server.stop());
+    QVERIFY(server.start());
+    QVERIFY(setUp(PulseAudioServer::nullSinkName()));
+    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("headset") }));
+    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kPlayout), headset, kListedMs);
+    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() }));
+    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kPlayout), null, kListedMs);
 
     m_engine->release(true);
     m_engine = nullptr;
