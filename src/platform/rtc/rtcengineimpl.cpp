@@ -698,11 +698,14 @@ bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
         updateCapture();
     } else if (kind == AUDIO_PLAYOUT_DEVICE && state == RtcDeviceChange::kDefaultMoved) {
         // The speaker follows the system's default where none was chosen,
-        // as a choice of the user's would.
+        // as a choice of the user's would; a chosen one stays, also where
+        // the sound server moved what plays on it to its new default.
         applySoundDevices();
+        RtcChannel *worker = m_channel;
+        onCallbackThread([worker] { worker->media()->keepSpeakers(); }, false);
     }
     if (state == RtcDeviceChange::kDefaultMoved) {
-        m_log.write(QStringLiteral("the system's default device of kind %1 is now %2 or another").arg(kind).arg(QString::fromUtf8(id)));
+        m_log.write(QStringLiteral("the system's default device of kind %1 moved to or from %2").arg(kind).arg(QString::fromUtf8(id)));
         return true;
     }
     return runOnCallbackThread([kind, id, state](IRtcEngineEventHandler &handler) {

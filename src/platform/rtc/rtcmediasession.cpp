@@ -516,6 +516,12 @@ void RtcMediaSession::playReceivedFeedsOnSpeaker()
     }
 }
 
+void RtcMediaSession::keepSpeakers()
+{
+    for (const Subscription &subscription : qAsConst(m_subscriptions))
+        subscription.peer->keepSpeaker();
+}
+
 void RtcMediaSession::followMicrophone(const QByteArray &microphone)
 {
     setDevices(microphone, m_settings.speaker);

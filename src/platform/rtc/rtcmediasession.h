@@ -88,6 +88,9 @@ public:
     // feeds again on it (a moment without their sound, no interruption
     // told), never our own.
     void setDevices(const QByteArray &microphone, const QByteArray &speaker);
+    // The received feeds play on the speaker in use again, where the sound
+    // server moved them to another.
+    void keepSpeakers();
     // The device lists changed: the microphone in use now (the same one
     // again is tried again when it failed).
     void followMicrophone(const QByteArray &microphone);

@@ -590,13 +590,6 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
         if (speaker) {
             QMutexLocker lock(&m_playbackMutex);
             m_speakerSink = RtcDeviceList::soundServerName(agora::rtc::AUDIO_PLAYOUT_DEVICE, speakerId);
-            // The sound server moves a playback also when its default sink
-            // moves: asked back onto ours as soon as it tells of the move.
-            if (!m_speakerSink.isEmpty() && g_object_class_find_property(G_OBJECT_GET_CLASS(speaker), "current-device"))
-                g_signal_connect(speaker, "notify::current-device", G_CALLBACK(+[](GObject *, GParamSpec *, gpointer self) {
-                    auto *peer = static_cast<RtcWebrtcPeer *>(self);
-                    QMetaObject::invokeMethod(peer, [peer] { peer->keepSpeaker(); }, Qt::QueuedConnection);
-                }), this);
         }
         if (speaker) {
             GObjectClass *type = G_OBJECT_GET_CLASS(speaker);

@@ -105,6 +105,9 @@ public:
     // place where the sound server can move it (both its devices); false
     // when the feed must be made again for it.
     bool moveSpeaker(const QByteArray &speakerId);
+    // A received feed: back on its speaker, where the sound server moved
+    // it to another (as it does when its default sink moves).
+    void keepSpeaker();
     // Whether the failure told was the speaker's (its sound server went
     // away, say), not the connection's.
     bool failedAtSpeaker() const { return m_speakerFailed; }
@@ -136,7 +139,6 @@ private:
     void frameDecoded(void *sample);
     void microphoneFailure(const QString &why);
     void checkMicrophone();
-    void keepSpeaker();
 
     static void onNegotiationNeeded(GstElement *webrtc, void *self);
     static void onOfferCreated(void *promise, void *self);

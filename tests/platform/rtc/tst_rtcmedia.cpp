@@ -561,6 +561,12 @@ void TestRtcMedia::watchOfAFailedMicrophoneNeverHoldsTheEngine()
     Lesson lesson(this);
     lesson.teacher.addArguments({ QStringLiteral("--microphone"), QStringLiteral("lessonry_leaving_mic") });
     QVERIFY(lesson.join());
+    // The teacher's feed (with the microphone in it) is up.
+    const auto teacherReceived = [&lesson] {
+        QFile log(lesson.studentLog);
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains("media: receiving the feed of user 30001");
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(teacherReceived(), lesson.logs().constData(), 30000);
     QVERIFY(m_teacherSound.unloadModule(microphone));
     QVERIFY2(!lesson.teacher.take(QStringLiteral("warning %1").arg(agora::rtc::WARN_MICROPHONE_FAILED), 15000).isEmpty(),
              lesson.logs().constData());
@@ -691,8 +697,8 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     QVERIFY(sound.pactl(microphone ? QStringList { QStringLiteral("set-default-source"), QStringLiteral("lessonry_mic_1") }
                                    : QStringList { QStringLiteral("set-default-sink"), QStringLiteral("lessonry_headset") }));
     // The engine saw the move.
-    const QByteArray seen = microphone ? "the system's default device of kind 1 is now pulsesrc:lessonry_mic_1"
-                                       : "the system's default device of kind 0 is now pulsesink:lessonry_headset";
+    const QByteArray seen = microphone ? "the system's default device of kind 1 moved to or from pulsesrc:lessonry_mic_1"
+                                       : "the system's default device of kind 0 moved to or from pulsesink:lessonry_headset";
     QTRY_VERIFY2_WITH_TIMEOUT(userLog().contains(seen), lesson.logs().constData(), 30000);
     qint64 switchedNs = -1;
     if (chosen) {
@@ -721,8 +727,9 @@ void TestRtcMedia::soundFollowsAMovedDefault()
         if (switchedNs < 0 || microphone)
             longest = qMax(longest, run);
     }
-    QVERIFY2(longest <= SoundTimeline::kRate, qPrintable(QStringLiteral("%1 ms without the tone after the default moved")
-                                                           .arg(longest * 1000 / SoundTimeline::kRate)));
+    QVERIFY2(longest <= SoundTimeline::kRate, qPrintable(QStringLiteral("%1 ms without the tone after the default moved\n%2")
+                                                           .arg(longest * 1000 / SoundTimeline::kRate)
+                                                           .arg(QString::fromUtf8(lesson.logs()))));
     if (!microphone && !chosen) {
         // The new speaker took over within 1 s of the old one's last sound,
         // and goes on playing (three seconds of it looked at).
@@ -742,10 +749,16 @@ void TestRtcMedia::soundFollowsAMovedDefault()
         }
     }
     if (chosen) {
+        // The class never hears the other microphone (what the server
+        // moved is held silent until it is opened again); the other speaker
+        // plays at most the moment the server's move takes to be undone.
         const QVector<qint16> other = microphone ? after : headset.samples().mid(headsetFrom);
         const int otherTone = microphone ? secondTone : kTeacherTone;
+        int onOther = 0;
         for (int at = 0; at + piece <= other.size(); at += piece)
-            QVERIFY2(!present(otherTone)(other.mid(at, piece)), "the default that moved is in use");
+            onOther += present(otherTone)(other.mid(at, piece)) ? piece : 0;
+        QVERIFY2(microphone ? onOther == 0 : onOther <= SoundTimeline::kRate,
+                 qPrintable(QStringLiteral("the default that moved was in use for %1 ms").arg(onOther * 1000 / SoundTimeline::kRate)));
     }
     QVERIFY2(user.take(QStringLiteral("warning"), 1).isEmpty(), lesson.logs().constData());
     QVERIFY(user.take(QStringLiteral("interrupted"), 1).isEmpty());
