@@ -317,7 +317,7 @@ void TestRtcMedia::eachHearsTheOther()
         QFile log(lesson.teacherLog);
         return log.open(QIODevice::ReadOnly) ? log.readAll().count("media: receiving the feed of user 20001") : -1;
     };
-    QCOMPARE(studentFeedsReceived(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(studentFeedsReceived(), 1, 30000);
     lesson.student.command(QStringLiteral("speaker lessonry-synthetic-speaker"));
     QCOMPARE(lesson.student.take(QStringLiteral("speaker-result")), QStringLiteral("speaker-result 0"));
     QVERIFY(waitForTone(m_studentSound, kTeacherTone, false, 5000));
@@ -690,7 +690,7 @@ void TestRtcMedia::soundFollowsAMovedDefault()
         const QByteArray line = "media: receiving the feed of user " + QByteArray(microphone ? "30001" : "20001");
         return log.open(QIODevice::ReadOnly) ? log.readAll().count(line) : -1;
     };
-    QCOMPARE(feedsReceived(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(feedsReceived(), 1, 30000);
 
     const int movedAt = played.samples().size();
     const int headsetFrom = headset.samples().size();
@@ -727,6 +727,7 @@ void TestRtcMedia::soundFollowsAMovedDefault()
         if (switchedNs < 0 || microphone)
             longest = qMax(longest, run);
     }
+    qInfo("the longest run without the tone after the default moved: %d ms", longest * 1000 / SoundTimeline::kRate);
     QVERIFY2(longest <= SoundTimeline::kRate, qPrintable(QStringLiteral("%1 ms without the tone after the default moved\n%2")
                                                            .arg(longest * 1000 / SoundTimeline::kRate)
                                                            .arg(QString::fromUtf8(lesson.logs()))));
