@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 
+#include <signal.h>
+
 namespace {
 
 // Generous: a loaded machine may take seconds to start a process.
@@ -123,6 +125,11 @@ bool PulseAudioServer::stop()
         qWarning("pulseaudio did not end cleanly:\n%s", m_log.constData());
     m_process.reset();
     return clean;
+}
+
+bool PulseAudioServer::setFrozen(bool frozen)
+{
+    return isRunning() && ::kill(pid_t(m_process->processId()), frozen ? SIGSTOP : SIGCONT) == 0;
 }
 
 bool PulseAudioServer::isRunning() const

@@ -42,6 +42,9 @@ public:
     // ended by itself with status 0.
     bool stop();
     bool isRunning() const;
+    // Stops the server where it stands (it answers nobody, as a hung one)
+    // or lets it go on; false when it does not run.
+    bool setFrozen(bool frozen);
 
     // "unix:<socket>", the value for PULSE_SERVER.
     QString serverAddress() const;

@@ -13,6 +13,7 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -284,7 +285,7 @@ QList<RtcDevice> machineLocked(State &s, QMutexLocker &lock, int kind)
 {
     Q_UNUSED(lock)
     beginStartLocked(s);
-    if (s.phase == State::Starting) {
+    if (s.phase == State::Starting && !s.answeredEarly) {
         QDeadlineTimer deadline(s.startWaitMs);
         while (s.phase == State::Starting) {
             if (!s.started.wait(&s.mutex, deadline)) {
@@ -324,6 +325,24 @@ bool answered(int kind)
     State &s = state();
     QMutexLocker lock(&s.mutex);
     return s.overridden.contains(kind) || s.phase == State::Ready;
+}
+
+Listing listingNow(int kind, const QByteArray &id)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    bool answered = s.overridden.contains(kind);
+    if (!answered) {
+        beginStartLocked(s);
+        answered = s.phase != State::Starting;
+        // Listed without waiting only once a caller gave up on the answer.
+        if (!answered && !s.answeredEarly)
+            return Listing::Unknown;
+    }
+    const QList<RtcDevice> list = listLocked(s, lock, kind);
+    if (std::any_of(list.cbegin(), list.cend(), [&id](const RtcDevice &d) { return d.id == id; }))
+        return Listing::Listed;
+    return answered ? Listing::NotListed : Listing::Unknown;
 }
 
 bool find(int kind, const QByteArray &id, RtcDevice *device)
@@ -393,6 +412,23 @@ GstElement *openElement(int kind, const QByteArray &id, const char *name)
         return nullptr;
     }
     return element;
+}
+
+QByteArray soundServerName(int kind, const QByteArray &id)
+{
+    RtcDevice device;
+    if (kind == agora::rtc::VIDEO_CAPTURE_DEVICE || id.isEmpty() || isSynthetic(id) || !find(kind, id, &device))
+        return QByteArray();
+    // Listed by its PulseAudio name alone (see createElement).
+    if (device.element.isEmpty() && !device.source)
+        return device.id;
+    if (device.element != "pulsesrc" && device.element != "pulsesink")
+        return QByteArray();
+    for (const auto &property : qAsConst(device.properties)) {
+        if (property.first == "device")
+            return property.second;
+    }
+    return QByteArray();
 }
 
 QAudioDeviceInfo machineAudioDevice(QAudio::Mode mode, const QByteArray &id)

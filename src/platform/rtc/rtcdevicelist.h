@@ -48,8 +48,9 @@ extern const char kSyntheticDevicesVariable[];
 const int kMaxDevicesPerKind = 256;
 
 // The machine's devices wait for the provider's first answer: at most this
-// long (a sound server that never answers must not hold the caller for
-// good); devices it lists later are reported as plugged in.
+// long, and only until one caller gave up on it (a sound server that never
+// answers must not hold every caller for good); devices it lists later are
+// reported as plugged in.
 const int kStartWaitMs = 5000;
 
 QList<RtcDevice> devices(int kind);
@@ -57,6 +58,10 @@ QList<RtcDevice> devices(int kind);
 // it because it was slow to come (see kStartWaitMs).
 bool answered(int kind);
 bool contains(int kind, const QByteArray &id);
+// Whether the id is listed, asked without waiting for the provider's first
+// answer: Unknown for one not listed while that answer has not come.
+enum class Listing { Listed, NotListed, Unknown };
+Listing listingNow(int kind, const QByteArray &id);
 // The name of a listed device; empty when it is not listed.
 QByteArray nameOf(int kind, const QByteArray &id);
 // The listed device of that id; false when none.
@@ -73,6 +78,10 @@ GstElement *createElement(int kind, const QByteArray &id, const char *name = nul
 // As createElement, taken to READY (the sound system, or the device,
 // answered) and owned by the caller (not floating); null otherwise.
 GstElement *openElement(int kind, const QByteArray &id, const char *name = nullptr);
+
+// The sound server's name of a listed PulseAudio device (what its
+// element's device property names); empty for any other device.
+QByteArray soundServerName(int kind, const QByteArray &id);
 
 // The machine's sound device of that id for Qt Multimedia; null for a
 // synthetic, unknown or unplugged device.

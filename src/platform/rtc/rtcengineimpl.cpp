@@ -573,7 +573,10 @@ void RtcEngineImpl::soundDevices(QByteArray *microphone, QByteArray *speaker) co
 
 int RtcEngineImpl::setCurrentDevice(int kind, const QByteArray &id)
 {
-    if (id.isEmpty() || !RtcDeviceList::contains(kind, id))
+    // The caller (the GUI thread) never waits for the device monitor: a
+    // choice made before it first answered is kept, and used once the
+    // device is listed (the system's default meanwhile).
+    if (id.isEmpty() || RtcDeviceList::listingNow(kind, id) == RtcDeviceList::Listing::NotListed)
         return -ERR_INVALID_ARGUMENT;
     {
         QMutexLocker lock(&m_mutex);
@@ -705,11 +708,16 @@ bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
         updateCapture();
     } else if (kind == AUDIO_PLAYOUT_DEVICE && state == RtcDeviceChange::kDefaultMoved) {
         // The speaker follows the system's default where none was chosen,
-        // as a choice of the user's would.
+        // as a choice of the user's would; a chosen one stays, also where
+        // the sound server moved what plays on it to its new default.
         applySoundDevices();
+        RtcChannel *worker = m_channel;
+        onCallbackThread([worker] { worker->media()->keepSpeakers(); }, false);
     }
-    if (state == RtcDeviceChange::kDefaultMoved)
+    if (state == RtcDeviceChange::kDefaultMoved) {
+        m_log.write(QStringLiteral("the system's default device of kind %1 moved to or from %2").arg(kind).arg(QString::fromUtf8(id)));
         return true;
+    }
     return runOnCallbackThread([kind, id, state](IRtcEngineEventHandler &handler) {
         if (kind == VIDEO_CAPTURE_DEVICE)
             handler.onVideoDeviceStateChanged(id.constData(), kind, state);

@@ -252,8 +252,13 @@ void RtcGstDeviceProvider::readMessages()
         const bool stopping = GST_MESSAGE_TYPE(message) == GST_MESSAGE_APPLICATION
             && gst_structure_has_name(gst_message_get_structure(message), kStopMessage);
         const bool opens = burst.isEmpty();
-        if (!stopping && eventsOf(message, &burst) && opens)
-            burstEnd = g_get_monotonic_time() + gint64(kMaxBurstSettles) * m_settleMs * 1000;
+        const bool defaults = GST_MESSAGE_TYPE(message) == GST_MESSAGE_APPLICATION;
+        if (!stopping && eventsOf(message, &burst)) {
+            if (defaults)
+                burstEnd = g_get_monotonic_time(); // a moved default is handed on at once
+            else if (opens)
+                burstEnd = g_get_monotonic_time() + gint64(kMaxBurstSettles) * m_settleMs * 1000;
+        }
         gst_message_unref(message);
         if (stopping)
             return;

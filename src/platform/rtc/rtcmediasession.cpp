@@ -475,29 +475,51 @@ void RtcMediaSession::setDevices(const QByteArray &microphone, const QByteArray 
     if (microphone != m_settings.microphone)
         m_microphoneWarned.clear();
     const bool retry = m_publisher && m_publisher->microphoneFailing();
-    if (microphone == m_settings.microphone && speaker == m_settings.speaker && !retry)
+    const bool microphoneChanged = microphone != m_settings.microphone;
+    const bool speakerChanged = speaker != m_settings.speaker;
+    if (!microphoneChanged && !speakerChanged && !retry)
         return;
     m_settings.microphone = microphone;
-    if (speaker == m_settings.speaker || !m_active) {
-        m_settings.speaker = speaker;
-        if (m_publisher) {
-            QString why;
-            if (m_publisher->setMicrophone(microphone, &why))
-                m_log->write(QStringLiteral("media: the microphone is now %1").arg(QString::fromUtf8(microphone)));
-        }
-        return;
-    }
     m_settings.speaker = speaker;
-    m_log->write(QStringLiteral("media: the sound devices changed, the feeds are made again"));
-    const QSet<agora::rtc::uid_t> muted = m_mutedPeers;
-    const bool wasUp = m_up;
-    m_retryTimer->stop();
-    tearDown();
-    m_janus->stop();
-    // The channel hears of it only when the server cannot be reached.
-    m_up = wasUp;
-    m_mutedPeers = muted;
-    connectServer();
+    if (m_publisher && (microphoneChanged || retry)) {
+        QString why;
+        if (m_publisher->setMicrophone(microphone, &why))
+            m_log->write(QStringLiteral("media: the microphone is now %1").arg(QString::fromUtf8(microphone)));
+    }
+    if (speakerChanged && m_active)
+        playReceivedFeedsOnSpeaker();
+}
+
+void RtcMediaSession::playReceivedFeedsOnSpeaker()
+{
+    // Only what we receive plays on the speaker: our own feed, and with it
+    // what the class hears of us, stays as it is.
+    m_log->write(QStringLiteral("media: the speaker is now %1, the received feeds play on it")
+                     .arg(QString::fromUtf8(m_settings.speaker)));
+    QList<RtcJanusClient::Feed> feeds;
+    for (auto it = m_subscriptions.cbegin(); it != m_subscriptions.cend(); ++it)
+        feeds.append({ it.key(), it->uid });
+    for (const RtcJanusClient::Feed &feed : qAsConst(feeds)) {
+        if (m_subscriptions.value(feed.id).peer->moveSpeaker(m_settings.speaker))
+            continue;
+        m_janus->unsubscribe(feed.id);
+        const Subscription subscription = m_subscriptions.take(feed.id);
+        dropPeer(subscription.peer);
+        m_janus->subscribe(feed);
+    }
+    // Those that waited for the old speaker to open again are tried on
+    // the new one at once.
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_waitingForSpeaker.cbegin(); it != m_waitingForSpeaker.cend(); ++it) {
+        if (m_retryDue.contains(it.key()))
+            m_retryDue.insert(it.key(), now);
+    }
+}
+
+void RtcMediaSession::keepSpeakers()
+{
+    for (const Subscription &subscription : qAsConst(m_subscriptions))
+        subscription.peer->keepSpeaker();
 }
 
 void RtcMediaSession::followMicrophone(const QByteArray &microphone)

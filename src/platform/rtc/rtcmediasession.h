@@ -84,9 +84,13 @@ public:
 
     // Another microphone or speaker chosen mid-lesson, or the lists
     // changed: another microphone is taken into our feed as it goes (and
-    // one that failed is tried again); another speaker makes the feeds
-    // again (a moment without sound, no interruption told).
+    // one that failed is tried again); another speaker makes the received
+    // feeds again on it (a moment without their sound, no interruption
+    // told), never our own.
     void setDevices(const QByteArray &microphone, const QByteArray &speaker);
+    // The received feeds play on the speaker in use again, where the sound
+    // server moved them to another.
+    void keepSpeakers();
     // The device lists changed: the microphone in use now (the same one
     // again is tried again when it failed).
     void followMicrophone(const QByteArray &microphone);
@@ -162,6 +166,7 @@ private:
     void lost(const QString &why);
     void tearDown();
     void applyMicrophoneMute();
+    void playReceivedFeedsOnSpeaker();
     void applyChange(const RtcFeedPolicy::Change &change);
     void dropSubscription(const QString &feedId);
     void microphoneFailure(const QString &why);

@@ -6,7 +6,11 @@
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -84,12 +88,48 @@ QByteArray RtcMicrophoneInput::currentSourceOf(GstElement *source)
 // The failed microphone opened anew in a pipeline of its own (source !
 // fakesink), where what it delivers is only counted; opened again after
 // kRetryMs while it cannot be opened, posts an error or records another
-// source.
+// source. All of it on a thread of its own: opening it and asking which
+// source it records are round trips to the sound server, which the
+// owner's thread (the engine's callback thread) never waits for.
 class RtcMicrophoneReturn
 {
 public:
-    explicit RtcMicrophoneReturn(const QByteArray &deviceId) : m_deviceId(deviceId) {}
-    ~RtcMicrophoneReturn() { close(); }
+    explicit RtcMicrophoneReturn(const QByteArray &deviceId)
+        : m_deviceId(deviceId)
+        , m_thread([this] { run(); })
+    {
+    }
+    ~RtcMicrophoneReturn()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    // True once the failed microphone delivers again from the chosen
+    // source; the watch has ended then.
+    bool returned() const { return m_returned.load(); }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stop) {
+            lock.unlock();
+            const bool back = step();
+            lock.lock();
+            if (back) {
+                m_returned = true;
+                break;
+            }
+            m_wake.wait_for(lock, std::chrono::milliseconds(RtcMicrophoneInput::kCheckMs), [this] { return m_stop; });
+        }
+        lock.unlock();
+        close();
+    }
 
     bool step()
     {
@@ -112,7 +152,6 @@ public:
         return true;
     }
 
-private:
     void open()
     {
         GstElement *source = RtcDeviceList::createElement(agora::rtc::AUDIO_RECORDING_DEVICE, m_deviceId);
@@ -162,12 +201,17 @@ private:
     }
 
     const QByteArray m_deviceId;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::atomic<bool> m_returned { false };
     GstElement *m_pipeline = nullptr;
     GstElement *m_source = nullptr; // the pipeline's
     QByteArray m_chosen;
     qint64 m_nextTry = 0;
     std::atomic<int> m_buffers { 0 };
     std::atomic<bool> m_changed { false };
+    std::thread m_thread; // last: runs on the members above
 };
 
 RtcMicrophoneInput::RtcMicrophoneInput(GstElement *pipeline, GstElement *target)
@@ -364,7 +408,7 @@ void RtcMicrophoneInput::watchForReturn()
 
 bool RtcMicrophoneInput::returned()
 {
-    if (!m_return || !m_return->step())
+    if (!m_return || !m_return->returned())
         return false;
     m_return.reset();
     return true;

@@ -74,10 +74,11 @@ public:
     // owner can call moved() at once on its own thread. Set before open().
     void setNotice(const std::function<void()> &notice) { m_delivery.notice = notice; }
     // From now on the failed microphone (the device opened last) is
-    // watched in a small pipeline of its own.
+    // watched in a small pipeline of its own, on a thread of its own.
     void watchForReturn();
-    // Moves the watch on; true once the failed microphone delivers again
-    // from the chosen source: open it again. The watch has ended then.
+    // True once the failed microphone delivers again from the chosen
+    // source: open it again. The watch has ended then. Never waits for
+    // the sound server.
     bool returned();
     bool watching() const { return m_return != nullptr; }
     // Counts the time without sound from now on.

@@ -580,8 +580,17 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
                       "! audio/x-raw,format=S16LE,rate=48000,channels=1 "
                       "! level name=recvlevel post-messages=true interval=" + QByteArray::number(qulonglong(kLevelIntervalNs)) +
                       " ! volume name=playback";
-        speaker = m_speaker.isEmpty() ? nullptr : RtcDeviceList::openElement(agora::rtc::AUDIO_PLAYOUT_DEVICE, m_speaker);
+        QByteArray speakerId;
+        {
+            QMutexLocker lock(&m_playbackMutex);
+            speakerId = m_speaker;
+        }
+        speaker = speakerId.isEmpty() ? nullptr : RtcDeviceList::openElement(agora::rtc::AUDIO_PLAYOUT_DEVICE, speakerId);
         m_silentSpeaker = !speaker;
+        if (speaker) {
+            QMutexLocker lock(&m_playbackMutex);
+            m_speakerSink = RtcDeviceList::soundServerName(agora::rtc::AUDIO_PLAYOUT_DEVICE, speakerId);
+        }
         if (speaker) {
             GObjectClass *type = G_OBJECT_GET_CLASS(speaker);
             if (g_object_class_find_property(type, "buffer-time") && g_object_class_find_property(type, "latency-time"))
@@ -805,12 +814,51 @@ void RtcWebrtcPeer::microphoneFailure(const QString &why)
         m_input->watchForReturn();
 }
 
+bool RtcWebrtcPeer::moveSpeaker(const QByteArray &speakerId)
+{
+    GstElement *speaker = m_speakerElement;
+    const QByteArray sink = RtcDeviceList::soundServerName(agora::rtc::AUDIO_PLAYOUT_DEVICE, speakerId);
+    QMutexLocker lock(&m_playbackMutex);
+    if (!speaker || sink.isEmpty() || m_speakerSink.isEmpty())
+        return false;
+    m_speaker = speakerId;
+    m_speakerSink = sink;
+    g_object_set(speaker, "device", sink.constData(), nullptr);
+    m_log->write(QStringLiteral("media: a received feed plays on %1 now").arg(QString::fromUtf8(sink)));
+    return true;
+}
+
+void RtcWebrtcPeer::keepSpeaker()
+{
+    GstElement *speaker = m_speakerElement;
+    QMutexLocker lock(&m_playbackMutex);
+    // Told again where it is already, the server leaves it there; one that
+    // went cannot be moved back to, and it plays on where the server put it.
+    if (speaker && !m_speakerSink.isEmpty())
+        g_object_set(speaker, "device", m_speakerSink.constData(), nullptr);
+}
+
 void RtcWebrtcPeer::checkMicrophone()
 {
     if (!m_input)
         return;
     QString why;
     if (m_input->moved(&why)) {
+        // The sound server moves a recording also when its default source
+        // moves, the chosen one still there: opened anew, it records that
+        // one again (one that went fails to open, and is told). Not over
+        // and over: moved again soon after, it has failed.
+        const qint64 now = RtcMicrophoneInput::currentMicroseconds();
+        if (m_reopenedAfterMoveUs < 0 || now - m_reopenedAfterMoveUs >= qint64(RtcMicrophoneInput::kStallMs) * 1000) {
+            m_reopenedAfterMoveUs = now;
+            const QByteArray microphone = m_input->deviceId();
+            QString failure;
+            if (m_input->open(microphone, m_toneHz, &failure)) {
+                m_log->write(QStringLiteral("media: %1; opened again").arg(why));
+                return;
+            }
+            why = failure;
+        }
         microphoneFailure(why);
         return;
     }

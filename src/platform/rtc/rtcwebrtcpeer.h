@@ -101,6 +101,13 @@ public:
     quint64 audioBytesSent() const { return m_audioBytes; }
     quint64 videoBytesSent() const { return m_videoBytes; }
     bool playsIntoNothing() const { return m_silentSpeaker; }
+    // A received feed: plays on that speaker from now on, moved there in
+    // place where the sound server can move it (both its devices); false
+    // when the feed must be made again for it.
+    bool moveSpeaker(const QByteArray &speakerId);
+    // A received feed: back on its speaker, where the sound server moved
+    // it to another (as it does when its default sink moves).
+    void keepSpeaker();
     // Whether the failure told was the speaker's (its sound server went
     // away, say), not the connection's.
     bool failedAtSpeaker() const { return m_speakerFailed; }
@@ -153,12 +160,15 @@ private:
     QTimer *m_stallTimer = nullptr; // looks at the microphone (checkMicrophone)
     int m_toneHz = 440;
     bool m_microphoneFailing = false;
+    qint64 m_reopenedAfterMoveUs = -1; // the microphone, after the server moved it
     bool m_answered = false; // our feed: the server took it
     std::shared_ptr<RtcEchoReference> m_echo;
-    QMutex m_playbackMutex; // the two below: set on a streaming thread
+    QMutex m_playbackMutex; // the four below: also read on a streaming thread
     GstElement *m_playback = nullptr;   // volume
     bool m_playbackMuted = false;
     QByteArray m_speaker;
+    // The sound server's sink the speaker plays on (empty: not one of its).
+    QByteArray m_speakerSink;
     FrameSink m_frames;
     std::unique_ptr<RtcDecodeGate> m_gate; // a received feed's pictures
     QSize m_videoSize;

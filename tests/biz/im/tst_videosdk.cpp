@@ -6,6 +6,7 @@
 
 #include "biz/av/agora/agoraaudiomgr.h"
 #include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/agora/rtcenginelibrary.h"
 #include "biz/im/agora/videorender.h"
 #include "biz/im/agora/videosdk.h"
 #include "mgr/message/sendandreceivemsg.h"
@@ -34,6 +35,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QWidget>
 #include <QWindow>
 
@@ -181,6 +183,8 @@ private slots:
     void screenCaptureOfAWidgetReadsItsPartOfTheWindow();
     void logFileIsRenewedAndCopiedForUpload();
     void destructionStopsTheEngineFirst();
+    void libraryLoadedInTheBackgroundCallsBackOnTheContextThread_data();
+    void libraryLoadedInTheBackgroundCallsBackOnTheContextThread();
 
 private:
     QStringList records() const;
@@ -857,6 +861,57 @@ void TestVideoSDK::destructionStopsTheEngineFirst()
     sdk.reset();
     QCOMPARE(teacher.take(QStringLiteral("user-offline")), QStringLiteral("user-offline 20001 0"));
     QCOMPARE(teacher.take(QStringLiteral("sendmany-result")), QStringLiteral("sendmany-result 0"));
+}
+
+void TestVideoSDK::libraryLoadedInTheBackgroundCallsBackOnTheContextThread_data()
+{
+    QTest::addColumn<bool>("contextOnWorker");
+    QTest::addColumn<bool>("contextGone");
+    QTest::newRow("context on the application's thread") << false << false;
+    QTest::newRow("context on a thread of its own") << true << false;
+    QTest::newRow("context gone before the call is handed on") << true << true;
+}
+
+// The call after the load runs on the context's thread, from its event
+// loop, and not at all once the context is gone.
+void TestVideoSDK::libraryLoadedInTheBackgroundCallsBackOnTheContextThread()
+{
+    QFETCH(bool, contextOnWorker);
+    QFETCH(bool, contextGone);
+    QThread worker;
+    worker.start();
+    const auto stop = qScopeGuard([&worker] {
+        worker.quit();
+        worker.wait();
+    });
+    auto *context = new QObject;
+    if (contextOnWorker)
+        context->moveToThread(&worker);
+    const auto deleteContext = [&context] {
+        if (context && context->thread() != QThread::currentThread())
+            QMetaObject::invokeMethod(context, [context] { delete context; }, Qt::BlockingQueuedConnection);
+        else
+            delete context;
+        context = nullptr;
+    };
+    std::atomic<QThread *> ranOn { nullptr };
+    RtcEngineLibrary::loadInBackground(context, [&ranOn] { ranOn = QThread::currentThread(); });
+    if (contextGone) {
+        // The application's thread hands the call on from its event loop
+        // only, which has not run yet; a marker posted after the load went
+        // through both threads' queues when it comes back.
+        deleteContext();
+        QTRY_VERIFY_WITH_TIMEOUT(RtcEngineLibrary::isLoaded(), 60000);
+        std::atomic<bool> marker { false };
+        QThreadPool::globalInstance()->waitForDone();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&marker] { marker = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(marker);
+        QCOMPARE(ranOn.load(), nullptr);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(ranOn.load() != nullptr, 60000);
+    QCOMPARE(ranOn.load(), contextOnWorker ? &worker : QThread::currentThread());
+    deleteContext();
 }
 
 LESSONRY_TEST_MAIN(TestVideoSDK)

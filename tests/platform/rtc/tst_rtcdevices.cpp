@@ -21,7 +21,9 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace agora;
 
@@ -33,6 +35,9 @@ const int kRecording = rtc::AUDIO_RECORDING_DEVICE;
 const int kVideo = rtc::VIDEO_CAPTURE_DEVICE;
 const int kActive = rtc::MEDIA_DEVICE_STATE_ACTIVE;
 const int kUnplugged = rtc::MEDIA_DEVICE_STATE_UNPLUGGED;
+// What a provider tells reaches the lists and the handler within this,
+// also on a loaded machine (where GStreamer and PulseAudio take seconds).
+const int kListedMs = 30000;
 
 // The engine's device-state callbacks, one line each:
 // "audio|video <id> <kind> <state>".
@@ -181,10 +186,13 @@ private slots:
     void whatTheProviderSaysIsBounded();
     void tooManyDevicesAreCut();
     void slowProviderDoesNotHoldTheCaller();
+    void choosingADeviceDoesNotWaitForTheMonitor_data();
+    void choosingADeviceDoesNotWaitForTheMonitor();
     void exitWaitsForAStartInFlight();
     void pulseAudioDevicesAreListed();
     void pulseAudioPlugAndUnplugAreReported();
     void pulseAudioDefaultsAreTaken();
+    void pulseAudioThatRestartsIsFollowed();
 
 private:
     // An engine on the scripted provider, its handler recording.
@@ -319,20 +327,20 @@ void TestRtcDevices::changesReachTheHandler()
     startEngine();
     if (what == QLatin1String("plug")) {
         QVERIFY(m_script->send({ added(kind, device(other, "Headset")) }));
-        QTRY_COMPARE(m_handler->events(), QStringList { stateLine(kind, other, kActive) });
+        QTRY_COMPARE_WITH_TIMEOUT(m_handler->events(), QStringList { stateLine(kind, other, kActive) }, kListedMs);
         QCOMPARE(ids(kind), QByteArrayList({ first, other, synthetic }));
         QVERIFY(managerList(m_engine, kind).contains(QString::fromUtf8(other) + "=Headset"));
         return;
     }
     QVERIFY(m_script->send({ added(kind, device(other, "Headset")) }));
-    QTRY_COMPARE(m_handler->events().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_handler->events().size(), 1, kListedMs);
     const QByteArray gone = what == QLatin1String("unplug") ? first : other;
     const QByteArray stays = what == QLatin1String("unplug") ? other : first;
     QCOMPARE(setCurrentDevice(m_engine, kind, other), 0);
     QCOMPARE(currentDevice(m_engine, kind), other);
 
     QVERIFY(m_script->send({ removed(kind, gone) }));
-    QTRY_COMPARE(m_handler->events().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_handler->events().size(), 2, kListedMs);
     QCOMPARE(m_handler->events().last(), stateLine(kind, gone, kUnplugged));
     QCOMPARE(ids(kind), QByteArrayList({ stays, synthetic }));
     // A device in use that went leaves the first one in use.
@@ -373,7 +381,7 @@ void TestRtcDevices::systemDefaultIsTakenWhereNoneIsChosen()
         return;
     // The chosen one goes while the system's default moves to a third.
     QVERIFY(m_script->send({ removed(kind, second.id), added(kind, defaultDevice("third", "Dock")) }));
-    QTRY_COMPARE(m_handler->events().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_handler->events().size(), 2, kListedMs);
     QCOMPARE(currentDevice(m_engine, kind), QByteArray("third"));
     // The system's default moves back to the first: followed, but no
     // device came or went, so the program is not told (a plug after it is
@@ -384,7 +392,7 @@ void TestRtcDevices::systemDefaultIsTakenWhereNoneIsChosen()
     QVERIFY(m_script->send({ added(kind, device("third", "Dock")), added(kind, firstNow) }));
     QCOMPARE(currentDevice(m_engine, kind), first);
     QVERIFY(m_script->send({ added(kind, device("fourth", "Webcam")) }));
-    QTRY_COMPARE(m_handler->events().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m_handler->events().size(), 3, kListedMs);
     QCOMPARE(m_handler->events().last(), stateLine(kind, "fourth", kActive));
 }
 
@@ -402,13 +410,13 @@ void TestRtcDevices::onlyRealChangesAreReported()
     RtcDevice renamed = speakers;
     renamed.name = "Speakers (HDMI)";
     QVERIFY(m_script->send({ added(kPlayout, renamed) }));
-    QTRY_COMPARE(m_handler->events(), QStringList { stateLine(kPlayout, speakers.id, kActive) });
+    QTRY_COMPARE_WITH_TIMEOUT(m_handler->events(), QStringList { stateLine(kPlayout, speakers.id, kActive) }, kListedMs);
     QCOMPARE(RtcDeviceList::nameOf(kPlayout, speakers.id), QByteArray("Speakers (HDMI)"));
     // A kind a test replaced is not reported from the provider.
     RtcTestHooks::setDevices(kVideo, { { "test-camera", "Test Camera" } });
     QVERIFY(m_script->send({ added(kVideo, device("v4l2src:/dev/video6", "Hidden")) }));
     QVERIFY(m_script->send({ added(kRecording, device("pulsesrc:usb", "USB")) }));
-    QTRY_COMPARE(m_handler->events().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_handler->events().size(), 2, kListedMs);
     QCOMPARE(m_handler->events().last(), stateLine(kRecording, "pulsesrc:usb", kActive));
     QCOMPARE(ids(kVideo), QByteArrayList { "test-camera" });
 }
@@ -447,7 +455,7 @@ void TestRtcDevices::whatTheProviderSaysIsBounded()
 
     startEngine();
     QVERIFY(m_script->send({ added(kRecording, device(id, name)), added(kRecording, device("pulsesrc:marker", "Marker")) }));
-    QTRY_VERIFY(m_handler->events().contains(stateLine(kRecording, "pulsesrc:marker", kActive)));
+    QTRY_VERIFY_WITH_TIMEOUT(m_handler->events().contains(stateLine(kRecording, "pulsesrc:marker", kActive)), kListedMs);
     QCOMPARE(RtcDeviceList::contains(kRecording, id), listed);
     QCOMPARE(m_handler->events().size(), listed ? 2 : 1);
     if (!listed)
@@ -466,7 +474,7 @@ void TestRtcDevices::tooManyDevicesAreCut()
     QVERIFY(m_script->send(flood));
     // The one already listed and the first that fit; the synthetic one
     // after them.
-    QTRY_COMPARE(m_handler->events().size(), RtcDeviceList::kMaxDevicesPerKind - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_handler->events().size(), RtcDeviceList::kMaxDevicesPerKind - 1, kListedMs);
     const QByteArrayList listed = ids(kPlayout);
     QCOMPARE(listed.size(), RtcDeviceList::kMaxDevicesPerKind + 1);
     QCOMPARE(listed.at(RtcDeviceList::kMaxDevicesPerKind - 1), QByteArray("pulsesink:254"));
@@ -493,10 +501,57 @@ void TestRtcDevices::slowProviderDoesNotHoldTheCaller()
         QVERIFY(managerList(m_engine, kind).isEmpty());
     QVERIFY(m_handler->events().isEmpty());
     gate.release();
-    QTRY_COMPARE(m_handler->events().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m_handler->events().size(), 3, kListedMs);
     QVERIFY(m_handler->events().contains(stateLine(kRecording, "pulsesrc:mic", kActive)));
     QCOMPARE(ids(kRecording), QByteArrayList({ "pulsesrc:mic", RtcDeviceList::kSyntheticMicrophoneId }));
     QCOMPARE(managerList(m_engine, kRecording).size(), 2);
+}
+
+void TestRtcDevices::choosingADeviceDoesNotWaitForTheMonitor_data()
+{
+    QTest::addColumn<bool>("givenUpBefore"); // a list gave up waiting before
+    QTest::newRow("before any list") << false;
+    QTest::newRow("after a list gave up waiting") << true;
+}
+
+// The device windows choose on the GUI thread: a choice neither waits for
+// a device monitor that has not answered yet, nor again after one caller
+// gave up waiting for it. A choice made meanwhile is used once its device
+// is listed.
+void TestRtcDevices::choosingADeviceDoesNotWaitForTheMonitor()
+{
+    QFETCH(bool, givenUpBefore);
+    QSemaphore gate;
+    auto slow = std::make_shared<DeviceScript>();
+    slow->initial = m_script->initial;
+    slow->initial.append(added(kRecording, device("pulsesrc:headset", "Headset", "pulsesrc", { { "device", "headset" } })));
+    slow->gate = &gate;
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(slow));
+    m_engine = createAgoraRtcEngine();
+    QCOMPARE(m_engine->initialize({ m_handler.get(), kAppId }), 0);
+    if (givenUpBefore) {
+        RtcTestHooks::setDeviceStartWaitMs(50);
+        QCOMPARE(ids(kRecording), QByteArrayList { RtcDeviceList::kSyntheticMicrophoneId });
+    }
+    // Waited for, it would hold the caller for many minutes.
+    RtcTestHooks::setDeviceStartWaitMs(600000);
+    QSemaphore done;
+    std::atomic<int> chosen { 1 };
+    std::thread caller([&] {
+        chosen = setCurrentDevice(m_engine, kRecording, "pulsesrc:headset");
+        done.release();
+    });
+    const bool returned = done.tryAcquire(1, 60000);
+    // Let go however the test ends, or the caller never returns.
+    gate.release();
+    caller.join();
+    QVERIFY2(returned, "the choice waited for the device monitor");
+    QCOMPARE(chosen.load(), 0);
+    // Answered: the device is listed, and in use as chosen.
+    QTRY_COMPARE_WITH_TIMEOUT(RtcDeviceList::contains(kRecording, "pulsesrc:headset"), true, kListedMs);
+    QCOMPARE(currentDevice(m_engine, kRecording), QByteArray("pulsesrc:headset"));
+    // One that is not listed is refused.
+    QCOMPARE(setCurrentDevice(m_engine, kRecording, "pulsesrc:gone"), -rtc::ERR_INVALID_ARGUMENT);
 }
 
 void TestRtcDevices::exitWaitsForAStartInFlight()
@@ -575,7 +630,7 @@ void TestRtcDevices::pulseAudioPlugAndUnplugAreReported()
     // The headset's speaker and microphone; never the speaker's monitor.
     const QStringList plugged { stateLine(kPlayout, "pulsesink:headset", kActive),
                                 stateLine(kRecording, "pulsesrc:headset_mic", kActive) };
-    QTRY_COMPARE_WITH_TIMEOUT(m_handler->events().size(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_handler->events().size(), 2, kListedMs);
     for (const QString &line : plugged)
         QVERIFY2(m_handler->events().contains(line), qPrintable(m_handler->events().join(", ")));
     QCOMPARE(RtcDeviceList::nameOf(kPlayout, "pulsesink:headset"), QByteArray("USB Headset"));
@@ -583,7 +638,7 @@ void TestRtcDevices::pulseAudioPlugAndUnplugAreReported()
 
     QVERIFY(server.unloadModule(module));
     QVERIFY(server.unloadModule(microphone));
-    QTRY_COMPARE_WITH_TIMEOUT(m_handler->events().size(), 4, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_handler->events().size(), 4, kListedMs);
     QVERIFY(m_handler->events().contains(stateLine(kPlayout, "pulsesink:headset", kUnplugged)));
     QVERIFY(m_handler->events().contains(stateLine(kRecording, "pulsesrc:headset_mic", kUnplugged)));
     QCOMPARE(currentDevice(m_engine, kPlayout), QByteArray("pulsesink:lessonry_null"));
@@ -623,11 +678,11 @@ void TestRtcDevices::pulseAudioDefaultsAreTaken()
     // was chosen, and not told to the program as a device that came.
     const int eventsBefore = m_handler->events().size();
     QVERIFY(server.loadNullSink(QStringLiteral("monitor_speakers"), QStringLiteral("Monitor Speakers")) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ids(kPlayout).contains("pulsesink:monitor_speakers"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ids(kPlayout).contains("pulsesink:monitor_speakers"), kListedMs);
     QVERIFY(server.pactl({ QStringLiteral("set-default-source"), QStringLiteral("desk_mic") }));
     QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("monitor_speakers") }));
-    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kRecording), QByteArray("pulsesrc:desk_mic"), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kPlayout), QByteArray("pulsesink:monitor_speakers"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kRecording), QByteArray("pulsesrc:desk_mic"), kListedMs);
+    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kPlayout), QByteArray("pulsesink:monitor_speakers"), kListedMs);
     // The sink that came was told; the defaults' move was not.
     QCOMPARE(m_handler->events().size(), eventsBefore + 1);
     // A device the user chose stays, whatever the default.
@@ -641,10 +696,44 @@ void TestRtcDevices::pulseAudioDefaultsAreTaken()
     QCOMPARE(markedDefault(kRecording), QByteArray("pulsesrc:desk_mic"));
     QCOMPARE(setCurrentDevice(m_engine, kRecording, microphone), 0);
     QVERIFY(server.pactl({ QStringLiteral("set-default-source"), QStringLiteral("headset_mic") }));
-    QTRY_COMPARE_WITH_TIMEOUT(markedDefault(kRecording), microphone, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(markedDefault(kRecording), microphone, kListedMs);
     QVERIFY(server.pactl({ QStringLiteral("set-default-source"), QStringLiteral("desk_mic") }));
-    QTRY_COMPARE_WITH_TIMEOUT(markedDefault(kRecording), QByteArray("pulsesrc:desk_mic"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(markedDefault(kRecording), QByteArray("pulsesrc:desk_mic"), kListedMs);
     QCOMPARE(currentDevice(m_engine, kRecording), microphone);
+
+    m_engine->release(true);
+    m_engine = nullptr;
+    qunsetenv("PULSE_SERVER");
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(std::make_shared<DeviceScript>()));
+    QVERIFY(server.stop());
+}
+
+// The sound server goes away mid-session and starts again (as after an
+// update, or a crash): its defaults are watched again, and a default that
+// moves after it is followed where nothing was chosen.
+void TestRtcDevices::pulseAudioThatRestartsIsFollowed()
+{
+    PulseAudioServer server;
+    QVERIFY(server.start());
+    server.useForThisProcess();
+    const auto setUp = [&server](const QString &defaultSink) {
+        return server.loadNullSink(QStringLiteral("headset"), QStringLiteral("USB Headset")) >= 0
+            && server.pactl({ QStringLiteral("set-default-sink"), defaultSink });
+    };
+    QVERIFY(setUp(PulseAudioServer::nullSinkName()));
+    RtcTestHooks::useDeviceProvider(nullptr);
+    startEngine();
+    const QByteArray headset = "pulsesink:headset";
+    const QByteArray null = "pulsesink:" + PulseAudioServer::nullSinkName().toUtf8();
+    QCOMPARE(currentDevice(m_engine, kPlayout), null);
+
+    QVERIFY(server.stop());
+    QVERIFY(server.start());
+    QVERIFY(setUp(PulseAudioServer::nullSinkName()));
+    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("headset") }));
+    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kPlayout), headset, kListedMs);
+    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() }));
+    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kPlayout), null, kListedMs);
 
     m_engine->release(true);
     m_engine = nullptr;

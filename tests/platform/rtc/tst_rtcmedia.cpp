@@ -36,6 +36,9 @@ private slots:
     void failingMicrophoneSendsSilence();
     void microphoneThatLeavesAndComesBack_data();
     void microphoneThatLeavesAndComesBack();
+    void watchOfAFailedMicrophoneNeverHoldsTheEngine();
+    void soundFollowsAMovedDefault_data();
+    void soundFollowsAMovedDefault();
     void studentPictureReachesTheTeacher();
     void picturesInStepWithSound();
     void mediaServerAwayAndBack();
@@ -307,7 +310,14 @@ void TestRtcMedia::eachHearsTheOther()
     lesson.teacher.command(QStringLiteral("mutepeer 0 1"));
     QVERIFY(lesson.teacher.take(QStringLiteral("mutepeer-result")) != QStringLiteral("mutepeer-result 0"));
 
-    // The student chooses the silent speaker mid-lesson, then the sink again.
+    // The student chooses the silent speaker mid-lesson, then the sink
+    // again. What the student sends is not touched by it: the teacher
+    // keeps receiving the feed it received before, and hears the student.
+    const auto studentFeedsReceived = [&lesson] {
+        QFile log(lesson.teacherLog);
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count("media: receiving the feed of user 20001") : -1;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(studentFeedsReceived(), 1, 30000);
     lesson.student.command(QStringLiteral("speaker lessonry-synthetic-speaker"));
     QCOMPARE(lesson.student.take(QStringLiteral("speaker-result")), QStringLiteral("speaker-result 0"));
     QVERIFY(waitForTone(m_studentSound, kTeacherTone, false, 5000));
@@ -315,6 +325,8 @@ void TestRtcMedia::eachHearsTheOther()
     QCOMPARE(lesson.student.take(QStringLiteral("speaker-result")), QStringLiteral("speaker-result 0"));
     QVERIFY(waitForTone(m_studentSound, kTeacherTone, true, 10000));
     QVERIFY(lesson.student.take(QStringLiteral("interrupted"), 1).isEmpty());
+    QVERIFY(waitForTone(m_teacherSound, kStudentTone, true));
+    QVERIFY2(studentFeedsReceived() == 1, lesson.logs().constData());
 
     // The student mutes: the teacher's reports of the student fall to 0.
     lesson.student.command(QStringLiteral("mute 1"));
@@ -481,18 +493,15 @@ void TestRtcMedia::microphoneThatLeavesAndComesBack()
     QVERIFY(lesson.join());
     QVERIFY2(waitForTone(m_studentSound, kDeskTone, true), lesson.logs().constData());
 
-    // What is timed (the warning, the sound back) is tried up to three
-    // times, as a loaded machine can make one round late; one that is late
-    // for the engine's sake is so every time. What must never happen is
-    // checked in every round.
+    // Three rounds, each timed (the warning, the sound back) from when the
+    // server carried the order out, each in time: a watch that finds the
+    // microphone back only now and then fails a round.
     const QString warning = QStringLiteral("warning %1").arg(agora::rtc::WARN_MICROPHONE_FAILED);
     const auto fromRoom = [](const QVector<qint16> &piece) {
         return ToneDetector::share(piece, SoundTimeline::kRate, kRoomTone) >= kPresent;
     };
     const int piece = SoundTimeline::kRate / 20;
-    QStringList rounds;
-    bool inTime = false;
-    for (int round = 0; round < 3 && !inTime; ++round) {
+    for (int round = 0; round < 3; ++round) {
         const int leftAt = played.samples().size();
         if (unplugged) {
             QVERIFY(m_teacherSound.unloadModule(microphone));
@@ -532,13 +541,234 @@ void TestRtcMedia::microphoneThatLeavesAndComesBack()
         const qint64 backMs = (heardNs - backNs) / 1000000;
         // Warned once for each time it left.
         QVERIFY(lesson.teacher.take(QStringLiteral("warning"), 1).isEmpty());
-        qInfo("warned %lld ms after the microphone left, heard again %lld ms after it came back", warnedMs, backMs);
-        rounds.append(QStringLiteral("warned after %1 ms, heard again after %2 ms").arg(warnedMs).arg(backMs));
-        inTime = warnedMs <= warnedWithinMs && backMs <= 2000;
+        const QString told = QStringLiteral("round %1: warned after %2 ms, heard again after %3 ms").arg(round + 1).arg(warnedMs).arg(backMs);
+        qInfo("%s", qPrintable(told));
+        QVERIFY2(warnedMs <= warnedWithinMs && backMs <= 2000, qPrintable(told));
     }
-    QVERIFY2(inTime, qPrintable(rounds.join(QStringLiteral("; "))));
     // The lesson went on all along.
     QVERIFY(lesson.teacher.take(QStringLiteral("interrupted"), 1).isEmpty());
+    QCOMPARE(lesson.student.finish(), 0);
+    QCOMPARE(lesson.teacher.finish(), 0);
+}
+
+// The teacher's chosen microphone went, and is watched for its return,
+// when the sound server hangs: the watch waits for the server on a thread
+// of its own, the engine goes on (its volume reports keep coming).
+void TestRtcMedia::watchOfAFailedMicrophoneNeverHoldsTheEngine()
+{
+    const int microphone = m_teacherSound.loadNullSource(QStringLiteral("lessonry_leaving_mic"), QStringLiteral("Leaving"));
+    QVERIFY(microphone >= 0);
+    Lesson lesson(this);
+    lesson.teacher.addArguments({ QStringLiteral("--microphone"), QStringLiteral("lessonry_leaving_mic") });
+    QVERIFY(lesson.join());
+    // The teacher's feed (with the microphone in it) is up.
+    const auto teacherReceived = [&lesson] {
+        QFile log(lesson.studentLog);
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains("media: receiving the feed of user 30001");
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(teacherReceived(), lesson.logs().constData(), 30000);
+    QVERIFY(m_teacherSound.unloadModule(microphone));
+    QVERIFY2(!lesson.teacher.take(QStringLiteral("warning %1").arg(agora::rtc::WARN_MICROPHONE_FAILED), 15000).isEmpty(),
+             lesson.logs().constData());
+    lesson.teacher.command(QStringLiteral("volumes 100"));
+    QCOMPARE(lesson.teacher.take(QStringLiteral("volumes-result")), QStringLiteral("volumes-result 0"));
+    QVERIFY(!lesson.teacher.take(QStringLiteral("volume "), 15000).isEmpty());
+
+    QVERIFY(m_teacherSound.setFrozen(true));
+    const auto thaw = qScopeGuard([this] { m_teacherSound.setFrozen(false); });
+    // Reports every 100 ms: for 3 s of them each comes within 2 s (the
+    // watch tries the microphone every 500 ms, and would wait for the
+    // server as long as it hangs).
+    QElapsedTimer frozen;
+    frozen.start();
+    int reports = 0;
+    while (frozen.elapsed() < 3000) {
+        QVERIFY2(!lesson.teacher.take(QStringLiteral("volume "), 2000).isEmpty(),
+                 qPrintable(QStringLiteral("no volume report %1 ms after the sound server hung").arg(frozen.elapsed())));
+        ++reports;
+    }
+    QVERIFY(m_teacherSound.setFrozen(false));
+    QVERIFY(reports > 0);
+    QCOMPARE(lesson.student.finish(), 0);
+    QCOMPARE(lesson.teacher.finish(), 0);
+}
+
+void TestRtcMedia::soundFollowsAMovedDefault_data()
+{
+    QTest::addColumn<bool>("microphone"); // else the speaker
+    QTest::addColumn<bool>("chosen");     // the user chose the first default
+    QTest::newRow("microphone, none chosen") << true << false;
+    QTest::newRow("microphone, the default chosen") << true << true;
+    QTest::newRow("speaker, none chosen") << false << false;
+    QTest::newRow("speaker, the default chosen") << false << true;
+}
+
+// The system's default microphone or speaker moves mid-lesson. Where the
+// user chose none, the lesson follows it: the class hears the new
+// microphone, the new speaker plays the class; a device the user chose
+// stays in use. Either way nobody is warned, what is sent or played has
+// no gap over 1 s, and what the participant sends is not made again.
+void TestRtcMedia::soundFollowsAMovedDefault()
+{
+    QFETCH(bool, microphone);
+    QFETCH(bool, chosen);
+    const int firstTone = 880;
+    const int secondTone = 1100;
+    PulseAudioServer &sound = microphone ? m_teacherSound : m_studentSound;
+    QList<int> modules;
+    const auto unload = qScopeGuard([&] {
+        for (int i = modules.size() - 1; i >= 0; --i)
+            sound.unloadModule(modules.at(i));
+        sound.pactl({ QStringLiteral("set-default-source"), PulseAudioServer::nullSourceName() });
+        sound.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() });
+    });
+    const auto loadModule = [&](const QStringList &arguments) {
+        QByteArray index;
+        const int module = sound.pactl(QStringList { QStringLiteral("load-module") } + arguments, &index) ? index.trimmed().toInt() : -1;
+        modules.append(module);
+        return module >= 0;
+    };
+    // Two microphones, each hearing a tone of its own (a sink of its own,
+    // remapped as a source), with an ear on each sink (see
+    // microphoneThatLeavesAndComesBack); or a second speaker.
+    SoundTimeline ears[2];
+    QString why;
+    if (microphone) {
+        for (int i = 0; i < 2; ++i) {
+            const QString name = QStringLiteral("lessonry_mic_%1").arg(i);
+            modules.append(sound.loadNullSink(name + QStringLiteral("_room"), name));
+            QVERIFY(modules.last() >= 0);
+            QVERIFY(loadModule({ QStringLiteral("module-sine"), QStringLiteral("sink=") + name + QStringLiteral("_room"),
+                                 QStringLiteral("frequency=%1").arg(i ? secondTone : firstTone) }));
+            QVERIFY(loadModule({ QStringLiteral("module-remap-source"),
+                                 QStringLiteral("master=") + name + QStringLiteral("_room.monitor"),
+                                 QStringLiteral("source_name=") + name,
+                                 QStringLiteral("source_properties=device.description=Microphone_%1").arg(i) }));
+            QVERIFY2(ears[i].start(sound.serverAddress(), name + QStringLiteral("_room.monitor"), &why), qPrintable(why));
+        }
+        QVERIFY(sound.pactl({ QStringLiteral("set-default-source"), QStringLiteral("lessonry_mic_0") }));
+    } else {
+        QVERIFY(loadModule({ QStringLiteral("module-null-sink"), QStringLiteral("sink_name=lessonry_headset"),
+                             QStringLiteral("sink_properties=device.description=Headset") }));
+        QVERIFY(sound.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() }));
+    }
+    // What the class hears of the teacher, or what the student's two
+    // speakers play.
+    SoundTimeline played;
+    SoundTimeline headset;
+    QVERIFY2(played.start(m_studentSound.serverAddress(), PulseAudioServer::nullSourceName(), &why), qPrintable(why));
+    if (!microphone)
+        QVERIFY2(headset.start(m_studentSound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), &why), qPrintable(why));
+
+    Lesson lesson(this);
+    RtcPeerProcess &user = microphone ? lesson.teacher : lesson.student;
+    // The machine's own sound devices of that kind, none chosen.
+    if (microphone)
+        lesson.teacher.setMedia(m_janus.url(), 0, PulseAudioServer::nullSinkName());
+    else
+        lesson.student.setMedia(m_janus.url(), kStudentTone, QString());
+    QVERIFY(lesson.join());
+    const QString first = microphone ? QStringLiteral("pulsesrc:lessonry_mic_0") : QStringLiteral("pulsesink:") + PulseAudioServer::nullSinkName();
+    if (chosen) {
+        const QString command = microphone ? QStringLiteral("microphone") : QStringLiteral("speaker");
+        user.command(command + QLatin1Char(' ') + first);
+        QCOMPARE(user.take(command + QStringLiteral("-result")), command + QStringLiteral("-result 0"));
+    }
+    const int heardTone = microphone ? firstTone : kTeacherTone;
+    QVERIFY2(waitForTone(m_studentSound, heardTone, true), lesson.logs().constData());
+    const auto present = [](double hz) {
+        return [hz](const QVector<qint16> &piece) { return ToneDetector::share(piece, SoundTimeline::kRate, hz) >= kPresent; };
+    };
+    const int piece = SoundTimeline::kRate / 20;
+    const auto userLog = [&lesson, microphone] {
+        QFile log(microphone ? lesson.teacherLog : lesson.studentLog);
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    // What the user sends, as the other one receives it.
+    const auto feedsReceived = [&lesson, microphone] {
+        QFile log(microphone ? lesson.studentLog : lesson.teacherLog);
+        const QByteArray line = "media: receiving the feed of user " + QByteArray(microphone ? "30001" : "20001");
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count(line) : -1;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(feedsReceived(), 1, 30000);
+
+    const int movedAt = played.samples().size();
+    const int headsetFrom = headset.samples().size();
+    QVERIFY(sound.pactl(microphone ? QStringList { QStringLiteral("set-default-source"), QStringLiteral("lessonry_mic_1") }
+                                   : QStringList { QStringLiteral("set-default-sink"), QStringLiteral("lessonry_headset") }));
+    // The engine saw the move.
+    const QByteArray seen = microphone ? "the system's default device of kind 1 moved to or from pulsesrc:lessonry_mic_1"
+                                       : "the system's default device of kind 0 moved to or from pulsesink:lessonry_headset";
+    QTRY_VERIFY2_WITH_TIMEOUT(userLog().contains(seen), lesson.logs().constData(), 30000);
+    qint64 switchedNs = -1;
+    if (chosen) {
+        // Three seconds of what came after it: the chosen one still.
+        const int after = played.samples().size();
+        QTRY_VERIFY_WITH_TIMEOUT(played.samples().size() >= after + 3 * SoundTimeline::kRate, 15000);
+    } else if (microphone) {
+        switchedNs = playedFrom(played, movedAt, present(secondTone), 200, 15000);
+        QVERIFY2(switchedNs >= 0, lesson.logs().constData());
+    } else {
+        switchedNs = playedFrom(headset, headsetFrom, present(kTeacherTone), 200, 15000);
+        QVERIFY2(switchedNs >= 0, lesson.logs().constData());
+    }
+    // What the class heard of the teacher (or the student's old speaker
+    // played) from the move on: the longest run without the tone heard.
+    const QVector<qint16> after = played.samples().mid(movedAt);
+    int run = 0;
+    int longest = 0;
+    int lastHeard = -1;
+    for (int at = 0; at + piece <= after.size(); at += piece) {
+        const bool heard = present(heardTone)(after.mid(at, piece)) || (microphone && present(secondTone)(after.mid(at, piece)));
+        run = heard ? 0 : run + piece;
+        if (heard)
+            lastHeard = movedAt + at;
+        // Where the speaker moved, the old one falls silent for good.
+        if (switchedNs < 0 || microphone)
+            longest = qMax(longest, run);
+    }
+    qInfo("the longest run without the tone after the default moved: %d ms", longest * 1000 / SoundTimeline::kRate);
+    // PulseAudio moves every playback to its new default itself, a chosen
+    // speaker's too; moved back, the chosen one is silent for as long as the
+    // two moves take: 0 to 1 s, 1.15 s once at load 20. Everything else
+    // holds to 1 s.
+    const int allowed = !microphone && chosen ? SoundTimeline::kRate * 3 / 2 : SoundTimeline::kRate;
+    QVERIFY2(longest <= allowed, qPrintable(QStringLiteral("%1 ms without the tone after the default moved\n%2")
+                                                           .arg(longest * 1000 / SoundTimeline::kRate)
+                                                           .arg(QString::fromUtf8(lesson.logs()))));
+    if (!microphone && !chosen) {
+        // The new speaker took over within 1 s of the old one's last sound,
+        // and goes on playing (three seconds of it looked at).
+        QVERIFY(lastHeard >= 0);
+        const qint64 gapMs = (switchedNs - played.playedAtNs(lastHeard)) / 1000000;
+        QVERIFY2(gapMs <= 1000, qPrintable(QStringLiteral("the new speaker played %1 ms after the old one stopped").arg(gapMs)));
+        int from = headsetFrom;
+        while (from + piece <= headset.samples().size() && !present(kTeacherTone)(headset.samples().mid(from, piece)))
+            from += piece;
+        QTRY_VERIFY_WITH_TIMEOUT(headset.samples().size() >= from + 3 * SoundTimeline::kRate, 15000);
+        const QVector<qint16> onHeadset = headset.samples().mid(from);
+        int silentRun = 0;
+        for (int at = 0; at + piece <= onHeadset.size(); at += piece) {
+            silentRun = present(kTeacherTone)(onHeadset.mid(at, piece)) ? 0 : silentRun + piece;
+            QVERIFY2(silentRun <= SoundTimeline::kRate, qPrintable(QStringLiteral("the new speaker fell silent %1 ms after it took over")
+                                                                     .arg(at * 1000 / SoundTimeline::kRate)));
+        }
+    }
+    if (chosen) {
+        // The class never hears the other microphone (what the server
+        // moved is held silent until it is opened again); the other speaker
+        // plays at most the moment the server's move takes to be undone.
+        const QVector<qint16> other = microphone ? after : headset.samples().mid(headsetFrom);
+        const int otherTone = microphone ? secondTone : kTeacherTone;
+        int onOther = 0;
+        for (int at = 0; at + piece <= other.size(); at += piece)
+            onOther += present(otherTone)(other.mid(at, piece)) ? piece : 0;
+        QVERIFY2(microphone ? onOther == 0 : onOther <= SoundTimeline::kRate,
+                 qPrintable(QStringLiteral("the default that moved was in use for %1 ms").arg(onOther * 1000 / SoundTimeline::kRate)));
+    }
+    QVERIFY2(user.take(QStringLiteral("warning"), 1).isEmpty(), lesson.logs().constData());
+    QVERIFY(user.take(QStringLiteral("interrupted"), 1).isEmpty());
+    QVERIFY2(feedsReceived() == 1, lesson.logs().constData());
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }

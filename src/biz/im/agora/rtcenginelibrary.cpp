@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <QtGlobal>
 
@@ -59,12 +60,24 @@ void loadInBackground(QObject *context, std::function<void()> loaded)
     // The pool's threads are waited for as the application ends.
     QThreadPool::globalInstance()->start([alive, loaded = std::move(loaded)] {
         library();
-        // Handed over through the application, which outlives the context.
+        // Handed over through the application, which outlives the context,
+        // and from there to the context's own thread.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [alive, loaded] {
-                if (alive)
+                if (!alive)
+                    return;
+                if (alive->thread() == QThread::currentThread()) {
                     loaded();
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    alive.data(),
+                    [alive, loaded] {
+                        if (alive)
+                            loaded();
+                    },
+                    Qt::QueuedConnection);
             },
             Qt::QueuedConnection);
     });
