@@ -295,9 +295,28 @@ void DeviceDetectingWidget::fillDeviceBox(QComboBox *box, int kind, const QVaria
     QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, handler);
     if (index < 0 || index >= names.size())
         return;
-    m_currentDeviceId = ids.at(index);
-    m_currentDeviceName = names.at(index);
+    // Not set, but tested all the same: its levels, pictures and failures
+    // are the step's.
+    takeDevice(kind, ids.at(index), names.at(index));
+}
+
+void DeviceDetectingWidget::takeDevice(int kind, const QString &id, const QString &name)
+{
+    m_currentDeviceId = id;
+    m_currentDeviceName = name;
     m_currentDeviceKind = kind;
+    if (kind == AGORA_DEVICE_MICROPHONE && id != m_testedMicrophoneId) {
+        // Another microphone: what the last one gave is not its own.
+        m_testedMicrophoneId = id;
+        m_microphoneHeard = false;
+        m_microphoneFailed = false;
+    } else if (kind == AGORA_DEVICE_CAMERA && id != m_testedCameraId) {
+        // Another camera: its own test, its own pictures and failures.
+        m_testedCameraId = id;
+        m_cameraShown = false;
+        m_cameraFailed = false;
+        ui->widgetVideo->setVideoMuted(false);
+    }
 }
 
 void DeviceDetectingWidget::showDeviceInUse()
@@ -322,30 +341,16 @@ void DeviceDetectingWidget::applyChoice(int kind, const QVariantMap &devices, in
     const QStringList names = devices.value(QStringLiteral("name")).toStringList();
     if (index < 0 || index >= ids.size() || index >= names.size() || !m_pDeviceDetecting)
         return;
-    m_currentDeviceId = ids.at(index);
-    if (kind == AGORA_DEVICE_SPEAKER)
+    takeDevice(kind, ids.at(index), names.at(index));
+    if (kind == AGORA_DEVICE_SPEAKER) {
         m_pDeviceDetecting->setPlayoutDevice(m_currentDeviceId);
-    else if (kind == AGORA_DEVICE_MICROPHONE) {
+    } else if (kind == AGORA_DEVICE_MICROPHONE) {
+        // Set, it is opened again: an earlier failure is not this opening's.
         m_microphoneFailed = false;
-        if (m_currentDeviceId != m_testedMicrophoneId) {
-            // Another microphone: what the last one gave is not its own.
-            m_testedMicrophoneId = m_currentDeviceId;
-            m_microphoneHeard = false;
-        }
         m_pDeviceDetecting->setRecordingDevice(m_currentDeviceId);
-    }
-    else {
-        if (m_currentDeviceId != m_testedCameraId) {
-            // Another camera: its own test, its own pictures and failures.
-            m_testedCameraId = m_currentDeviceId;
-            m_cameraShown = false;
-            m_cameraFailed = false;
-            ui->widgetVideo->setVideoMuted(false);
-        }
+    } else {
         m_pDeviceDetecting->setVideoDevice(m_currentDeviceId);
     }
-    m_currentDeviceName = names.at(index);
-    m_currentDeviceKind = kind;
     ActionLog::instance()->NormalInfo(QString::fromLatin1(record),
                                       QStringLiteral("{name:%1, id:%2}").arg(m_currentDeviceName, m_currentDeviceId));
     qDebug() << logText << m_currentDeviceName;

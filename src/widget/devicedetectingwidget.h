@@ -85,6 +85,8 @@ private:
     void fillDeviceBox(QComboBox *box, int kind, const QVariantMap &map, void (DeviceDetectingWidget::*handler)(int),
                        const char *logText);
     void showDeviceInUse();
+    // The device of kind the step now tests and saves when confirmed.
+    void takeDevice(int kind, const QString &id, const QString &name);
     void setStepTitleStyle(QLabel *current, QLabel *previous);
     void showTestReport();
     void closeSequence();

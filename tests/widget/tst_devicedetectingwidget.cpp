@@ -776,9 +776,16 @@ void TestDeviceDetectingWidget::listShowsTheSystemDefaultWithoutChoosingIt()
     QFETCH(QStringList, answers);
     QFETCH(QString, confirm);
     QFETCH(QString, key);
-    // Devices no earlier case chose.
+    // Devices no earlier case chose; microphones give a tone, as only one
+    // that gave a level is remembered.
     RtcDevice dock { "default-test:dock", "Dock", {}, {}, {} };
     RtcDevice headset { "default-test:headset", "Headset", {}, {}, {} };
+    if (kind == agora::rtc::AUDIO_RECORDING_DEVICE) {
+        for (RtcDevice *microphone : { &dock, &headset }) {
+            microphone->element = "audiotestsrc";
+            microphone->properties = { { "is-live", "true" } };
+        }
+    }
     headset.isDefault = true;
     RtcDeviceList::setDevices(kind, { dock, headset });
     QFile::remove(getDeviceConfigFilePath());
@@ -791,6 +798,9 @@ void TestDeviceDetectingWidget::listShowsTheSystemDefaultWithoutChoosingIt()
     auto *list = window.findChild<QComboBox *>(box);
     QCOMPARE(list->currentText(), QStringLiteral("Headset"));
     QCOMPARE(engineDevice(m_engine, kind), headset.id);
+    // The default shown is the one tested.
+    if (kind == agora::rtc::AUDIO_RECORDING_DEVICE)
+        QVERIFY(microphoneGivesALevel(window));
     dock.isDefault = true;
     headset.isDefault = false;
     RtcDeviceList::setDevices(kind, { dock, headset });
