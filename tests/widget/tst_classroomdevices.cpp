@@ -4,9 +4,9 @@
 // and a teacher in a process of its own over the real broker and Janus
 // whose speaker is listened to. Where the user chose no microphone the
 // class sends the system's default from the moment it enters and follows
-// it when it moves, and plays the teacher on the default speaker; a
-// microphone chosen in the class's device window stays when the default
-// moves.
+// it when it moves (heard on, without a warning), and plays the teacher on
+// the default speaker; a microphone chosen in the class's device window
+// stays when the default moves.
 
 #include "classroomtestsupport.h"
 #include "enginedevice.h"
@@ -35,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -72,6 +74,16 @@ private:
     // Waits until the teacher hears microphone's tone and none of the
     // others'.
     bool heard(const Microphone &microphone, int timeoutMs = 20000);
+    // What the teacher hears in the 4 s after the default moved.
+    struct AfterMove
+    {
+        int longestWithoutMs = 0; // the longest run with none of the tones wanted
+        int unwantedAtMs = -1; // the tone not wanted heard first (-1: never)
+    };
+    // Makes microphone the default and listens to the teacher; false when
+    // it could not be made the default.
+    bool moveDefault(const Microphone &microphone, std::initializer_list<Microphone> wanted, const Microphone *unwanted,
+                     AfterMove *after);
     QComboBox *microphoneList() const;
     QByteArray logs() const;
 
@@ -166,6 +178,31 @@ bool TestClassroomDevices::heard(const Microphone &microphone, int timeoutMs)
     return true;
 }
 
+bool TestClassroomDevices::moveDefault(const Microphone &microphone, std::initializer_list<Microphone> wanted,
+                                       const Microphone *unwanted, AfterMove *after)
+{
+    *after = AfterMove();
+    m_teacherSound.forget();
+    if (!setDefault(microphone))
+        return false;
+    const int pieceMs = 250;
+    const auto present = [](const QVector<qint16> &sound, int hz, double share) {
+        return ToneDetector::share(sound, PulseAudioServer::kRecordRate, hz) >= share;
+    };
+    int without = 0;
+    for (int piece = 0; piece < 16; ++piece) {
+        const QVector<qint16> sound = m_teacherSound.heard(pieceMs);
+        const bool heard = std::any_of(wanted.begin(), wanted.end(), [&](const Microphone &wantedOne) {
+            return present(sound, wantedOne.hz, PulseAudioServer::kTonePresent);
+        });
+        without = heard ? 0 : without + pieceMs;
+        after->longestWithoutMs = qMax(after->longestWithoutMs, without);
+        if (unwanted && after->unwantedAtMs < 0 && present(sound, unwanted->hz, PulseAudioServer::kToneAbsent))
+            after->unwantedAtMs = piece * pieceMs;
+    }
+    return true;
+}
+
 QComboBox *TestClassroomDevices::microphoneList() const
 {
     auto *bar = m_room ? m_room->findChild<ClassWidgetSetting *>() : nullptr;
@@ -217,9 +254,15 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     QVERIFY(m_studentSound.toneShare(kTeacherTone, 1000) < PulseAudioServer::kToneAbsent);
 
     // The user makes another microphone the default mid-lesson: the class
-    // follows it.
-    QVERIFY(setDefault(kFirst));
+    // follows it, heard on without a gap of a second (the old default or the
+    // new one) and without a warning.
+    ThreadSignalSpy failed(VideoSDK::instance(), &VideoSDK::signal_microphoneFailed);
+    AfterMove toNewDefault;
+    QVERIFY(moveDefault(kFirst, { kDefault, kFirst }, nullptr, &toNewDefault));
+    QVERIFY2(toNewDefault.longestWithoutMs < 1000,
+             qPrintable(QStringLiteral("%1 ms without either default").arg(toNewDefault.longestWithoutMs) + QLatin1Char('\n') + QString::fromUtf8(logs())));
     QVERIFY2(heard(kFirst), logs().constData());
+    QCOMPARE(failed.count(), 0);
     // The user opens the device window: it shows the new default.
     QWidget *window = list->window();
     window->show();
@@ -231,21 +274,11 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     QVERIFY(QFile::exists(getDeviceConfigFilePath()));
     // Heard on as the default moves: no piece of a second without it, none
     // of the default's tone, and no warning.
-    ThreadSignalSpy failed(VideoSDK::instance(), &VideoSDK::signal_microphoneFailed);
-    m_teacherSound.forget();
-    QVERIFY(setDefault(kDefault));
-    const int pieceMs = 250;
-    int without = 0;
-    int longestWithout = 0;
-    for (int piece = 0; piece < 16; ++piece) {
-        const QVector<qint16> sound = m_teacherSound.heard(pieceMs);
-        const bool chosen = ToneDetector::share(sound, PulseAudioServer::kRecordRate, kThird.hz) >= PulseAudioServer::kTonePresent;
-        without = chosen ? 0 : without + 1;
-        longestWithout = qMax(longestWithout, without);
-        QVERIFY2(ToneDetector::share(sound, PulseAudioServer::kRecordRate, kDefault.hz) < PulseAudioServer::kToneAbsent,
-                 qPrintable(QStringLiteral("the default's tone %1 ms after it moved").arg(piece * pieceMs)));
-    }
-    QVERIFY2(longestWithout * pieceMs < 1000, qPrintable(QStringLiteral("%1 ms without the chosen microphone").arg(longestWithout * pieceMs)));
+    AfterMove toOldDefault;
+    QVERIFY(moveDefault(kDefault, { kThird }, &kDefault, &toOldDefault));
+    QVERIFY2(toOldDefault.unwantedAtMs < 0, qPrintable(QStringLiteral("the default's tone %1 ms after it moved").arg(toOldDefault.unwantedAtMs)));
+    QVERIFY2(toOldDefault.longestWithoutMs < 1000,
+             qPrintable(QStringLiteral("%1 ms without the chosen microphone").arg(toOldDefault.longestWithoutMs)));
     QCOMPARE(engineDevice(VideoSDK::instance()->getRtcEngine(), agora::rtc::AUDIO_RECORDING_DEVICE),
              QByteArray("pulsesrc:") + kThird.source);
     QCOMPARE(failed.count(), 0);
