@@ -231,7 +231,9 @@ void TestRtcMediaTrust::aStalledFeedIsTakenBackFromADeadOne()
     QVERIFY(::kill(held, SIGSTOP) == 0);
     const std::unique_ptr<void, std::function<void(void *)>> release(&m_janus, [held](void *) { ::kill(held, SIGCONT); });
     const QByteArray toImpostor = QByteArray("; its feed ") + impostorFeed.toUtf8() + " is received in its place";
-    QTRY_VERIFY2_WITH_TIMEOUT(log(studentLog).contains(toImpostor), log(studentLog).right(1000).constData(), 20000);
+    // The stall is noticed 3 s after the last packet; a loaded machine's
+    // student took 20.6 s to get there once.
+    QTRY_VERIFY2_WITH_TIMEOUT(log(studentLog).contains(toImpostor), log(studentLog).right(1000).constData(), 60000);
     QVERIFY(::kill(held, SIGCONT) == 0);
     QDeadlineTimer backSoon(30000);
 
