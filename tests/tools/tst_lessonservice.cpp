@@ -124,6 +124,8 @@ private slots:
     void praiseCountsForTheSignedInStudent_data();
     void praiseCountsForTheSignedInStudent();
     void uploadedPicturesAreServed();
+    void logsAreUploadedOnlyAsTheSignedInUser_data();
+    void logsAreUploadedOnlyAsTheSignedInUser();
     void requestsAreRecordedInOrder();
     void requestLogHoldsSecretsOnlySealed();
     void sessionsAreBoundedPerUser();
@@ -712,6 +714,29 @@ void tst_LessonService::uploadedPicturesAreServed()
     // Uploads go with a reset.
     QVERIFY(m_service.reset());
     QCOMPARE(finish(m_network.get(QNetworkRequest(QUrl(url)))).status, 404);
+}
+
+void tst_LessonService::logsAreUploadedOnlyAsTheSignedInUser_data()
+{
+    QTest::addColumn<QString>("userId"); // null: the field is left out
+    QTest::addColumn<int>("errorCode");
+    QTest::newRow("its own") << QStringLiteral("20001") << 200;
+    QTest::newRow("a classmate's") << QStringLiteral("20002") << 403;
+    QTest::newRow("the teacher's") << QStringLiteral("30001") << 403;
+    QTest::newRow("nobody's") << QString() << 400;
+}
+
+void tst_LessonService::logsAreUploadedOnlyAsTheSignedInUser()
+{
+    QFETCH(QString, userId);
+    QFETCH(int, errorCode);
+    QVERIFY(signIn(m_network, QStringLiteral("student")));
+    QList<QPair<QString, QString>> fields{ { "source", "12" }, { "time", "1700000000" } };
+    if (!userId.isNull())
+        fields.append({ QStringLiteral("user_id"), userId });
+    const QJsonObject envelope = upload(QStringLiteral("/QXV1/Public/pcLogUpload"), fields, QStringLiteral("appLog"),
+                                        QByteArray(64, 'x'), QStringLiteral("log.zip")).json();
+    QCOMPARE(envelope.value(QStringLiteral("errorCode")).toInt(), errorCode);
 }
 
 void tst_LessonService::requestsAreRecordedInOrder()

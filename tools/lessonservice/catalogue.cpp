@@ -382,8 +382,15 @@ Answer Catalogue::chatPic(const ParsedRequest &request)
 
 Answer Catalogue::pcLogUpload(const ParsedRequest &request)
 {
-    if (m_data.sessionUser(cookieOf(request)).isEmpty())
+    // A user uploads only its own logs.
+    const QString user = m_data.sessionUser(cookieOf(request));
+    if (user.isEmpty())
         return notSignedIn();
+    const QString uid = param(request, QStringLiteral("user_id"));
+    if (uid.isNull())
+        return missing(QStringLiteral("user_id"));
+    if (uid != user)
+        return signedInAsOther(user, uid);
     const UploadedPart *log = request.file(QStringLiteral("appLog"));
     if (!log)
         return missing(QStringLiteral("appLog (a file part)"));
