@@ -38,7 +38,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -53,6 +56,18 @@ const char kSoundFile[] = "clip-long-sound.mp3";
 QString media(const char *name)
 {
     return QStringLiteral(LESSONRY_TEST_MEDIA_DIR "/") + QLatin1String(name);
+}
+
+// Whether the process is stopped (by SIGSTOP), as the kernel says.
+bool isStopped(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) state ...": the name may hold spaces and parentheses.
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end >= 0 && line.mid(end + 1).trimmed().startsWith('T');
 }
 
 // The teacher's class page, holding the roster of the test's class.
@@ -276,6 +291,21 @@ void TestVideoControlPeers::brokenVideoGivesTheMicrophonesBack()
     startStudents();
     const QString broken = m_dir.filePath(QStringLiteral("broken.mp4"));
     QVERIFY(TestUtil::writeFile(broken, QByteArray(64 * 1024, 'x')));
+    // The broken file shows itself while the students get ready: they are
+    // held until it has, however quickly a student would answer and however
+    // slowly the teacher's player opens the file. No tick starts it meanwhile.
+    std::vector<pid_t> held;
+    const std::unique_ptr<void, std::function<void(void *)>> release(&held, [&held](void *) {
+        for (const pid_t pid : held)
+            ::kill(pid, SIGCONT);
+    });
+    for (auto &student : m_students) {
+        const auto pid = pid_t(student->pid());
+        QVERIFY(::kill(pid, SIGSTOP) == 0);
+        held.push_back(pid);
+        QTRY_VERIFY_WITH_TIMEOUT(isStopped(pid), 20000);
+    }
+    ScopedTimeScale slow(20);
     MessageCatcher catcher;
     QSignalSpy microphone(SignalQueueMgr::instance(), &SignalQueueMgr::signal_playingVideo);
     auto *player = new TeacherVideoPlayerWidget(nullptr);
@@ -287,10 +317,13 @@ void TestVideoControlPeers::brokenVideoGivesTheMicrophonesBack()
     QTRY_VERIFY_WITH_TIMEOUT(!guard, 30000);
     QVERIFY(catcher.has(QtCriticalMsg, QStringLiteral("the medium cannot be played")));
     QVERIFY(catcher.has(QtInfoMsg, QStringLiteral("sendVideoControlProtocol:video_protocol:type:VIDEO_FINISHED")));
-    // The broken file shows itself while the students get ready (long
-    // before both are): no play is announced.
+    // No play is announced.
     QVERIFY(!catcher.has(QtInfoMsg, QStringLiteral("sendVideoControlProtocol:video_protocol:type:VIDEO_PLAY")));
     QVERIFY(microphone.isEmpty() || !microphone.last().at(0).toBool());
+    // The students go on: they open the video, answer and close it.
+    for (const pid_t pid : held)
+        QVERIFY(::kill(pid, SIGCONT) == 0);
+    held.clear();
     for (auto &student : m_students) {
         QVERIFY(student->waitForLine(QStringLiteral("got 4"), 20000));
         QVERIFY(student->waitForLine(QStringLiteral("closed V-1"), 20000));
