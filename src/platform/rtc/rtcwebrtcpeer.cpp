@@ -126,6 +126,33 @@ void sendAsItComes(GstElement *webrtc)
     }), nullptr);
 }
 
+// Moving a stream to another sink, the sound server drops as much of it as
+// that sink had buffered ahead (seconds on an idle sink), and what the
+// speaker writes next lands behind what is played: silence until it has
+// caught up. Its stream opened anew plays at once. Done between two
+// buffers, so nothing upstream sees the speaker stop.
+void reopenSpeaker(GstElement *speaker)
+{
+    GstPad *input = gst_element_get_static_pad(speaker, "sink");
+    GstPad *feeding = input ? gst_pad_get_peer(input) : nullptr;
+    if (feeding) {
+        gst_pad_add_probe(feeding, GST_PAD_PROBE_TYPE_IDLE, [](GstPad *, GstPadProbeInfo *, gpointer sink) {
+            // Not one being stopped with its lesson.
+            GstState state = GST_STATE_VOID_PENDING;
+            GstState pending = GST_STATE_VOID_PENDING;
+            gst_element_get_state(GST_ELEMENT(sink), &state, &pending, 0);
+            if (state == GST_STATE_PLAYING && pending == GST_STATE_VOID_PENDING) {
+                gst_element_set_state(GST_ELEMENT(sink), GST_STATE_READY);
+                gst_element_sync_state_with_parent(GST_ELEMENT(sink));
+            }
+            return GST_PAD_PROBE_REMOVE;
+        }, gst_object_ref(speaker), gst_object_unref);
+        gst_object_unref(feeding);
+    }
+    if (input)
+        gst_object_unref(input);
+}
+
 } // namespace
 
 RtcWebrtcPeer::RtcWebrtcPeer(RtcEngineLog *log)
@@ -818,12 +845,15 @@ bool RtcWebrtcPeer::moveSpeaker(const QByteArray &speakerId)
 {
     GstElement *speaker = m_speakerElement;
     const QByteArray sink = RtcDeviceList::soundServerName(agora::rtc::AUDIO_PLAYOUT_DEVICE, speakerId);
-    QMutexLocker lock(&m_playbackMutex);
-    if (!speaker || sink.isEmpty() || m_speakerSink.isEmpty())
-        return false;
-    m_speaker = speakerId;
-    m_speakerSink = sink;
-    g_object_set(speaker, "device", sink.constData(), nullptr);
+    {
+        QMutexLocker lock(&m_playbackMutex);
+        if (!speaker || sink.isEmpty() || m_speakerSink.isEmpty())
+            return false;
+        m_speaker = speakerId;
+        m_speakerSink = sink;
+        g_object_set(speaker, "device", sink.constData(), nullptr);
+    }
+    reopenSpeaker(speaker);
     m_log->write(QStringLiteral("media: a received feed plays on %1 now").arg(QString::fromUtf8(sink)));
     return true;
 }
@@ -831,11 +861,15 @@ bool RtcWebrtcPeer::moveSpeaker(const QByteArray &speakerId)
 void RtcWebrtcPeer::keepSpeaker()
 {
     GstElement *speaker = m_speakerElement;
-    QMutexLocker lock(&m_playbackMutex);
-    // Told again where it is already, the server leaves it there; one that
-    // went cannot be moved back to, and it plays on where the server put it.
-    if (speaker && !m_speakerSink.isEmpty())
+    {
+        QMutexLocker lock(&m_playbackMutex);
+        // Told again where it is already, the server leaves it there; one that
+        // went cannot be moved back to, and it plays on where the server put it.
+        if (!speaker || m_speakerSink.isEmpty())
+            return;
         g_object_set(speaker, "device", m_speakerSink.constData(), nullptr);
+    }
+    reopenSpeaker(speaker);
 }
 
 void RtcWebrtcPeer::checkMicrophone()

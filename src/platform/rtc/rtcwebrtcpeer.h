@@ -106,7 +106,8 @@ public:
     // when the feed must be made again for it.
     bool moveSpeaker(const QByteArray &speakerId);
     // A received feed: back on its speaker, where the sound server moved
-    // it to another (as it does when its default sink moves).
+    // it to another (as it does when its default sink moves), its stream
+    // opened anew.
     void keepSpeaker();
     // Whether the failure told was the speaker's (its sound server went
     // away, say), not the connection's.

@@ -651,6 +651,9 @@ void TestRtcMedia::soundFollowsAMovedDefault()
         QVERIFY(loadModule({ QStringLiteral("module-null-sink"), QStringLiteral("sink_name=lessonry_headset"),
                              QStringLiteral("sink_properties=device.description=Headset") }));
         QVERIFY(sound.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() }));
+        // Else the default source is the default sink's monitor, and the
+        // server moves our ears along with it when the default sink moves.
+        QVERIFY(sound.pactl({ QStringLiteral("set-default-source"), PulseAudioServer::nullSourceName() }));
     }
     // What the class hears of the teacher, or what the student's two
     // speakers play.
@@ -667,6 +670,7 @@ void TestRtcMedia::soundFollowsAMovedDefault()
         lesson.teacher.setMedia(m_janus.url(), 0, PulseAudioServer::nullSinkName());
     else
         lesson.student.setMedia(m_janus.url(), kStudentTone, QString());
+    lesson.toneAsIs = !microphone;
     QVERIFY(lesson.join());
     const QString first = microphone ? QStringLiteral("pulsesrc:lessonry_mic_0") : QStringLiteral("pulsesink:") + PulseAudioServer::nullSinkName();
     if (chosen) {
@@ -729,9 +733,9 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     }
     qInfo("the longest run without the tone after the default moved: %d ms", longest * 1000 / SoundTimeline::kRate);
     // PulseAudio moves every playback to its new default itself, a chosen
-    // speaker's too; moved back, the chosen one is silent for as long as the
-    // two moves take: 0 to 1 s, 1.15 s once at load 20. Everything else
-    // holds to 1 s.
+    // speaker's too; moved back, the chosen one is silent until the server
+    // takes its sound again: up to 1.2 s, three of these tests at once.
+    // Everything else holds to 1 s.
     const int allowed = !microphone && chosen ? SoundTimeline::kRate * 3 / 2 : SoundTimeline::kRate;
     QVERIFY2(longest <= allowed, qPrintable(QStringLiteral("%1 ms without the tone after the default moved\n%2")
                                                            .arg(longest * 1000 / SoundTimeline::kRate)
@@ -739,9 +743,18 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     if (!microphone && !chosen) {
         // The new speaker took over within 1 s of the old one's last sound,
         // and goes on playing (three seconds of it looked at).
+        // Moved at once, the old one played nothing after it: its last
+        // sound came before.
+        if (lastHeard < 0) {
+            for (int at = qMax(0, movedAt - SoundTimeline::kRate); at + piece <= movedAt; at += piece) {
+                if (present(heardTone)(played.samples().mid(at, piece)))
+                    lastHeard = at;
+            }
+        }
         QVERIFY(lastHeard >= 0);
         const qint64 gapMs = (switchedNs - played.playedAtNs(lastHeard)) / 1000000;
-        QVERIFY2(gapMs <= 1000, qPrintable(QStringLiteral("the new speaker played %1 ms after the old one stopped").arg(gapMs)));
+        qInfo("the new speaker played %lld ms after the old one stopped", gapMs);
+        QVERIFY2(gapMs <= 1000, qPrintable(QStringLiteral("the new speaker played %1 ms after the old one stopped\n%2").arg(gapMs).arg(QString::fromUtf8(lesson.logs()))));
         int from = headsetFrom;
         while (from + piece <= headset.samples().size() && !present(kTeacherTone)(headset.samples().mid(from, piece)))
             from += piece;
