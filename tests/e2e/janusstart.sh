@@ -69,11 +69,17 @@ status=0
 grep -q "port $held is held by another program" "$work/only-held.err" ||
     fail "no word of the held port: $(cat "$work/only-held.err")"
 
+# A port nobody listens on now, from the system's own free ones: a port
+# picked at random may be another test's server's meanwhile.
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
 # The held port first, then free ones: Janus starts on another and answers
 # as Janus.
 free=()
 for _ in 1 2 3 4 5; do
-    free+=($((32000 + RANDOM % 8000)))
+    free+=("$(free_port)")
 done
 JANUS_TRY_PORTS="$held ${free[*]}" janus_start "$work/held-first" 2>"$work/held-first.err" ||
     fail "Janus did not start past a held port: $(cat "$work/held-first.err")"
@@ -93,7 +99,7 @@ exec python3 "$work/other.py" "\$port" "$work/fake.port"
 SH
 chmod +x "$work/fake/janus"
 status=0
-(PATH="$work/fake:$PATH" JANUS_TRY_PORTS="${free[0]}" janus_start "$work/other-answers") \
+(PATH="$work/fake:$PATH" JANUS_TRY_PORTS="$(free_port)" janus_start "$work/other-answers") \
     2>"$work/other-answers.err" || status=$?
 ((status == 1)) || fail "another program's answer was taken for Janus (status $status)"
 grep -q "what answers on port [0-9]* is not Janus" "$work/other-answers.err" ||
