@@ -90,6 +90,8 @@ def main():
             if (stall_ms > 0 and excused is None and len(heard) >= settled
                     and all(h <= p - down for p, h in zip(played[-settled:], heard[-settled:]))):
                 os.kill(pid, signal.SIGSTOP)
+                # The stop itself lasts this long: a fault made, not a wait
+                # for something to happen.
                 time.sleep(stall_ms / 1000)
                 os.kill(pid, signal.SIGCONT)
                 first = len(heard)
@@ -98,6 +100,7 @@ def main():
                 next_falter = excused.stop + 2
             elif falter_ms > 0 and next_falter is not None and len(heard) >= next_falter:
                 os.kill(sender, signal.SIGSTOP)
+                # As long as the sender's sound is to stop: a fault made.
                 time.sleep(falter_ms / 1000)
                 os.kill(sender, signal.SIGCONT)
                 print('echolevel: the sender stopped for %d ms after %.1f s' % (falter_ms, len(heard) * WINDOW_SECONDS))

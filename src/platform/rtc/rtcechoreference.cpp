@@ -40,7 +40,13 @@ qint64 sinkEnd(GstElement *element, qint64 position)
     GstAudioRingBuffer *ring = sink->ringbuffer;
     if (next == guint64(-1) || !ring || ring->segbase != 0 || !GST_IS_AUDIO_CLOCK(sink->provided_clock))
         return -1;
-    const int rate = GST_AUDIO_INFO_RATE(&ring->spec.info);
+    // The rate the sink was given: its ring buffer counts samples of it.
+    GstAudioInfo format;
+    GstCaps *caps = gst_pad_get_current_caps(GST_BASE_SINK_PAD(sink));
+    const bool known = caps && gst_audio_info_from_caps(&format, caps);
+    if (caps)
+        gst_caps_unref(caps);
+    const int rate = known ? GST_AUDIO_INFO_RATE(&format) : 0;
     const GstClockTime playing = gst_audio_clock_get_time(GST_AUDIO_CLOCK(sink->provided_clock));
     if (rate <= 0 || !GST_CLOCK_TIME_IS_VALID(playing))
         return -1;
