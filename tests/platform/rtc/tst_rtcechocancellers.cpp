@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
+
 #include <gst/gst.h>
 
 #include <vector>
@@ -320,8 +323,19 @@ void TestRtcEchoCancellers::anotherMicrophoneIsNotPlacedBackAsTheLastOne()
     // A second of the first microphone, placed back by most of 300 ms.
     QTRY_VERIFY_WITH_TIMEOUT(reference.handedOn() > 0, 10000);
     const qint64 started = reference.handedOn();
-    QTRY_VERIFY_WITH_TIMEOUT(reference.handedOn() > started + RtcEchoReference::kRate, 20000);
-    QVERIFY2(behind() < RtcEchoReference::kRate / 10, QByteArray::number(behind()).constData());
+    const auto leastLagUntil = [&](qint64 from, qint64 samples) {
+        // The least over the stretch: a loaded machine holds the pipeline
+        // back now and then, a wrong correction holds every piece back.
+        qint64 least = std::numeric_limits<qint64>::max();
+        const bool reached = QTest::qWaitFor([&] {
+            if (reference.handedOn() > from)
+                least = std::min(least, behind());
+            return reference.handedOn() > from + samples;
+        }, 20000);
+        return reached ? least : std::numeric_limits<qint64>::max();
+    };
+    const qint64 placedBack = leastLagUntil(started, RtcEchoReference::kRate);
+    QVERIFY2(placedBack < RtcEchoReference::kRate / 10, QByteArray::number(placedBack).constData());
 
     gst_element_set_state(first, GST_STATE_NULL);
     gst_bin_remove(GST_BIN(pipeline), first);
@@ -337,8 +351,7 @@ void TestRtcEchoCancellers::anotherMicrophoneIsNotPlacedBackAsTheLastOne()
     QVERIFY(gst_element_sync_state_with_parent(second));
     // Its pieces are handed on up to where they were recorded, about now.
     const qint64 switched = reference.handedOn();
-    QTRY_VERIFY_WITH_TIMEOUT(reference.handedOn() > switched + RtcEchoReference::kRate / 5, 20000);
-    const qint64 lag = behind();
+    const qint64 lag = leastLagUntil(switched, RtcEchoReference::kRate / 2);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     QVERIFY2(lag < RtcEchoReference::kRate / 10,
