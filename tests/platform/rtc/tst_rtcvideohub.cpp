@@ -22,6 +22,8 @@ namespace {
 
 // How long the slow camera holds back its first picture after each open.
 std::atomic<qint64> g_slowFirstPictureMs { 0 };
+// Pictures of the slow camera are held back until a test lets them come.
+std::atomic<bool> g_slowCameraReleased { true };
 
 // A camera whose pictures begin only g_slowFirstPictureMs after it is
 // opened, every time it is opened (a camera that takes long to wake, or
@@ -41,6 +43,8 @@ GstPadProbeReturn holdBack(GstPad *, GstPadProbeInfo *, gpointer data)
     auto *opened = static_cast<QElapsedTimer *>(data);
     if (!opened->isValid())
         opened->start();
+    if (!g_slowCameraReleased.load())
+        return GST_PAD_PROBE_DROP;
     return opened->elapsed() < g_slowFirstPictureMs.load() ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
@@ -195,7 +199,13 @@ void TestRtcVideoHub::slowCameraIsUsedInTheEnd()
     told.listen(hub);
     hub.setCapture(sending(slow.id));
 
-    QTRY_COMPARE(told.warnings.size(), 1);
+    // No picture before the hub has told of the first wait: a thread held
+    // up for longer than the camera's own delay would otherwise take its
+    // picture before its timer.
+    g_slowCameraReleased = false;
+    const auto release = qScopeGuard([] { g_slowCameraReleased = true; });
+    QTRY_COMPARE_WITH_TIMEOUT(told.warnings.size(), 1, 30000);
+    g_slowCameraReleased = true;
     QVERIFY2(told.warningTexts.first().contains(QStringLiteral("no picture within 0.3 s")), qPrintable(told.warningTexts.first()));
     QCOMPARE(told.dark, QList<bool>({ true }));
     // Tries of 0.3, 0.6, 1.2 s (more on a loaded machine, where the
