@@ -43,7 +43,7 @@ DeviceDetectingWidget::DeviceDetectingWidget(QWidget *parent)
     m_pDeviceDetecting = Singleton<AgoraDeviceDetecting>::instance();
     m_pDeviceDetecting->initDevice();
     m_pDeviceDetecting->startEnumDevices();
-    connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_currentAudioVolume, this, &DeviceDetectingWidget::slot_currentAudioVolume);
+    connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_microphoneLevel, this, &DeviceDetectingWidget::slot_microphoneLevel);
     connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_recordingDeviceFailed, this,
             &DeviceDetectingWidget::slot_recordingDeviceFailed);
     connect(m_pDeviceDetecting, &AgoraDeviceDetecting::signal_videoDeviceFailed, this,
@@ -394,13 +394,19 @@ void DeviceDetectingWidget::on_pushButtonPlayStart_clicked()
     qInfo() << "pushButtonPlayStart errorNum:" << result;
 }
 
-void DeviceDetectingWidget::slot_currentAudioVolume(uint currentUid, uint totalVolume)
+void DeviceDetectingWidget::slot_microphoneLevel(const QString &microphoneId, uint volume)
 {
+    // A level of the microphone switched away from, still on its way, is
+    // neither shown nor counted for the one now tested.
+    if (microphoneId.isEmpty() || microphoneId != m_testedMicrophoneId) {
+        qDebug() << "slot_microphoneLevel: of a microphone not under test:" << microphoneId;
+        return;
+    }
     ui->progressBarSpeaker->setRange(0, 255);
-    ui->progressBarSpeaker->setValue(int(totalVolume));
-    if (m_recordingTestOn && totalVolume > 0 && !m_microphoneFailed)
+    ui->progressBarSpeaker->setValue(int(volume));
+    if (m_recordingTestOn && volume > 0 && !m_microphoneFailed)
         m_microphoneHeard = true;
-    qDebug() << "slot_currentAudioVolume currentUid:" << currentUid << "totalVolume:" << totalVolume;
+    qDebug() << "slot_microphoneLevel:" << microphoneId << "volume:" << volume;
 }
 
 void DeviceDetectingWidget::startRecordingTest(bool start)

@@ -60,7 +60,7 @@ public slots:
     void slot_AiBoxPlayerCurrentIndexChanged(int index);
     void slot_AiBoxSpeakerCurrentIndexChanged(int index);
     void slot_AiBoxVideoCurrentIndexChanged(int index);
-    void slot_currentAudioVolume(uint currentUid, uint totalVolume);
+    void slot_microphoneLevel(const QString &microphoneId, uint volume);
     void slot_recordingDeviceFailed(QString why);
     void slot_videoDeviceFailed(const QString &cameraId, const QString &why);
     void slot_videoDeviceReady(const QString &cameraId);
@@ -103,9 +103,10 @@ private:
     bool m_isPlaying = false;
     bool m_playoutOk = false;
     bool m_recordOk = false;
-    // The microphone test runs; the microphone under it gave a level; it
-    // failed under it. Only one that gave a level and did not fail passes,
-    // whatever the answer.
+    // The microphone test runs; the microphone under it,
+    // m_testedMicrophoneId, gave a level (its own, not one still on its way
+    // from the microphone before); it failed under it. Only one that gave a
+    // level and did not fail passes, whatever the answer.
     bool m_recordingTestOn = false;
     bool m_microphoneHeard = false;
     bool m_microphoneFailed = false;

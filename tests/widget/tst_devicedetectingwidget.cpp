@@ -1,6 +1,7 @@
 #include "actionlogreader.h"
 #include "enginedevice.h"
 #include "ownedthreads.h"
+#include "pulseaudioserver.h"
 #include "scopedtimescale.h"
 #include "scripteddeviceprovider.h"
 #include "testmain.h"
@@ -28,11 +29,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 // The pre-class device test walked through as a user would.
 class TestDeviceDetectingWidget : public QObject
@@ -61,6 +65,7 @@ private slots:
     void missingDeviceShowsAToastAndStartsNoTest();
     void deviceAddedDuringItsStepIsListedAndApplied();
     void cameraGivingPicturesBeforeItsStepPasses();
+    void levelOfTheMicrophoneSwitchedAwayFromIsNotTheNewOnes();
     void deviceThatDeliveredNothingIsNotPassed_data();
     void deviceThatDeliveredNothingIsNotPassed();
     void listShowsTheSystemDefaultWithoutChoosingIt_data();
@@ -684,6 +689,85 @@ void TestDeviceDetectingWidget::cameraGivingPicturesBeforeItsStepPasses()
     QCOMPARE(saved.value("MyCam").toString(), QStringLiteral("Front Camera"));
 }
 
+// The user picks a silent microphone while a level of the one before (a
+// tone) is still on its way: that level is neither shown nor counted for
+// the silent one, which is not passed. Both are sources of a sound server
+// of the test's own.
+void TestDeviceDetectingWidget::levelOfTheMicrophoneSwitchedAwayFromIsNotTheNewOnes()
+{
+    PulseAudioServer server;
+    QVERIFY(server.start());
+    const bool hadAddress = qEnvironmentVariableIsSet("PULSE_SERVER");
+    const QByteArray address = qgetenv("PULSE_SERVER");
+    server.useForThisProcess();
+    const auto restore = qScopeGuard([hadAddress, address] {
+        if (hadAddress)
+            qputenv("PULSE_SERVER", address);
+        else
+            qunsetenv("PULSE_SERVER");
+    });
+    // The tone microphone hears a tone played on the server's null sink:
+    // its monitor. Listened to closely, the sink plays as it comes, not in
+    // blocks of seconds.
+    QVERIFY(server.pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                           QStringLiteral("sink=") + PulseAudioServer::nullSinkName(), QStringLiteral("frequency=440") }));
+    QVERIFY(server.startListening());
+    QVERIFY(server.loadNullSource(QStringLiteral("lessonry_silent_mic"), QStringLiteral("Silent Mic")) >= 0);
+    const RtcDevice tone { PulseAudioServer::nullSourceName().toUtf8(), "Tone Mic", {}, {}, {} };
+    const RtcDevice silent { "lessonry_silent_mic", "Silent Mic", {}, {}, {} };
+    RtcDeviceList::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, { tone, silent });
+    AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
+    QCOMPARE(service->setRecordingDevice(QString::fromUtf8(tone.id)), 0);
+    enumerate();
+    {
+        DeviceDetectingWidget window;
+        window.show();
+        click(window, "pushButtonStart");
+        click(window, "pushButtonPlayerOn");
+        auto *microphones = window.findChild<QComboBox *>("AiBoxSpeaker");
+        QCOMPARE(microphones->currentText(), QStringLiteral("Tone Mic"));
+        QVERIFY(microphoneGivesALevel(window));
+
+        // Holds the GUI thread until a tone level is on its way to the
+        // window: told on the engine's thread, after the window's queued
+        // copy was posted.
+        const auto toneOnItsWay = std::make_shared<QSemaphore>();
+        const QMetaObject::Connection watch = QObject::connect(
+            VideoSDK::instance(), &VideoSDK::signal_microphoneLevel, [toneOnItsWay, id = tone.id](const QString &microphone, uint volume) {
+                if (volume > 0 && microphone.toUtf8() == id)
+                    toneOnItsWay->release();
+            });
+        const bool onItsWay = toneOnItsWay->tryAcquire(1, 10000);
+        QObject::disconnect(watch);
+        QVERIFY(onItsWay);
+        ThreadSignalSpy levels(VideoSDK::instance(), &VideoSDK::signal_microphoneLevel);
+        microphones->setCurrentIndex(microphones->findText(QStringLiteral("Silent Mic")));
+        QCOMPARE(service->getAgoraRecordingDeviceId(), QString::fromUtf8(silent.id));
+
+        // The silent microphone's own levels come, every one of them 0.
+        const auto silentLevels = [&levels, &silent] {
+            int n = 0;
+            for (int i = 0; i < levels.count(); ++i)
+                n += levels.at(i).at(0).toString().toUtf8() == silent.id ? 1 : 0;
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(silentLevels() >= 10, 20000);
+        QCOMPARE(window.findChild<QProgressBar *>("progressBarSpeaker")->value(), 0);
+        click(window, "pushButtonSpeakerOn");
+        click(window, "pushButtonVideoOn");
+        QCOMPARE(window.findChild<QLabel *>("labelSpeakerType")->property("passed").toBool(), false);
+        QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
+        QVERIFY(!saved.contains("MyMic"));
+        QVERIFY(!saved.contains("MyMicGuid"));
+    }
+    // The window's end stopped the microphone test on the engine's thread:
+    // it is over before the server ends.
+    const auto stopped = std::make_shared<QSemaphore>();
+    QVERIFY(RtcTestHooks::runOnCallbackThread(m_engine, [stopped](agora::rtc::IRtcEngineEventHandler &) { stopped->release(); }));
+    QVERIFY(stopped->tryAcquire(1, 10000));
+    QVERIFY(server.stop());
+}
+
 void TestDeviceDetectingWidget::deviceThatDeliveredNothingIsNotPassed_data()
 {
     QTest::addColumn<QString>("microphone"); // "tone", "none" or "silent"
@@ -715,7 +799,7 @@ void TestDeviceDetectingWidget::deviceThatDeliveredNothingIsNotPassed()
     enumerate();
     AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
     QSignalSpy picture(service, &AgoraDeviceDetecting::signal_videoDeviceReady);
-    QSignalSpy levels(service, &AgoraDeviceDetecting::signal_currentAudioVolume);
+    QSignalSpy levels(service, &AgoraDeviceDetecting::signal_microphoneLevel);
 
     DeviceDetectingWidget window;
     window.show();

@@ -215,6 +215,9 @@ void RtcChannel::reportRecordingLevel()
     }
     const agora::rtc::AudioVolumeInfo speaker { 0, level };
     m_handler->onAudioVolumeIndication(&speaker, 1, int(level));
+    // Whose level it is: one still on its way when another microphone is
+    // chosen is not the new one's.
+    m_handler->onLocalMicrophoneLevel(m_microphone->deviceId().constData(), int(level));
 }
 
 void RtcChannel::microphoneFailed(const QString &why)

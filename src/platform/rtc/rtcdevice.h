@@ -61,7 +61,8 @@ public:
     virtual int startPlaybackDeviceTest(const char *testAudioFilePath) = 0;
     virtual int stopPlaybackDeviceTest() = 0;
     // Reports the recording device's level through onAudioVolumeIndication
-    // (uid 0) every indicationInterval ms, in or out of a channel.
+    // (uid 0), and with the device's id through onLocalMicrophoneLevel,
+    // every indicationInterval ms, in or out of a channel.
     virtual int startRecordingDeviceTest(int indicationInterval) = 0;
     virtual int stopRecordingDeviceTest() = 0;
     virtual void release() = 0;

@@ -106,7 +106,9 @@ public:
     // gave) cannot be played; filePath as the engine took it. Told beside
     // WARN_AUDIO_MIXING_OPEN_ERROR.
     virtual void onAudioMixingFailed(const char *filePath, int generation, const char *why) { (void)filePath; (void)generation; (void)why; }
-    virtual void onReserved35() {}
+    // The recording test's level of the microphone deviceId (0-255), told
+    // beside the onAudioVolumeIndication that gives it without a device.
+    virtual void onLocalMicrophoneLevel(const char *deviceId, int volume) { (void)deviceId; (void)volume; }
     virtual void onRequestChannelKey() {}
     virtual void onReserved37() {}
     virtual void onReserved38() {}

@@ -29,6 +29,8 @@ public:
     // A listed microphone's id; false, with why, when it cannot be opened.
     bool start(const QByteArray &deviceId, QString *why);
     void stop();
+    // The microphone the last start() opened (or tried to).
+    QByteArray deviceId() const { return m_deviceId; }
     // The loudest sample since the last call, 0-255; -1 when nothing came
     // since, with why once the microphone has failed.
     int takeLevel(QString *why);

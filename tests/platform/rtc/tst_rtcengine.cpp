@@ -67,6 +67,11 @@ public:
         if (count)
             m_levels.append(int(speakers[0].volume));
     }
+    void onLocalMicrophoneLevel(const char *deviceId, int) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_levelDevices.insert(QByteArray(deviceId ? deviceId : ""));
+    }
     void onConnectionLost() override { note(QStringLiteral("lost")); }
     void onCameraReady() override { note(QStringLiteral("camera-ready")); }
     void onUserJoined(rtc::uid_t uid, int) override { note(QStringLiteral("user-joined %1").arg(uid)); }
@@ -96,6 +101,12 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_levels;
     }
+    // The microphones the levels with a device named.
+    QSet<QByteArray> levelDevices() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_levelDevices;
+    }
     bool onMainThread() const
     {
         QMutexLocker lock(&m_mutex);
@@ -106,6 +117,7 @@ private:
     mutable QMutex m_mutex;
     QStringList m_events;
     QList<int> m_levels;
+    QSet<QByteArray> m_levelDevices;
     bool m_onMainThread = false;
 };
 
@@ -1229,9 +1241,9 @@ void TestRtcEngine::recordingTestShowsTheMicrophonesOwnLevel_data()
                                   << false;
 }
 
-// The level is measured in the microphone's own samples; one that cannot
-// be opened has level 0, and its failure is told once, never covered by a
-// level made up.
+// The level is measured in the microphone's own samples and told with its
+// id; one that cannot be opened has level 0, and its failure is told once,
+// never covered by a level made up.
 void TestRtcEngine::recordingTestShowsTheMicrophonesOwnLevel()
 {
     QFETCH(RtcDevice, microphone);
@@ -1256,6 +1268,8 @@ void TestRtcEngine::recordingTestShowsTheMicrophonesOwnLevel()
         QTRY_VERIFY_WITH_TIMEOUT(toneLevels() > 0, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(handler.levels().size() >= 10, 10000);
     QCOMPARE(devices->stopRecordingDeviceTest(), 0);
+    // Each level says whose it is, working or not.
+    QCOMPARE(handler.levelDevices(), QSet<QByteArray>{ microphone.id });
     const QList<int> levels = handler.levels();
     if (works) {
         QVERIFY2(toneLevels() > 0, qPrintable(QString::number(levels.last())));

@@ -152,7 +152,7 @@ AgoraDeviceDetecting::AgoraDeviceDetecting(QObject *parent)
     VideoSDK *sdk = VideoSDK::instance();
     m_pRtcEngine = sdk->getRtcEngine();
     if (m_pRtcEngine) {
-        connect(sdk, &VideoSDK::signal_currentAudioVolume, this, &AgoraDeviceDetecting::signal_currentAudioVolume);
+        connect(sdk, &VideoSDK::signal_microphoneLevel, this, &AgoraDeviceDetecting::signal_microphoneLevel);
         connect(sdk, &VideoSDK::signal_microphoneFailed, this, &AgoraDeviceDetecting::signal_recordingDeviceFailed);
         connect(sdk, &VideoSDK::signal_cameraFailed, this, &AgoraDeviceDetecting::signal_videoDeviceFailed);
         connect(sdk, &VideoSDK::signal_cameraReady, this, &AgoraDeviceDetecting::signal_videoDeviceReady);

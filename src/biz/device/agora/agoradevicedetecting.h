@@ -91,7 +91,8 @@ public:
     void refreshCurrentDevices();
 
 signals:
-    void signal_currentAudioVolume(uint currentUid, uint totalVolume);
+    // The level (0-255) the microphone test measured on microphoneId.
+    void signal_microphoneLevel(QString microphoneId, uint volume);
     void signal_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void signal_VideoDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void signal_audioPlayoutCollection(QVariantMap audioPlayoutMap);

@@ -603,6 +603,11 @@ void VideoSDK::onAudioVolumeIndication(const agora::rtc::AudioVolumeInfo *speake
     }
 }
 
+void VideoSDK::onLocalMicrophoneLevel(const char *deviceId, int volume)
+{
+    emit signal_microphoneLevel(QString::fromUtf8(deviceId ? deviceId : ""), uint(qBound(0, volume, 255)));
+}
+
 void VideoSDK::onLeaveChannel(const agora::rtc::RtcStats &stats)
 {
     logRtcStats(QStringLiteral("onLeaveChannel"), stats);

@@ -121,6 +121,7 @@ public:
     void onStreamMessageError(agora::rtc::uid_t uid, int streamId, int code, int missed, int cached) override;
     void onRequestChannelKey() override;
     void onAudioMixingFailed(const char *filePath, int generation, const char *why) override;
+    void onLocalMicrophoneLevel(const char *deviceId, int volume) override;
 
     // agora::media::IExternalVideoRenderFactory, on the engine's video thread.
     agora::media::IExternalVideoRender *createRenderInstance(const agora::media::ExternalVideoRenerContext &context) override;
@@ -144,6 +145,8 @@ signals:
     void signal_startScreenCapture(QSize size);
     void signal_stopScreenCapture();
     void signal_currentAudioVolume(uint currentUid, uint totalVolume);
+    // The recording test's level (0-255) of the microphone microphoneId.
+    void signal_microphoneLevel(QString microphoneId, uint volume);
     void signal_audioVolumeChange(QString uid, int volume);
     void signal_networkStatusChanged(bool isConnected);
     // Whether the class's sound and pictures are connected: while not,
