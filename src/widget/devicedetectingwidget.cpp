@@ -311,9 +311,10 @@ void DeviceDetectingWidget::takeDevice(int kind, const QString &id, const QStrin
         m_microphoneHeard = false;
         m_microphoneFailed = false;
     } else if (kind == AGORA_DEVICE_CAMERA && id != m_testedCameraId) {
-        // Another camera: its own test, its own pictures and failures.
+        // Another camera: its own test, its own pictures and failures. It
+        // tells once that it gives pictures: that may have come already.
         m_testedCameraId = id;
-        m_cameraShown = false;
+        m_cameraShown = m_cameraTestOn && id == m_readyCameraId;
         m_cameraFailed = false;
         ui->widgetVideo->setVideoMuted(false);
     }
@@ -437,6 +438,7 @@ void DeviceDetectingWidget::slot_recordingDeviceFailed(QString why)
 void DeviceDetectingWidget::startCameraTest(bool start)
 {
     m_cameraTestOn = start;
+    m_readyCameraId.clear();
     if (start) {
         // The engine tells again at the test's start whether the camera
         // gives pictures or fails: an earlier run's answer does not count.
@@ -453,6 +455,8 @@ void DeviceDetectingWidget::slot_videoDeviceFailed(const QString &cameraId, cons
     qWarning() << "slot_videoDeviceFailed:" << cameraId << why;
     if (!m_cameraTestOn)
         return;
+    if (cameraId == m_readyCameraId)
+        m_readyCameraId.clear();
     // A failure of the camera chosen before, told after another was
     // chosen, says nothing of the new one.
     if (cameraId != m_testedCameraId) {
@@ -469,7 +473,11 @@ void DeviceDetectingWidget::slot_videoDeviceFailed(const QString &cameraId, cons
 
 void DeviceDetectingWidget::slot_videoDeviceReady(const QString &cameraId)
 {
-    if (!m_cameraTestOn || cameraId != m_testedCameraId)
+    if (!m_cameraTestOn)
+        return;
+    // Kept for the step's camera when that becomes known later.
+    m_readyCameraId = cameraId;
+    if (cameraId != m_testedCameraId)
         return;
     qInfo("slot_videoDeviceReady: the camera gives pictures");
     m_cameraShown = true;

@@ -119,6 +119,9 @@ private:
     bool m_cameraShown = false;
     bool m_cameraFailed = false;
     QString m_testedCameraId;
+    // The last camera that told it gives pictures under this test run (its
+    // only such report, which may come before the step knows its camera).
+    QString m_readyCameraId;
     QString m_currentDeviceName;
     QString m_currentDeviceId;
     int m_currentDeviceType = 0;

@@ -65,6 +65,7 @@ private slots:
     void missingDeviceShowsAToastAndStartsNoTest();
     void deviceAddedDuringItsStepIsListedAndApplied();
     void cameraGivingPicturesBeforeItsStepPasses();
+    void cameraThatGavePicturesBeforeItWasKnownPasses();
     void levelOfTheMicrophoneSwitchedAwayFromIsNotTheNewOnes();
     void deviceThatDeliveredNothingIsNotPassed_data();
     void deviceThatDeliveredNothingIsNotPassed();
@@ -79,6 +80,9 @@ private:
     // Shows window and walks to the camera step; true once the chosen
     // camera's failure is shown there: a toast, and no picture.
     bool cameraStepShowsAFailure(DeviceDetectingWidget &window);
+    // A window shown once the lists it asked for are in: they refill no
+    // box later. Null when they did not come.
+    static std::unique_ptr<DeviceDetectingWidget> listedWindow();
     // Waits on the microphone step until the meter shows a level (the
     // first waits for the capture to start, slow on a loaded machine).
     static bool microphoneGivesALevel(DeviceDetectingWidget &window);
@@ -123,6 +127,17 @@ void TestDeviceDetectingWidget::enumerate()
     ThreadSignalSpy done(service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
     service->startEnumDevices();
     QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 5000); // emitted on the enumeration thread
+}
+
+std::unique_ptr<DeviceDetectingWidget> TestDeviceDetectingWidget::listedWindow()
+{
+    ThreadSignalSpy listed(Singleton<AgoraDeviceDetecting>::instance(), &AgoraDeviceDetecting::signal_videoDeviceCollection);
+    auto window = std::make_unique<DeviceDetectingWidget>();
+    window->show();
+    if (!QTest::qWaitFor([&listed] { return listed.count() > 0; }, 5000))
+        return nullptr;
+    QCoreApplication::processEvents();
+    return window;
 }
 
 bool TestDeviceDetectingWidget::microphoneGivesALevel(DeviceDetectingWidget &window)
@@ -561,14 +576,11 @@ void TestDeviceDetectingWidget::clicksAndChoicesAreRecordedInOrder()
     QVERIFY(ActionLog::instance()->init(actions.use(dir.filePath(QStringLiteral("actions.log")))));
     Singleton<AgoraDeviceDetecting>::instance()->writeDeviceConfig(AGORA_DEVICE_SPEAKER, "Headset", "spk-2");
     {
-        AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
-        ThreadSignalSpy listed(service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
-        DeviceDetectingWidget window;
-        window.show();
         // The lists the window asked for are in before the walk, which
         // waits on the microphone step: they refill no box then.
-        QTRY_VERIFY_WITH_TIMEOUT(listed.count() > 0, 5000);
-        QCoreApplication::processEvents();
+        const std::unique_ptr<DeviceDetectingWidget> shown = listedWindow();
+        QVERIFY(shown);
+        DeviceDetectingWidget &window = *shown;
         click(window, "pushButtonStart");
         click(window, "pushButtonPlayerOff");
         QVERIFY(microphoneGivesALevel(window));
@@ -687,6 +699,43 @@ void TestDeviceDetectingWidget::cameraGivingPicturesBeforeItsStepPasses()
     QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), true);
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QCOMPARE(saved.value("MyCam").toString(), QStringLiteral("Front Camera"));
+}
+
+// The camera in use tells it gives pictures (once) before the step knows
+// which camera that is: the service's list does not have it yet. Once the
+// list has it, the step takes it, counts that report, and it passes.
+void TestDeviceDetectingWidget::cameraThatGavePicturesBeforeItWasKnownPasses()
+{
+    const RtcDevice back { "videotestsrc:back", "Back Camera", "videotestsrc", { { "is-live", "true" } }, {} };
+    const RtcDevice front { RtcDeviceList::kSyntheticCameraId, "Front Camera", {}, {}, {} };
+    listCameras({ back });
+    AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
+    // The window's own listing is done before the front camera comes.
+    const std::unique_ptr<DeviceDetectingWidget> shown = listedWindow();
+    QVERIFY(shown);
+    DeviceDetectingWidget &window = *shown;
+    QCOMPARE(service->getVideoDeviceCollection().value("name").toStringList(), QStringList{ "Back Camera" });
+
+    // The engine lists the front camera and uses it; the service has not
+    // listed it yet.
+    RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { back, front });
+    QCOMPARE(service->setVideoDevice(QString::fromUtf8(front.id)), 0);
+    QSignalSpy ready(service, &AgoraDeviceDetecting::signal_videoDeviceReady);
+    walkToTheCameraStep(window);
+    auto *cameras = window.findChild<QComboBox *>("AiBoxVideo");
+    QCOMPARE(cameras->currentText(), QStringLiteral("Back Camera"));
+    QVERIFY(ready.wait(10000));
+    QCOMPARE(ready.last().at(0).toString(), QString::fromUtf8(front.id));
+
+    // Now the list has it: the step's camera is the one in use.
+    enumerate();
+    QTRY_COMPARE_WITH_TIMEOUT(cameras->currentText(), QStringLiteral("Front Camera"), 5000);
+    QCOMPARE(ready.count(), 1);
+    click(window, "pushButtonVideoOn");
+    QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), true);
+    QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
+    QCOMPARE(saved.value("MyCam").toString(), QStringLiteral("Front Camera"));
+    QCOMPARE(saved.value("MyCamGuid").toString(), QString::fromUtf8(front.id));
 }
 
 // The user picks a silent microphone while a level of the one before (a
