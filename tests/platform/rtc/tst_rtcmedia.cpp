@@ -39,6 +39,8 @@ private slots:
     void watchOfAFailedMicrophoneNeverHoldsTheEngine();
     void soundFollowsAMovedDefault_data();
     void soundFollowsAMovedDefault();
+    void chosenSpeakerThatLeaves_data();
+    void chosenSpeakerThatLeaves();
     void studentPictureReachesTheTeacher();
     void picturesInStepWithSound();
     void mediaServerAwayAndBack();
@@ -792,6 +794,70 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     QVERIFY2(user.take(QStringLiteral("warning"), 1).isEmpty(), lesson.logs().constData());
     QVERIFY(user.take(QStringLiteral("interrupted"), 1).isEmpty());
     QVERIFY2(feedsReceived() == 1, lesson.logs().constData());
+    QCOMPARE(lesson.student.finish(), 0);
+    QCOMPARE(lesson.teacher.finish(), 0);
+}
+
+void TestRtcMedia::chosenSpeakerThatLeaves_data()
+{
+    QTest::addColumn<bool>("theDefault"); // the chosen speaker is the system's default
+    QTest::newRow("the default") << true;
+    QTest::newRow("not the default") << false;
+}
+
+// The speaker the user chose is unplugged mid-lesson: the class plays on
+// where the sound server moved it, the speaker left (and the default, where
+// the one that left was the default), within 1 s.
+void TestRtcMedia::chosenSpeakerThatLeaves()
+{
+    QFETCH(bool, theDefault);
+    PulseAudioServer &sound = m_studentSound;
+    QByteArray index;
+    QVERIFY(sound.pactl({ QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=lessonry_headset"),
+                          QStringLiteral("sink_properties=device.description=Headset") }, &index));
+    int module = index.trimmed().toInt();
+    const auto restore = qScopeGuard([&] {
+        if (module >= 0)
+            sound.unloadModule(module);
+        sound.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() });
+    });
+    // Else the default source is the default sink's monitor, which the
+    // server would move our ears along with.
+    QVERIFY(sound.pactl({ QStringLiteral("set-default-source"), PulseAudioServer::nullSourceName() }));
+    QVERIFY(sound.pactl({ QStringLiteral("set-default-sink"),
+                          theDefault ? QStringLiteral("lessonry_headset") : PulseAudioServer::nullSinkName() }));
+    QString why;
+    SoundTimeline played;
+    SoundTimeline headset;
+    QVERIFY2(played.start(sound.serverAddress(), PulseAudioServer::nullSourceName(), &why), qPrintable(why));
+    QVERIFY2(headset.start(sound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), &why), qPrintable(why));
+
+    Lesson lesson(this);
+    lesson.student.setMedia(m_janus.url(), kStudentTone, QString());
+    lesson.toneAsIs = true;
+    QVERIFY(lesson.join());
+    lesson.student.command(QStringLiteral("speaker pulsesink:lessonry_headset"));
+    QCOMPARE(lesson.student.take(QStringLiteral("speaker-result")), QStringLiteral("speaker-result 0"));
+    const int piece = SoundTimeline::kRate / 20;
+    const auto heard = [piece](const QVector<qint16> &samples, int at) {
+        return ToneDetector::share(samples.mid(at, piece), SoundTimeline::kRate, kTeacherTone) >= kPresent;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(headset.samples().size() >= piece && heard(headset.samples(), headset.samples().size() - piece),
+                              lesson.logs().constData(), 30000);
+
+    const int from = played.samples().size();
+    QVERIFY(sound.unloadModule(module));
+    module = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(played.samples().size() >= from + 4 * SoundTimeline::kRate, 15000);
+    const QVector<qint16> after = played.samples().mid(from);
+    int run = 0;
+    int longest = 0;
+    for (int at = 0; at + piece <= after.size(); at += piece) {
+        run = heard(after, at) ? 0 : run + piece;
+        longest = qMax(longest, run);
+    }
+    qInfo("the longest run without the class after the speaker left: %d ms", longest * 1000 / SoundTimeline::kRate);
+    QVERIFY2(longest <= SoundTimeline::kRate, lesson.logs().constData());
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }
