@@ -21,6 +21,7 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
+#include <gst/audio/gstaudiobasesink.h>
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 #define GST_USE_UNSTABLE_API
@@ -126,6 +127,23 @@ void sendAsItComes(GstElement *webrtc)
     }), nullptr);
 }
 
+// What the sound server holds of the speaker's stream, dropped. A sink
+// writing into a full stream waits until the server takes more.
+void flushSpeaker(GstElement *speaker)
+{
+    if (!GST_IS_AUDIO_BASE_SINK(speaker))
+        return;
+    GstAudioRingBuffer *ring = nullptr;
+    GST_OBJECT_LOCK(speaker);
+    if (GST_AUDIO_BASE_SINK(speaker)->ringbuffer)
+        ring = GST_AUDIO_RING_BUFFER(gst_object_ref(GST_AUDIO_BASE_SINK(speaker)->ringbuffer));
+    GST_OBJECT_UNLOCK(speaker);
+    if (!ring)
+        return;
+    gst_audio_ring_buffer_clear_all(ring);
+    gst_object_unref(ring);
+}
+
 // Moving a stream to another sink, the sound server drops as much of it as
 // that sink had buffered ahead (seconds on an idle sink), and what the
 // speaker writes next lands behind what is played: silence until it has
@@ -136,7 +154,7 @@ void reopenSpeaker(GstElement *speaker)
     GstPad *input = gst_element_get_static_pad(speaker, "sink");
     GstPad *feeding = input ? gst_pad_get_peer(input) : nullptr;
     if (feeding) {
-        gst_pad_add_probe(feeding, GST_PAD_PROBE_TYPE_IDLE, [](GstPad *, GstPadProbeInfo *, gpointer sink) {
+        const gulong waiting = gst_pad_add_probe(feeding, GST_PAD_PROBE_TYPE_IDLE, [](GstPad *, GstPadProbeInfo *, gpointer sink) {
             // Not one being stopped with its lesson.
             GstState state = GST_STATE_VOID_PENDING;
             GstState pending = GST_STATE_VOID_PENDING;
@@ -147,6 +165,14 @@ void reopenSpeaker(GstElement *speaker)
             }
             return GST_PAD_PROBE_REMOVE;
         }, gst_object_ref(speaker), gst_object_unref);
+        // Mid-buffer, the speaker may be waiting for the server to take
+        // more of a stream it has just moved onto a sink that is seconds
+        // ahead (the new default, idle until then): it would take nothing
+        // before that has played, and the speaker would be silent as long.
+        // Emptied, the stream takes the buffer at once, and the speaker is
+        // opened anew right after it.
+        if (waiting)
+            flushSpeaker(speaker);
         gst_object_unref(feeding);
     }
     if (input)

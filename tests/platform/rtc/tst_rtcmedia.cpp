@@ -39,6 +39,8 @@ private slots:
     void watchOfAFailedMicrophoneNeverHoldsTheEngine();
     void soundFollowsAMovedDefault_data();
     void soundFollowsAMovedDefault();
+    void chosenSpeakerThatLeaves_data();
+    void chosenSpeakerThatLeaves();
     void studentPictureReachesTheTeacher();
     void picturesInStepWithSound();
     void mediaServerAwayAndBack();
@@ -648,8 +650,6 @@ void TestRtcMedia::soundFollowsAMovedDefault()
         }
         QVERIFY(sound.pactl({ QStringLiteral("set-default-source"), QStringLiteral("lessonry_mic_0") }));
     } else {
-        QVERIFY(loadModule({ QStringLiteral("module-null-sink"), QStringLiteral("sink_name=lessonry_headset"),
-                             QStringLiteral("sink_properties=device.description=Headset") }));
         QVERIFY(sound.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() }));
         // Else the default source is the default sink's monitor, and the
         // server moves our ears along with it when the default sink moves.
@@ -660,8 +660,20 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     SoundTimeline played;
     SoundTimeline headset;
     QVERIFY2(played.start(m_studentSound.serverAddress(), PulseAudioServer::nullSourceName(), &why), qPrintable(why));
-    if (!microphone)
-        QVERIFY2(headset.start(m_studentSound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), &why), qPrintable(why));
+    // A second speaker, with an ear on it. One just plugged in has played
+    // nothing yet and is a second or two ahead with its silence, as an idle
+    // sound card is: what the server moves onto it is heard only once that
+    // has passed.
+    const auto plugHeadset = [&] {
+        return loadModule({ QStringLiteral("module-null-sink"), QStringLiteral("sink_name=lessonry_headset"),
+                            QStringLiteral("sink_properties=device.description=Headset") })
+            && headset.start(m_studentSound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), &why);
+    };
+    // A chosen speaker stays in use while the one plugged in becomes the
+    // default; where none was chosen the class moves to one listed all along.
+    const bool plugAtMove = !microphone && chosen;
+    if (!microphone && !plugAtMove)
+        QVERIFY2(plugHeadset(), qPrintable(why));
 
     Lesson lesson(this);
     RtcPeerProcess &user = microphone ? lesson.teacher : lesson.student;
@@ -697,12 +709,14 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     QTRY_COMPARE_WITH_TIMEOUT(feedsReceived(), 1, 30000);
 
     const int movedAt = played.samples().size();
+    if (plugAtMove)
+        QVERIFY2(plugHeadset(), qPrintable(why));
     const int headsetFrom = headset.samples().size();
     QVERIFY(sound.pactl(microphone ? QStringList { QStringLiteral("set-default-source"), QStringLiteral("lessonry_mic_1") }
                                    : QStringList { QStringLiteral("set-default-sink"), QStringLiteral("lessonry_headset") }));
     // The engine saw the move.
     const QByteArray seen = microphone ? "the system's default device of kind 1 moved to or from pulsesrc:lessonry_mic_1"
-                                       : "the system's default device of kind 0 moved to or from pulsesink:lessonry_headset";
+                                       : "the system's default device of kind 0 moved to or from pulsesink:" + PulseAudioServer::nullSinkName().toUtf8();
     QTRY_VERIFY2_WITH_TIMEOUT(userLog().contains(seen), lesson.logs().constData(), 30000);
     qint64 switchedNs = -1;
     if (chosen) {
@@ -733,10 +747,8 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     }
     qInfo("the longest run without the tone after the default moved: %d ms", longest * 1000 / SoundTimeline::kRate);
     // PulseAudio moves every playback to its new default itself, a chosen
-    // speaker's too; moved back, the chosen one is silent until the server
-    // takes its sound again: up to 1.2 s, three of these tests at once.
-    // Everything else holds to 1 s.
-    const int allowed = !microphone && chosen ? SoundTimeline::kRate * 3 / 2 : SoundTimeline::kRate;
+    // speaker's too; that one is back on the chosen speaker in a moment.
+    const int allowed = SoundTimeline::kRate;
     QVERIFY2(longest <= allowed, qPrintable(QStringLiteral("%1 ms without the tone after the default moved\n%2")
                                                            .arg(longest * 1000 / SoundTimeline::kRate)
                                                            .arg(QString::fromUtf8(lesson.logs()))));
@@ -782,6 +794,70 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     QVERIFY2(user.take(QStringLiteral("warning"), 1).isEmpty(), lesson.logs().constData());
     QVERIFY(user.take(QStringLiteral("interrupted"), 1).isEmpty());
     QVERIFY2(feedsReceived() == 1, lesson.logs().constData());
+    QCOMPARE(lesson.student.finish(), 0);
+    QCOMPARE(lesson.teacher.finish(), 0);
+}
+
+void TestRtcMedia::chosenSpeakerThatLeaves_data()
+{
+    QTest::addColumn<bool>("theDefault"); // the chosen speaker is the system's default
+    QTest::newRow("the default") << true;
+    QTest::newRow("not the default") << false;
+}
+
+// The speaker the user chose is unplugged mid-lesson: the class plays on
+// where the sound server moved it, the speaker left (and the default, where
+// the one that left was the default), within 1 s.
+void TestRtcMedia::chosenSpeakerThatLeaves()
+{
+    QFETCH(bool, theDefault);
+    PulseAudioServer &sound = m_studentSound;
+    QByteArray index;
+    QVERIFY(sound.pactl({ QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=lessonry_headset"),
+                          QStringLiteral("sink_properties=device.description=Headset") }, &index));
+    int module = index.trimmed().toInt();
+    const auto restore = qScopeGuard([&] {
+        if (module >= 0)
+            sound.unloadModule(module);
+        sound.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() });
+    });
+    // Else the default source is the default sink's monitor, which the
+    // server would move our ears along with.
+    QVERIFY(sound.pactl({ QStringLiteral("set-default-source"), PulseAudioServer::nullSourceName() }));
+    QVERIFY(sound.pactl({ QStringLiteral("set-default-sink"),
+                          theDefault ? QStringLiteral("lessonry_headset") : PulseAudioServer::nullSinkName() }));
+    QString why;
+    SoundTimeline played;
+    SoundTimeline headset;
+    QVERIFY2(played.start(sound.serverAddress(), PulseAudioServer::nullSourceName(), &why), qPrintable(why));
+    QVERIFY2(headset.start(sound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), &why), qPrintable(why));
+
+    Lesson lesson(this);
+    lesson.student.setMedia(m_janus.url(), kStudentTone, QString());
+    lesson.toneAsIs = true;
+    QVERIFY(lesson.join());
+    lesson.student.command(QStringLiteral("speaker pulsesink:lessonry_headset"));
+    QCOMPARE(lesson.student.take(QStringLiteral("speaker-result")), QStringLiteral("speaker-result 0"));
+    const int piece = SoundTimeline::kRate / 20;
+    const auto heard = [piece](const QVector<qint16> &samples, int at) {
+        return ToneDetector::share(samples.mid(at, piece), SoundTimeline::kRate, kTeacherTone) >= kPresent;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(headset.samples().size() >= piece && heard(headset.samples(), headset.samples().size() - piece),
+                              lesson.logs().constData(), 30000);
+
+    const int from = played.samples().size();
+    QVERIFY(sound.unloadModule(module));
+    module = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(played.samples().size() >= from + 4 * SoundTimeline::kRate, 15000);
+    const QVector<qint16> after = played.samples().mid(from);
+    int run = 0;
+    int longest = 0;
+    for (int at = 0; at + piece <= after.size(); at += piece) {
+        run = heard(after, at) ? 0 : run + piece;
+        longest = qMax(longest, run);
+    }
+    qInfo("the longest run without the class after the speaker left: %d ms", longest * 1000 / SoundTimeline::kRate);
+    QVERIFY2(longest <= SoundTimeline::kRate, lesson.logs().constData());
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }
