@@ -103,7 +103,6 @@ void tst_CourseDeviceChange::lateDeviceListIsNoChange()
     service->startEnumDevices();
     QTRY_VERIFY_WITH_TIMEOUT(listed.count() >= 1, 5000);
 
-    ScopedTimeScale fast(0.01);
     QPointer<CourseMainWidget> window = new CourseMainWidget(nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose);
     const auto closeAll = qScopeGuard([&window] {
@@ -121,8 +120,10 @@ void tst_CourseDeviceChange::lateDeviceListIsNoChange()
     QCOMPARE(m_dialogs.boxes, QStringList());
     QCOMPARE(m_dialogs.modalWindows, QStringList());
 
-    // The monitor answers: the saved devices are set.
+    // The monitor answers: the service lists its answer, and the saved
+    // devices are set.
     gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!service->getPlayoutDeviceCollection().isEmpty(), 10000);
     agora::rtc::IRtcEngine *engine = VideoSDK::instance()->getRtcEngine();
     if (boxes.isEmpty())
         QTRY_COMPARE_WITH_TIMEOUT(engineDevice(engine, speakers), QByteArray("pulsesink:headset"), 10000);
