@@ -2,8 +2,10 @@
 
 #include "rtcdevice.h"
 #include "rtcdevicelist.h"
+#include "rtcpulsestreammover.h"
 
 #include <gst/audio/audio.h>
+#include <gst/audio/gstaudiobasesrc.h>
 #include <gst/gst.h>
 
 #include <chrono>
@@ -311,6 +313,8 @@ bool RtcMicrophoneInput::link(GstElement *source, QString *why)
     }
     m_delivery.last = g_get_monotonic_time();
     m_delivery.held = false;
+    ++m_delivery.generation;
+    m_delivery.movingBack = NotAsked;
     m_chosenSource = chosenSourceOf(source);
     if (!m_chosenSource.isEmpty()) {
         g_signal_connect(source, "notify::current-device", G_CALLBACK(+[](GObject *, GParamSpec *, gpointer data) {
@@ -351,6 +355,8 @@ void RtcMicrophoneInput::dropSource()
     // Stopped first: its streaming thread (and the probe with it) ends here.
     gst_element_set_state(source, GST_STATE_NULL);
     m_delivery.held = false;
+    ++m_delivery.generation;
+    m_delivery.movingBack = NotAsked;
     gst_element_unlink(source, m_target);
     gst_bin_remove(GST_BIN(m_pipeline), source);
 }
@@ -387,8 +393,19 @@ bool RtcMicrophoneInput::moved(QString *why)
 {
     if (!m_delivery.held.load() || !m_source || m_silent)
         return false;
+    if (m_delivery.movingBack.load() == MoveAsked) {
+        // The answer is awaited, but not from a server that does not give it.
+        int asked = MoveAsked;
+        if (g_get_monotonic_time() - m_moveBackAskedUs < qint64(kMoveBackMs) * 1000
+            || !m_delivery.movingBack.compare_exchange_strong(asked, MoveRefused))
+            return false;
+    }
     const QByteArray now = currentSourceOf(m_source);
     if (now == m_chosenSource) {
+        // Moved back: what the source holds was recorded before, partly
+        // from the other source, and is dropped with the hold.
+        if (m_delivery.movingBack.exchange(NotAsked) != NotAsked)
+            dropRecorded();
         m_delivery.held = false;
         return false;
     }
@@ -397,6 +414,48 @@ bool RtcMicrophoneInput::moved(QString *why)
         : QStringLiteral("the sound server moved the microphone %1 to its source %2")
               .arg(QString::fromUtf8(m_deviceId), QString::fromUtf8(now));
     return true;
+}
+
+bool RtcMicrophoneInput::moveBack()
+{
+    if (!m_source || m_chosenSource.isEmpty() || moveBackRefused()
+        || !g_object_class_find_property(G_OBJECT_GET_CLASS(m_source), "source-output-index"))
+        return false;
+    guint index = G_MAXUINT;
+    g_object_get(m_source, "source-output-index", &index, nullptr);
+    if (index == G_MAXUINT)
+        return false;
+    if (!m_mover)
+        m_mover.reset(new RtcPulseStreamMover(textProperty(m_source, "server")));
+    m_delivery.movingBack = MoveAsked;
+    m_moveBackAskedUs = g_get_monotonic_time();
+    Delivery *delivery = &m_delivery;
+    const int generation = delivery->generation.load();
+    m_mover->moveRecording(index, m_chosenSource, [delivery, generation](bool done) {
+        // Not for a stream replaced meanwhile.
+        int asked = MoveAsked;
+        if (delivery->generation.load() != generation
+            || !delivery->movingBack.compare_exchange_strong(asked, done ? MoveDone : MoveRefused))
+            return;
+        if (delivery->notice)
+            delivery->notice();
+    });
+    return true;
+}
+
+void RtcMicrophoneInput::dropRecorded()
+{
+    if (!GST_IS_AUDIO_BASE_SRC(m_source))
+        return;
+    GstAudioRingBuffer *ring = nullptr;
+    GST_OBJECT_LOCK(m_source);
+    if (GST_AUDIO_BASE_SRC(m_source)->ringbuffer)
+        ring = GST_AUDIO_RING_BUFFER(gst_object_ref(GST_AUDIO_BASE_SRC(m_source)->ringbuffer));
+    GST_OBJECT_UNLOCK(m_source);
+    if (!ring)
+        return;
+    gst_audio_ring_buffer_clear_all(ring);
+    gst_object_unref(ring);
 }
 
 void RtcMicrophoneInput::watchForReturn()

@@ -12,6 +12,7 @@ typedef struct _GstElement GstElement;
 typedef struct _GstObject GstObject;
 
 class RtcMicrophoneReturn;
+class RtcPulseStreamMover;
 
 // Where the sound of our feed starts, inside the feed's pipeline: the
 // chosen microphone opened through its device's own element, the
@@ -34,6 +35,9 @@ public:
     static const int kCheckMs = 100;
     // A failed microphone is tried again from the side this often.
     static const int kRetryMs = 500;
+    // A move back the sound server has not answered within this is taken
+    // as refused.
+    static const int kMoveBackMs = 500;
 
     // target: the element the source links to (it takes raw sound).
     RtcMicrophoneInput(GstElement *pipeline, GstElement *target);
@@ -66,10 +70,18 @@ public:
     // A machine microphone is in use and has delivered nothing for kStallMs.
     bool stalled() const;
     // The sound server moved the open microphone's stream to another
-    // source than the chosen one (why says which): it must be replaced.
-    // Its sound is held silent from the server's notice until this has
-    // looked.
+    // source than the chosen one (why says which): it must be moved back
+    // or replaced. Its sound is held silent from the server's notice until
+    // this has seen it record the chosen source again.
     bool moved(QString *why);
+    // Asks the sound server to move the moved stream back to the chosen
+    // source, which the server keeps as the stream's own from then on;
+    // moved() waits for the answer. False where it cannot be asked (not
+    // the server's stream) or the server refused it for this move: replace
+    // the microphone then.
+    bool moveBack();
+    // The server refused the move back asked for this move.
+    bool moveBackRefused() const { return m_delivery.movingBack.load() == MoveRefused; }
     // Called on a streaming thread when the server's notice comes, so the
     // owner can call moved() at once on its own thread. Set before open().
     void setNotice(const std::function<void()> &notice) { m_delivery.notice = notice; }
@@ -92,6 +104,8 @@ public:
 private:
     bool link(GstElement *source, QString *why);
     void dropSource();
+    // Silences what the source has recorded and not yet handed on.
+    void dropRecorded();
 
     GstElement *m_pipeline;
     GstElement *m_target;
@@ -103,6 +117,7 @@ private:
     // What the source's device property names: the source it must record
     // from (empty: nothing to compare, the element does not say).
     QByteArray m_chosenSource;
+    enum MoveBack { NotAsked, MoveAsked, MoveDone, MoveRefused };
     // Read and written on the source's streaming thread.
     struct Delivery
     {
@@ -110,10 +125,17 @@ private:
         // The server said the stream changed: its sound is silenced until
         // moved() has looked.
         std::atomic<bool> held { false };
+        // Where the move back of the stream linked now (generation) stands.
+        std::atomic<int> movingBack { NotAsked };
+        std::atomic<int> generation { 0 };
         std::function<void()> notice;
     };
     Delivery m_delivery;
     std::unique_ptr<RtcMicrophoneReturn> m_return;
+    qint64 m_moveBackAskedUs = 0;
+    // Made at the first move back; its answers reach m_delivery, so it
+    // goes before it.
+    std::unique_ptr<RtcPulseStreamMover> m_mover;
 };
 
 #endif // RTCMICROPHONEINPUT_H

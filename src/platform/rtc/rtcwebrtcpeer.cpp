@@ -905,12 +905,19 @@ void RtcWebrtcPeer::checkMicrophone()
     QString why;
     if (m_input->moved(&why)) {
         // The sound server moves a recording also when its default source
-        // moves, the chosen one still there: opened anew, it records that
-        // one again (one that went fails to open, and is told). Not over
-        // and over: moved again soon after, it has failed.
+        // moves away from it, the chosen one still there: moved back, the
+        // stream records that one again and stays there when the default
+        // moves later. Where the server refuses, the microphone is opened
+        // anew (one that went fails to open, and is told). Not over and
+        // over: moved again soon after, it has failed.
+        const bool refused = m_input->moveBackRefused();
         const qint64 now = RtcMicrophoneInput::currentMicroseconds();
-        if (m_reopenedAfterMoveUs < 0 || now - m_reopenedAfterMoveUs >= qint64(RtcMicrophoneInput::kStallMs) * 1000) {
+        if (refused || m_reopenedAfterMoveUs < 0 || now - m_reopenedAfterMoveUs >= qint64(RtcMicrophoneInput::kStallMs) * 1000) {
             m_reopenedAfterMoveUs = now;
+            if (!refused && m_input->moveBack()) {
+                m_log->write(QStringLiteral("media: %1; moved back").arg(why));
+                return;
+            }
             const QByteArray microphone = m_input->deviceId();
             QString failure;
             if (m_input->open(microphone, m_toneHz, &failure)) {

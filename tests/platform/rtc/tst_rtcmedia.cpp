@@ -719,6 +719,13 @@ void TestRtcMedia::soundFollowsAMovedDefault()
                                        : "the system's default device of kind 0 moved to or from pulsesink:" + PulseAudioServer::nullSinkName().toUtf8();
     QTRY_VERIFY2_WITH_TIMEOUT(userLog().contains(seen), lesson.logs().constData(), 30000);
     qint64 switchedNs = -1;
+    if (microphone && chosen) {
+        // The user makes the chosen one the default again and then the
+        // other one, in quick steps: the chosen microphone is not moved by
+        // them.
+        for (const QString &source : { QStringLiteral("lessonry_mic_0"), QStringLiteral("lessonry_mic_1") })
+            QVERIFY(sound.pactl({ QStringLiteral("set-default-source"), source }));
+    }
     if (chosen) {
         // Three seconds of what came after it: the chosen one still.
         const int after = played.samples().size();
