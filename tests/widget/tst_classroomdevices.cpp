@@ -185,21 +185,26 @@ bool TestClassroomDevices::moveDefault(const Microphone &microphone, std::initia
     m_teacherSound.forget();
     if (!setDefault(microphone))
         return false;
-    const int pieceMs = 250;
+    // Taken whole and looked at in short pieces, so a gap is measured
+    // within a piece's length, however late this thread reads.
+    const int pieceMs = 50;
+    const int piece = PulseAudioServer::kRecordRate * pieceMs / 1000;
+    const QVector<qint16> sound = m_teacherSound.heard(4000);
     const auto present = [](const QVector<qint16> &sound, int hz, double share) {
         return ToneDetector::share(sound, PulseAudioServer::kRecordRate, hz) >= share;
     };
     int without = 0;
-    for (int piece = 0; piece < 16; ++piece) {
-        const QVector<qint16> sound = m_teacherSound.heard(pieceMs);
-        const bool heard = std::any_of(wanted.begin(), wanted.end(), [&](const Microphone &wantedOne) {
-            return present(sound, wantedOne.hz, PulseAudioServer::kTonePresent);
+    for (int at = 0; at + piece <= sound.size(); at += piece) {
+        const QVector<qint16> heard = sound.mid(at, piece);
+        const bool wantedHeard = std::any_of(wanted.begin(), wanted.end(), [&](const Microphone &wantedOne) {
+            return present(heard, wantedOne.hz, PulseAudioServer::kTonePresent);
         });
-        without = heard ? 0 : without + pieceMs;
+        without = wantedHeard ? 0 : without + pieceMs;
         after->longestWithoutMs = qMax(after->longestWithoutMs, without);
-        if (unwanted && after->unwantedAtMs < 0 && present(sound, unwanted->hz, PulseAudioServer::kToneAbsent))
-            after->unwantedAtMs = piece * pieceMs;
+        if (unwanted && after->unwantedAtMs < 0 && present(heard, unwanted->hz, PulseAudioServer::kToneAbsent))
+            after->unwantedAtMs = at / piece * pieceMs;
     }
+    qInfo("the default moved to %s: %d ms at the most without a tone wanted", microphone.source, after->longestWithoutMs);
     return true;
 }
 
@@ -283,6 +288,20 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
              QByteArray("pulsesrc:") + kThird.source);
     QCOMPARE(failed.count(), 0);
     QCOMPARE(list->currentIndex(), 2);
+
+    // Chosen while it is the default, a microphone stays when the default
+    // moves away from it (the sound server moves its recording along).
+    list->setCurrentIndex(1);
+    QVERIFY2(heard(kDefault), logs().constData());
+    AfterMove awayFromChosen;
+    QVERIFY(moveDefault(kFirst, { kDefault }, &kFirst, &awayFromChosen));
+    QVERIFY2(awayFromChosen.unwantedAtMs < 0, qPrintable(QStringLiteral("the default's tone %1 ms after it moved").arg(awayFromChosen.unwantedAtMs)));
+    QVERIFY2(awayFromChosen.longestWithoutMs < 1000,
+             qPrintable(QStringLiteral("%1 ms without the chosen microphone").arg(awayFromChosen.longestWithoutMs) + QLatin1Char('\n') + QString::fromUtf8(logs())));
+    QCOMPARE(engineDevice(VideoSDK::instance()->getRtcEngine(), agora::rtc::AUDIO_RECORDING_DEVICE),
+             QByteArray("pulsesrc:") + kDefault.source);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(list->currentIndex(), 1);
     window->hide();
 
     m_room->close();
