@@ -201,7 +201,12 @@ bool TestClassroomDevices::moveDefault(const Microphone &microphone, std::initia
         });
         without = wantedHeard ? 0 : without + pieceMs;
         after->longestWithoutMs = qMax(after->longestWithoutMs, without);
-        if (unwanted && after->unwantedAtMs < 0 && present(heard, unwanted->hz, PulseAudioServer::kToneAbsent))
+    }
+    // The tone not wanted, even faint, in longer pieces: a short one that
+    // a lost packet breaks up holds a little of every tone.
+    const int longPiece = piece * 5;
+    for (int at = 0; unwanted && after->unwantedAtMs < 0 && at + longPiece <= sound.size(); at += longPiece) {
+        if (present(sound.mid(at, longPiece), unwanted->hz, PulseAudioServer::kToneAbsent))
             after->unwantedAtMs = at / piece * pieceMs;
     }
     qInfo("the default moved to %s: %d ms at the most without a tone wanted", microphone.source, after->longestWithoutMs);
