@@ -19,10 +19,11 @@ class RtcPulseStreamMover;
 // synthetic tone where that is the chosen microphone, silence where there
 // is none. A microphone that cannot be opened, posts an error, stops
 // delivering or is moved by the sound server to another of its sources
-// (PulseAudio moves a stream whose source goes to its fallback source,
-// often a speaker's monitor) is replaced by silence in place: the feed goes
-// on, and the class never hears a stand-in tone nor another source. A
-// failed microphone is watched from the side (watchForReturn) and taken
+// and can be neither moved back nor opened anew (PulseAudio moves a
+// stream whose source goes to its fallback source, often a speaker's
+// monitor) is replaced by silence in place: the feed goes on, and the
+// class never hears a stand-in tone nor another source. A failed
+// microphone is watched from the side (watchForReturn) and taken
 // back once it delivers again. Used on the feed's own Qt thread; the
 // delivery count and the hold are read on streaming threads.
 class RtcMicrophoneInput
