@@ -6,6 +6,8 @@
 #include <QMutexLocker>
 
 #include <gst/app/gstappsink.h>
+#include <gst/audio/gstaudiobasesink.h>
+#include <gst/audio/gstaudiobasesrc.h>
 #include <gst/gst.h>
 
 #include <atomic>
@@ -193,6 +195,21 @@ QByteArray pullBytes(GstElement *appsink)
     }
     gst_sample_unref(sample);
     return bytes;
+}
+
+void clearSoundBuffer(GstElement *element)
+{
+    GstAudioRingBuffer *ring = nullptr;
+    GST_OBJECT_LOCK(element);
+    if (GST_IS_AUDIO_BASE_SINK(element) && GST_AUDIO_BASE_SINK(element)->ringbuffer)
+        ring = GST_AUDIO_RING_BUFFER(gst_object_ref(GST_AUDIO_BASE_SINK(element)->ringbuffer));
+    else if (GST_IS_AUDIO_BASE_SRC(element) && GST_AUDIO_BASE_SRC(element)->ringbuffer)
+        ring = GST_AUDIO_RING_BUFFER(gst_object_ref(GST_AUDIO_BASE_SRC(element)->ringbuffer));
+    GST_OBJECT_UNLOCK(element);
+    if (!ring)
+        return;
+    gst_audio_ring_buffer_clear_all(ring);
+    gst_object_unref(ring);
 }
 
 } // namespace RtcGstPipeline

@@ -57,4 +57,9 @@ QImage imageFromSample(GstSample *sample, int maxSide, Pixels pixels = Pixels::C
 // A copy of the bytes of the next sample of an appsink; empty for none.
 QByteArray pullBytes(GstElement *appsink);
 
+// Drops what a sound element (an audio sink or source) holds in its ring
+// buffer, the sound server's stream included: a write waiting for room
+// returns at once. Nothing for other elements.
+void clearSoundBuffer(GstElement *element);
+
 } // namespace RtcGstPipeline

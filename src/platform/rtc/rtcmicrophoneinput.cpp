@@ -2,10 +2,10 @@
 
 #include "rtcdevice.h"
 #include "rtcdevicelist.h"
+#include "rtcgstpipeline.h"
 #include "rtcpulsestreammover.h"
 
 #include <gst/audio/audio.h>
-#include <gst/audio/gstaudiobasesrc.h>
 #include <gst/gst.h>
 
 #include <chrono>
@@ -405,7 +405,7 @@ bool RtcMicrophoneInput::moved(QString *why)
         // Moved back: what the source holds was recorded before, partly
         // from the other source, and is dropped with the hold.
         if (m_delivery.movingBack.exchange(NotAsked) != NotAsked)
-            dropRecorded();
+            RtcGstPipeline::clearSoundBuffer(m_source);
         m_delivery.held = false;
         return false;
     }
@@ -441,21 +441,6 @@ bool RtcMicrophoneInput::moveBack()
             delivery->notice();
     });
     return true;
-}
-
-void RtcMicrophoneInput::dropRecorded()
-{
-    if (!GST_IS_AUDIO_BASE_SRC(m_source))
-        return;
-    GstAudioRingBuffer *ring = nullptr;
-    GST_OBJECT_LOCK(m_source);
-    if (GST_AUDIO_BASE_SRC(m_source)->ringbuffer)
-        ring = GST_AUDIO_RING_BUFFER(gst_object_ref(GST_AUDIO_BASE_SRC(m_source)->ringbuffer));
-    GST_OBJECT_UNLOCK(m_source);
-    if (!ring)
-        return;
-    gst_audio_ring_buffer_clear_all(ring);
-    gst_object_unref(ring);
 }
 
 void RtcMicrophoneInput::watchForReturn()

@@ -105,8 +105,6 @@ public:
 private:
     bool link(GstElement *source, QString *why);
     void dropSource();
-    // Silences what the source has recorded and not yet handed on.
-    void dropRecorded();
 
     GstElement *m_pipeline;
     GstElement *m_target;

@@ -21,7 +21,6 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
-#include <gst/audio/gstaudiobasesink.h>
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 #define GST_USE_UNSTABLE_API
@@ -127,23 +126,6 @@ void sendAsItComes(GstElement *webrtc)
     }), nullptr);
 }
 
-// What the sound server holds of the speaker's stream, dropped. A sink
-// writing into a full stream waits until the server takes more.
-void flushSpeaker(GstElement *speaker)
-{
-    if (!GST_IS_AUDIO_BASE_SINK(speaker))
-        return;
-    GstAudioRingBuffer *ring = nullptr;
-    GST_OBJECT_LOCK(speaker);
-    if (GST_AUDIO_BASE_SINK(speaker)->ringbuffer)
-        ring = GST_AUDIO_RING_BUFFER(gst_object_ref(GST_AUDIO_BASE_SINK(speaker)->ringbuffer));
-    GST_OBJECT_UNLOCK(speaker);
-    if (!ring)
-        return;
-    gst_audio_ring_buffer_clear_all(ring);
-    gst_object_unref(ring);
-}
-
 // Moving a stream to another sink, the sound server drops as much of it as
 // that sink had buffered ahead (seconds on an idle sink), and what the
 // speaker writes next lands behind what is played: silence until it has
@@ -172,7 +154,7 @@ void reopenSpeaker(GstElement *speaker)
         // Emptied, the stream takes the buffer at once, and the speaker is
         // opened anew right after it.
         if (waiting)
-            flushSpeaker(speaker);
+            RtcGstPipeline::clearSoundBuffer(speaker);
         gst_object_unref(feeding);
     }
     if (input)
