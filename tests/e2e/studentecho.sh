@@ -3,7 +3,10 @@
 # only microphone is its speaker's monitor (a private PulseAudio), so
 # everything it plays comes straight back into what it sends; a teacher
 # from outside (helper_rtcpeer as the class's teacher, in the class's media
-# room) sends a tone and hears the student on a sink of its own. While
+# room) speaks a tone in syllables into a microphone of its own and hears
+# the student on a sink of its own. A sound that comes and goes, not one
+# steady tone: a canceller told the played sound off by tens of ms still
+# takes a steady tone's echo out (it repeats every few ms), not this. While
 # busy loops keep every core of the machine busy, the tone must come back
 # to the teacher 20 dB or more below what the student plays within 10 s of
 # being played, and stay there; once it has stayed there for a while the
@@ -21,11 +24,8 @@
 # not at all); ECHO_FALTER_MS, how long the student's client is stopped
 # each time after that, one stop every 3 s, the lengths comma separated
 # and taken in turn (default 100,200,300,400; 0 not at all);
-# ECHO_SYLLABLES=1, the teacher speaks the tone in syllables of random
-# length, phase and level into a microphone of its own instead of sending
-# the steady tone, so what the student plays is not one periodic sound (a
-# canceller told the played sound a little off still takes a steady
-# tone's echo out, not this);
+# ECHO_SYLLABLES=0, the teacher sends its synthetic steady tone instead
+# (default 1: syllables of random length, phase and level);
 # ECHO_CLIENT_ENV, more NAME=value words for the client's environment
 # (GST_DEBUG and GST_DEBUG_FILE, say). A failed run keeps the student's
 # logs and the measurement in ./studentecho-failed.
@@ -51,7 +51,8 @@ teacher_ear=lessonry_teacher_ear
 microphone=lessonry_echo_mic
 voice=lessonry_teacher_voice
 voice_microphone=lessonry_teacher_mic
-syllables=${ECHO_SYLLABLES:-}
+syllables=${ECHO_SYLLABLES:-1}
+[[ "$syllables" == 1 ]] || syllables=""
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/lessonry-echo.XXXXXX")
 profile=$out/student/profile
