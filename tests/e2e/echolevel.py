@@ -17,12 +17,14 @@ the echo has stayed down for SETTLED seconds (each window DOWN dB below
 what was played in it), as a busy machine stops it now and then: its
 speaker and microphone both fall silent and start again late. The echo
 must then be DOWN dB below the played tone again within RECOVER seconds
-after the stop and stay there. Given also the SENDER's PID and FALTER
-milliseconds, the far talker is then stopped that long every 3 s, so the
-client's playback falters and starts again; the echo must stay down
-throughout.
+after the stop and stay there. Given also FALTERS (milliseconds, comma
+separated), the client is then stopped for each of them in turn, one
+every 3 s, over and over: its own playback falters (the sound server's
+buffer runs dry and the sink starts again where it finds itself), as on
+a machine too busy to feed it, and after each stop the echo must again
+be down within RECOVER seconds and stay there.
 
-    echolevel.py SERVER PLAYED_SINK HEARD_SINK HZ SECONDS GOAL DOWN [PID STALL [SENDER FALTER]]
+    echolevel.py SERVER PLAYED_SINK HEARD_SINK HZ SECONDS GOAL DOWN [PID STALL [FALTERS]]
         exits 0 when it passed, 1 (with every window printed) when not,
         2 when a sink cannot be recorded or the tone was not played.
 """
@@ -44,6 +46,8 @@ PLAYED_DB = -40.0
 SILENT_DB = -120.0
 SETTLED = 4.0
 RECOVER = 1.0
+# Between the starts of two falters.
+FALTER_EVERY = 3.0
 
 
 def level_db(samples, hz):
@@ -65,20 +69,32 @@ def recorder(server, sink):
         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
 
+def stop(pid, ms, window):
+    """Stops the process ms milliseconds; the windows excused for it, from
+    the one it falls in until RECOVER seconds after it."""
+    os.kill(pid, signal.SIGSTOP)
+    # The stop itself lasts this long: a fault made, not a wait for
+    # something to happen.
+    time.sleep(ms / 1000)
+    os.kill(pid, signal.SIGCONT)
+    return range(window, window + math.ceil((ms / 1000 + RECOVER) / WINDOW_SECONDS))
+
+
 def main():
-    if len(sys.argv) not in (8, 10, 12):
+    if len(sys.argv) not in (8, 10, 11):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     server, played_sink, heard_sink = sys.argv[1:4]
     hz, seconds, goal, down = (float(v) for v in sys.argv[4:8])
     pid, stall_ms = (int(v) for v in sys.argv[8:10]) if len(sys.argv) >= 10 else (0, 0)
-    sender, falter_ms = (int(v) for v in sys.argv[10:12]) if len(sys.argv) >= 12 else (0, 0)
-    next_falter = None
+    falters = [int(v) for v in sys.argv[10].split(',') if int(v) > 0] if len(sys.argv) >= 11 else []
     recorders = [recorder(server, played_sink), recorder(server, heard_sink)]
     played, heard = [], []
-    # The windows excused for the stop: from the first one it falls in
-    # until RECOVER seconds after it.
-    excused = None
+    # Each stop made: its length and the windows excused for it.
+    stops = []
+    falters_made = 0
+    # Without the one stop, the falters start once the echo settled.
+    next_falter = None
     settled = int(SETTLED / WINDOW_SECONDS)
     try:
         while len(played) * WINDOW_SECONDS < seconds:
@@ -87,24 +103,20 @@ def main():
                 break
             played.append(level_db(struct.unpack('<%dh' % WINDOW, windows[0]), hz))
             heard.append(level_db(struct.unpack('<%dh' % WINDOW, windows[1]), hz))
-            if (stall_ms > 0 and excused is None and len(heard) >= settled
+            if (pid and next_falter is None and len(heard) >= settled
                     and all(h <= p - down for p, h in zip(played[-settled:], heard[-settled:]))):
-                os.kill(pid, signal.SIGSTOP)
-                # The stop itself lasts this long: a fault made, not a wait
-                # for something to happen.
-                time.sleep(stall_ms / 1000)
-                os.kill(pid, signal.SIGCONT)
-                first = len(heard)
-                excused = range(first, first + math.ceil((stall_ms / 1000 + RECOVER) / WINDOW_SECONDS))
-                print('echolevel: the client stopped for %d ms after %.1f s' % (stall_ms, first * WINDOW_SECONDS))
-                next_falter = excused.stop + 2
-            elif falter_ms > 0 and next_falter is not None and len(heard) >= next_falter:
-                os.kill(sender, signal.SIGSTOP)
-                # As long as the sender's sound is to stop: a fault made.
-                time.sleep(falter_ms / 1000)
-                os.kill(sender, signal.SIGCONT)
-                print('echolevel: the sender stopped for %d ms after %.1f s' % (falter_ms, len(heard) * WINDOW_SECONDS))
-                next_falter = len(heard) + int(3 / WINDOW_SECONDS)
+                next_falter = len(heard)
+                if stall_ms > 0:
+                    stops.append((stall_ms, stop(pid, stall_ms, len(heard))))
+                    print('echolevel: the client stopped for %d ms after %.1f s'
+                          % (stall_ms, len(heard) * WINDOW_SECONDS))
+                    next_falter = stops[-1][1].stop + 2
+            elif falters and next_falter is not None and len(heard) >= next_falter:
+                ms = falters[falters_made % len(falters)]
+                falters_made += 1
+                stops.append((ms, stop(pid, ms, len(heard))))
+                print('echolevel: the client stopped for %d ms after %.1f s' % (ms, len(heard) * WINDOW_SECONDS))
+                next_falter = len(heard) + int(FALTER_EVERY / WINDOW_SECONDS)
     finally:
         for r in recorders:
             r.terminate()
@@ -114,9 +126,10 @@ def main():
         return 2
     reference = statistics.quantiles(played, n=4)[2]
     bound = reference - down
+    excused = set(i for _, windows in stops for i in windows)
     for i, (p, h) in enumerate(zip(played, heard)):
         print('echolevel: %5.1f s  played %6.1f dB  echo %6.1f dB  (%5.1f down)%s'
-              % ((i + 1) * WINDOW_SECONDS, p, h, p - h, '  (the stop)' if excused and i in excused else ''))
+              % ((i + 1) * WINDOW_SECONDS, p, h, p - h, '  (a stop)' if i in excused else ''))
     if reference < PLAYED_DB:
         print('echolevel: the %g Hz tone is not played (%.1f dB of full scale)' % (hz, reference), file=sys.stderr)
         return 2
@@ -129,13 +142,21 @@ def main():
         print('echolevel: FAILED: the echo never stayed %g dB below the played tone (%.1f dB) for %g s'
               % (down, reference, IN_A_ROW * WINDOW_SECONDS), file=sys.stderr)
         return 1
-    if stall_ms > 0 and excused is None:
+    if (stall_ms > 0 or falters) and not stops:
         print('echolevel: FAILED: the echo never stayed %g dB down for %g s, the client was not stopped'
               % (down, SETTLED), file=sys.stderr)
         return 1
     after = (reached + IN_A_ROW) * WINDOW_SECONDS
-    judged = [h for i, h in enumerate(heard) if i >= reached and not (excused and i in excused)]
+    judged = [h for i, h in enumerate(heard) if i >= reached and i not in excused]
     worst = max(judged)
+    # After each stop, until the next: the echo the canceller let through
+    # once it had had RECOVER seconds to follow what was played.
+    for n, (ms, windows) in enumerate(stops):
+        until = stops[n + 1][1].start if n + 1 < len(stops) else len(heard)
+        since = heard[windows.stop:until]
+        if since:
+            print('echolevel: after the %d ms stop at %.1f s the echo at most %.1f dB (%.1f down)'
+                  % (ms, windows.start * WINDOW_SECONDS, max(since), reference - max(since)))
     print('echolevel: played %.1f dB; %g dB down after %.1f s; from then on the echo at most %.1f dB (%.1f down), '
           'median %.1f dB (%.1f down)' % (reference, down, after, worst, reference - worst,
                                           statistics.median(judged), reference - statistics.median(judged)))

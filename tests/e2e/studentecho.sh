@@ -3,21 +3,29 @@
 # only microphone is its speaker's monitor (a private PulseAudio), so
 # everything it plays comes straight back into what it sends; a teacher
 # from outside (helper_rtcpeer as the class's teacher, in the class's media
-# room) sends a tone and hears the student on a sink of its own. While
+# room) speaks a tone in syllables into a microphone of its own and hears
+# the student on a sink of its own. A sound that comes and goes, not one
+# steady tone: a canceller told the played sound off by tens of ms still
+# takes a steady tone's echo out (it repeats every few ms), not this. While
 # busy loops keep every core of the machine busy, the tone must come back
 # to the teacher 20 dB or more below what the student plays within 10 s of
 # being played, and stay there; once it has stayed there for a while the
 # student's client is stopped for half a second, as a busy machine stops
 # a process now and then, and the echo must be as far down again within a
-# second after the stop and stay there; a voice in the student's room (a
-# tone the client does not play) must still reach the teacher.
+# second after the stop and stay there. Then the client is stopped again
+# and again for 100 to 400 ms, so its own playback falters as on a machine
+# too busy to feed its speaker, and the echo must be down within a second
+# after each. A voice in the student's room (a tone the client does not
+# play) must still reach the teacher.
 #   studentecho.sh <bin folder>
 # Environment: ECHO_LOAD, the busy loops (default: one per core);
 # ECHO_SECONDS, how long the echo is measured (default 30);
 # ECHO_STALL_MS, how long the student's client is stopped (default 500; 0
-# not at all); ECHO_FALTER_MS, how long the teacher's helper is stopped
-# every 3 s after that, so the student's playback falters and starts
-# again (default 300; 0 not at all);
+# not at all); ECHO_FALTER_MS, how long the student's client is stopped
+# each time after that, one stop every 3 s, the lengths comma separated
+# and taken in turn (default 100,200,300,400; 0 not at all);
+# ECHO_SYLLABLES=0, the teacher sends its synthetic steady tone instead
+# (default 1: syllables of random length, phase and level);
 # ECHO_CLIENT_ENV, more NAME=value words for the client's environment
 # (GST_DEBUG and GST_DEBUG_FILE, say). A failed run keeps the student's
 # logs and the measurement in ./studentecho-failed.
@@ -37,15 +45,20 @@ down_db=20
 measure_seconds=${ECHO_SECONDS:-30}
 loops=${ECHO_LOAD:-$(nproc)}
 stall_ms=${ECHO_STALL_MS:-500}
-falter_ms=${ECHO_FALTER_MS:-300}
+falter_ms=${ECHO_FALTER_MS:-100,200,300,400}
 ear=lessonry_student_ear
 teacher_ear=lessonry_teacher_ear
 microphone=lessonry_echo_mic
+voice=lessonry_teacher_voice
+voice_microphone=lessonry_teacher_mic
+syllables=${ECHO_SYLLABLES:-1}
+[[ "$syllables" == 1 ]] || syllables=""
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/lessonry-echo.XXXXXX")
 profile=$out/student/profile
 student_pid=""
 teacher_pid=""
+voice_pid=""
 load_pids=()
 
 # Ends the load, the teacher and the student (each must end by its own
@@ -53,9 +66,18 @@ load_pids=()
 finish() {
     local status=$? pid code
     stop_load || status=1
-    # Neither is left stopped by a measurement cut short.
-    [[ -z "$teacher_pid" ]] || kill -CONT "$teacher_pid" 2>/dev/null || true
+    # Not left stopped by a measurement cut short.
     [[ -z "$student_pid" ]] || kill -CONT "$student_pid" 2>/dev/null || true
+    if [[ -n "$voice_pid" ]]; then
+        kill "$voice_pid" 2>/dev/null || true
+        code=0
+        wait "$voice_pid" 2>/dev/null || code=$?
+        # Ended by our SIGTERM, or done with the file.
+        if ((code != 0 && code != 143)); then
+            echo "studentecho: FAILED: the teacher's syllables (paplay) ended with status $code" >&2
+            status=1
+        fi
+    fi
     if [[ -n "$teacher_pid" ]]; then
         echo quit >&"${teacher[1]}" 2>/dev/null || true
         code=0
@@ -96,12 +118,13 @@ finish() {
 }
 trap finish EXIT
 
-# One busy loop a core, each bounded in time (it ends by itself after
-# 300 s should this script be killed before it stops them).
+# One busy loop a core, each bounded in time (it ends by itself 300 s
+# after the measurement would, should this script be killed before it
+# stops them; a 300 s bound alone ended them in a long lesson's middle).
 start_load() {
     local i
     for ((i = 0; i < loops; i++)); do
-        timeout 300 sh -c 'while :; do :; done' &
+        timeout $((measure_seconds + 300)) sh -c 'while :; do :; done' &
         load_pids+=($!)
     done
     xd_note "load: $loops busy loops on $(nproc) cores"
@@ -153,7 +176,16 @@ service_write_servers_ini "$servers" "$SERVICE_PORT" "$BROKER_PORT" "$JANUS_PORT
 
 # The student's speaker, its monitor remapped as the only machine
 # microphone, and the teacher's ear, all on one private server.
-sound_start "$out" "$ear" "$teacher_ear" || xd_fail "no sound server"
+sinks=("$ear" "$teacher_ear")
+[[ -z "$syllables" ]] || sinks+=("$voice")
+sound_start "$out" "${sinks[@]}" || xd_fail "no sound server"
+if [[ -n "$syllables" ]]; then
+    python3 "$here/syllables.py" "$out/syllables.wav" "$((measure_seconds + 120))" "$tone" ||
+        xd_fail "the syllables cannot be written"
+    pactl --server "$SOUND_SERVER" load-module module-remap-source master="$voice.monitor" \
+        source_name="$voice_microphone" source_properties=device.description=Voice >/dev/null ||
+        xd_fail "the teacher's microphone cannot be made"
+fi
 pactl --server "$SOUND_SERVER" load-module module-remap-source master="$ear.monitor" source_name="$microphone" \
     source_properties=device.description=Echo >/dev/null || xd_fail "the echo microphone cannot be made"
 pactl --server "$SOUND_SERVER" set-default-sink "$ear"
@@ -184,10 +216,12 @@ start_load
 # The class's teacher, from outside, with the room's pin as the lesson
 # service makes it.
 pin=$(printf '%s\npin\n%s' "$JANUS_ADMIN_KEY" "$channel" | sha256sum | cut -c1-32)
+teacher_sound=(--tone "$tone")
+[[ -z "$syllables" ]] || teacher_sound=(--tone 0 --microphone "$voice_microphone")
 coproc teacher {
     PULSE_SERVER="$SOUND_SERVER" exec "$bin/helper_rtcpeer" --port "$BROKER_PORT" --uid 30001 \
         --app-id 3b7e0c5d9a2f48e6b1c4d7f0a5e9c2b8 --janus "http://127.0.0.1:$JANUS_PORT/janus" \
-        --tone "$tone" --speaker "$teacher_ear" >"$out/teacher.txt" 2>&1
+        "${teacher_sound[@]}" --speaker "$teacher_ear" >"$out/teacher.txt" 2>&1
 }
 teacher_pid=$teacher_PID
 teacher_says ready 30 || xd_fail "the teacher's helper did not start"
@@ -196,6 +230,12 @@ echo "process-tone 0" >&"${teacher[1]}"
 teacher_says process-tone-result 10 || xd_fail "the teacher's helper did not take its tone as it is"
 echo "joinkey $pin $channel" >&"${teacher[1]}"
 teacher_says joined 60 || xd_fail "the teacher did not join $channel"
+if [[ -n "$syllables" ]]; then
+    echo "microphone $voice_microphone" >&"${teacher[1]}"
+    teacher_says "microphone-result 0" 10 || xd_fail "the teacher's helper did not take its microphone"
+    paplay --server "$SOUND_SERVER" --device "$voice" "$out/syllables.wav" &
+    voice_pid=$!
+fi
 # The echo path is up once the student plays the teacher's tone.
 sound_hears "$ear" "$tone" 60 || xd_fail "the student does not play the teacher's $tone Hz"
 # A busy machine stops a process now and then for a while: the student's
@@ -203,13 +243,14 @@ sound_hears "$ear" "$tone" 60 || xd_fail "the student does not play the teacher'
 # the clock and then hands on at once what the sound server kept for it
 # (its stamps then run ahead of its sound). The stop brings both about in
 # every lesson; echolevel.py stops the client once the echo is held down.
-# Then the teacher's helper is stopped now and then: the student's
-# playback falters and starts again, and the canceller must follow what
-# the speaker really played.
+# Then it stops the client again and again for shorter whiles: each time
+# the sound server's buffer runs dry, the speaker falls silent and its
+# sink starts again where it finds itself, and the canceller must follow
+# what the speaker really played, not what it was handed.
 xd_note "the student plays the teacher's tone; the echo is measured for $measure_seconds s"
 measured=0
 python3 "$here/echolevel.py" "$SOUND_SERVER" "$ear" "$teacher_ear" "$tone" "$measure_seconds" "$goal_seconds" \
-    "$down_db" "$student_pid" "$stall_ms" "$teacher_pid" "$falter_ms" >"$out/measured.txt" || measured=$?
+    "$down_db" "$student_pid" "$stall_ms" "$falter_ms" >"$out/measured.txt" || measured=$?
 cat "$out/measured.txt"
 stop_load || measured=1
 overruns=$(grep -c "Can't record audio fast enough" "$(engine_log)" || true)

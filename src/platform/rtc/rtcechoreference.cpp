@@ -137,7 +137,8 @@ GstPadProbeReturn microphoneStarts(GstPad *, GstPadProbeInfo *info, gpointer dat
 RtcEchoReference::RtcEchoReference(RtcEngineLog *log)
     : m_log(log)
     , m_mix(kRate * kAheadMs / 1000)
-    , m_recorded(kRate * kRecordedAheadMs / 1000, kRecordedWindowPieces)
+    , m_recorded(kRate * kRecordedAheadMs / 1000, kRecordedWindowPieces, kRate * kRecordedBehindMs / 1000,
+                 kRecordedSteadyPieces)
 {
     if (!RtcGstPipeline::start())
         return;
@@ -370,6 +371,26 @@ void RtcRecordedPlace::reset()
     m_shift = 0;
     m_piece = 0;
     m_ahead.clear();
+    m_recent.clear();
+}
+
+bool RtcRecordedPlace::behind(qint64 *forward) const
+{
+    if (m_steady == 0 || m_recent.size() < m_steady)
+        return false;
+    // What a stop kept back comes at once, far behind its stamps but
+    // rightly so.
+    const qint64 stamped = m_recent.back().end - m_recent.front().position;
+    const qint64 came = m_recent.back().arrived - m_recent.front().arrived;
+    if (2 * came < stamped)
+        return false;
+    qint64 least = m_recent.front().end - m_recent.front().arrived;
+    for (const Came &piece : m_recent)
+        least = std::max(least, piece.end - piece.arrived);
+    if (least - m_shift >= -m_behind)
+        return false;
+    *forward = least;
+    return true;
 }
 
 qint64 RtcRecordedPlace::place(qint64 position, int count, qint64 arrived)
@@ -382,9 +403,17 @@ qint64 RtcRecordedPlace::place(qint64 position, int count, qint64 arrived)
     while (m_ahead.front().first + qint64(m_window) <= m_piece)
         m_ahead.pop_front();
     ++m_piece;
-    const qint64 needed = std::max<qint64>(0, ahead - m_allowance);
+    m_recent.push_back(Came { position, position + count, arrived });
+    if (m_recent.size() > m_steady)
+        m_recent.pop_front();
+    // Stamps ahead of the sound are placed back; a correction forward
+    // goes as soon as they are no longer behind.
+    const qint64 needed = ahead - m_allowance;
+    qint64 forward = 0;
     if (needed > m_shift) {
-        m_shift = needed;
+        m_shift = std::max<qint64>(0, needed);
+    } else if (behind(&forward)) {
+        m_shift = forward;
     } else if (m_piece >= qint64(m_window)) {
         // Eased only by more than the allowance: the pieces' way to us
         // varies by less than that on a machine that is not stalled.

@@ -126,13 +126,23 @@ private:
 // lesson of ten minutes. Those pieces are placed back by as much, and
 // stay one after the other; once the pieces
 // of a whole window reach us later than that (the stamps came back), the
-// correction is eased by as much.
+// correction is eased by as much. The stamps can also fall behind the
+// sound: after a stop of a few hundred ms PulseAudio's source stamped its
+// pieces 100 ms and more before they were recorded, for seconds, and the
+// echo then came before what the mix was told was played, where no
+// canceller takes it out. A source that hands on what it kept back after
+// a stop comes in a burst; pieces that come at the pace they are stamped,
+// every one of a stretch (steadyPieces) further behind its stamp than
+// behindSamples, were recorded later than stamped: they are placed
+// forward, so the least behind of them ends as it came.
 class RtcRecordedPlace
 {
 public:
-    RtcRecordedPlace(int allowanceSamples, int windowPieces)
+    RtcRecordedPlace(int allowanceSamples, int windowPieces, int behindSamples = 0, int steadyPieces = 0)
         : m_allowance(allowanceSamples)
         , m_window(size_t(std::max(1, windowPieces)))
+        , m_behind(behindSamples)
+        , m_steady(size_t(std::max(0, steadyPieces)))
     {
     }
 
@@ -143,13 +153,27 @@ public:
     void reset();
 
 private:
+    struct Came
+    {
+        qint64 position;
+        qint64 end;
+        qint64 arrived;
+    };
+    // Whether the last steadyPieces all came at their stamps' pace and
+    // further behind them than allowed; forward by how much if so.
+    bool behind(qint64 *forward) const;
+
     qint64 m_allowance;
     size_t m_window;
+    qint64 m_behind;
+    size_t m_steady;
+    // Back by this much (forward where negative).
     qint64 m_shift = 0;
     qint64 m_piece = 0;
     // How far the pieces of the window ended after they reached us, as
     // stamped; the most first (pieces numbered in order).
     std::deque<std::pair<qint64, qint64>> m_ahead;
+    std::deque<Came> m_recent; // the last steadyPieces, as stamped
 };
 
 // What our speaker plays, for the echo canceller of our microphone: one
@@ -190,6 +214,13 @@ public:
     static const int kRecordedAheadMs = 30;
     // Pieces over which stamps that came back are told.
     static const int kRecordedWindowPieces = 300;
+    // Pieces of a stretch that, each further behind its stamp than
+    // kRecordedBehindMs and come at the stamps' pace, tell stamps that
+    // fell behind the sound: half a second. A piece normally reaches the
+    // canceller 10 to 15 ms before the end of its stamp, a stretch of a
+    // loaded machine's pieces no more than a few ms after it.
+    static const int kRecordedSteadyPieces = 50;
+    static const int kRecordedBehindMs = 10;
     // A tapped speaker's alignment threshold (its "alignment-threshold",
     // with no "discont-wait"): a piece timed further than this from the
     // end of the one before plays at its time, a nearer one right after.

@@ -27,6 +27,8 @@ private slots:
     void mixFollowsWhereTheSpeakerReallyPlays();
     void microphoneNeverAheadOfItsSound_data();
     void microphoneNeverAheadOfItsSound();
+    void microphoneNeverBehindItsSound_data();
+    void microphoneNeverBehindItsSound();
     void microphonePieceLastsAsItsFormatSays_data();
     void microphonePieceLastsAsItsFormatSays();
     void anotherMicrophoneIsNotPlacedBackAsTheLastOne();
@@ -208,6 +210,22 @@ void TestRtcEchoCancellers::mixFollowsWhereTheSpeakerReallyPlays()
     QCOMPARE(shown(last), shown(runs(lastTake)));
 }
 
+namespace {
+
+// Where place puts each of pieces ("<stamp>:<count>:<arrived>" apart by
+// spaces), apart by spaces.
+QString placeAll(RtcRecordedPlace &place, const QString &pieces)
+{
+    QStringList positions;
+    for (const QString &piece : pieces.split(QLatin1Char(' '))) {
+        const QStringList numbers = piece.split(QLatin1Char(':'));
+        positions << QString::number(place.place(numbers.at(0).toLongLong(), numbers.at(1).toInt(), numbers.at(2).toLongLong()));
+    }
+    return positions.join(QLatin1Char(' '));
+}
+
+} // namespace
+
 // A busy machine's microphone source that fell behind jumps its stamps to
 // the clock and then hands on what it kept back, stamped after that: its
 // stamps run ahead of its sound from then on. Placed at those stamps, the
@@ -235,12 +253,39 @@ void TestRtcEchoCancellers::microphoneNeverAheadOfItsSound()
     QFETCH(QString, pieces);
     QFETCH(QString, placed);
     RtcRecordedPlace place(5, 4);
-    QStringList positions;
-    for (const QString &piece : pieces.split(QLatin1Char(' '))) {
-        const QStringList numbers = piece.split(QLatin1Char(':'));
-        positions << QString::number(place.place(numbers.at(0).toLongLong(), numbers.at(1).toInt(), numbers.at(2).toLongLong()));
-    }
-    QCOMPARE(positions.join(QLatin1Char(' ')), placed);
+    QCOMPARE(placeAll(place, pieces), placed);
+}
+
+// After a stop of a few hundred ms PulseAudio's source stamped its pieces
+// 100 ms and more before they were recorded, for seconds: placed at those
+// stamps, the echo came before what the mix said was played, and no
+// canceller takes that out (the echo came back nearly whole after every
+// such stop). What a stop kept back, coming at once, is rightly behind
+// its stamps and stays where it was recorded.
+void TestRtcEchoCancellers::microphoneNeverBehindItsSound_data()
+{
+    QTest::addColumn<QString>("pieces"); // "<stamp>:<count>:<arrived>" apart by spaces
+    QTest::addColumn<QString>("placed");
+    QTest::newRow("pieces a little behind their stamps stay")
+        << "100:10:105 110:10:122 120:10:132 130:10:142 140:10:152" << "100 110 120 130 140";
+    QTest::newRow("a stretch coming at its stamps' pace further behind is placed to end as its least behind came")
+        << "100:10:105 110:10:135 120:10:145 130:10:155 140:10:165" << "100 110 120 145 155";
+    QTest::newRow("one piece less far behind in the stretch holds the stretch")
+        << "100:10:105 110:10:135 120:10:132 130:10:155 140:10:165" << "100 110 120 130 140";
+    QTest::newRow("what a stop kept back comes at once and stays where it was recorded")
+        << "100:10:105 110:10:150 120:10:150 130:10:150 140:10:155" << "100 110 120 130 140";
+    QTest::newRow("stamps that come back drop the correction at once")
+        << "100:10:105 110:10:135 120:10:145 130:10:155 140:10:165 150:10:160" << "100 110 120 145 155 150";
+    QTest::newRow("stamps placed back, then behind, are placed forward once a stretch says so")
+        << "100:10:90 110:10:130 120:10:140 130:10:150 140:10:160" << "85 95 105 140 150";
+}
+
+void TestRtcEchoCancellers::microphoneNeverBehindItsSound()
+{
+    QFETCH(QString, pieces);
+    QFETCH(QString, placed);
+    RtcRecordedPlace place(5, 40, 3, 3);
+    QCOMPARE(placeAll(place, pieces), placed);
 }
 
 // The mix is handed on up to where each piece of the microphone ends: a
