@@ -424,11 +424,18 @@ void DeviceDetectingWidget::startRecordingTest(bool start)
         m_pDeviceDetecting->recordingDeviceTest(start, kVolumeIntervalMs);
 }
 
-void DeviceDetectingWidget::slot_recordingDeviceFailed(QString why)
+void DeviceDetectingWidget::slot_recordingDeviceFailed(const QString &microphoneId, const QString &why)
 {
-    qWarning() << "slot_recordingDeviceFailed:" << why;
+    qWarning() << "slot_recordingDeviceFailed:" << microphoneId << why;
     if (m_currentDeviceType != AGORA_DEVICE_MICROPHONE)
         return;
+    // A failure of the microphone switched away from, told after the
+    // switch, says nothing of the one now tested. One the engine could not
+    // name (none listed to it) may be the tested one's: it counts.
+    if (!microphoneId.isEmpty() && microphoneId != m_testedMicrophoneId) {
+        qInfo() << "slot_recordingDeviceFailed: of a microphone not under test:" << microphoneId;
+        return;
+    }
     m_microphoneFailed = true;
     ui->progressBarSpeaker->setValue(0);
     showPromptMessage(Translatelanguage::instance()->getText(QStringLiteral("microphonefailed"), Translatelanguage::LanguageDefault),

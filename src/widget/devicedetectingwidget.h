@@ -61,7 +61,7 @@ public slots:
     void slot_AiBoxSpeakerCurrentIndexChanged(int index);
     void slot_AiBoxVideoCurrentIndexChanged(int index);
     void slot_microphoneLevel(const QString &microphoneId, uint volume);
-    void slot_recordingDeviceFailed(QString why);
+    void slot_recordingDeviceFailed(const QString &microphoneId, const QString &why);
     void slot_videoDeviceFailed(const QString &cameraId, const QString &why);
     void slot_videoDeviceReady(const QString &cameraId);
     void slot_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);

@@ -1,4 +1,5 @@
 #include "actionlogreader.h"
+#include "enginecaughtup.h"
 #include "enginedevice.h"
 #include "ownedthreads.h"
 #include "pulseaudioserver.h"
@@ -67,6 +68,9 @@ private slots:
     void cameraGivingPicturesBeforeItsStepPasses();
     void cameraThatGavePicturesBeforeItWasKnownPasses();
     void levelOfTheMicrophoneSwitchedAwayFromIsNotTheNewOnes();
+    void failureCountsOnlyForItsOwnMicrophone_data();
+    void failureCountsOnlyForItsOwnMicrophone();
+    void failureWithoutAMicrophoneCountsForTheTestedOne();
     void deviceThatDeliveredNothingIsNotPassed_data();
     void deviceThatDeliveredNothingIsNotPassed();
     void listShowsTheSystemDefaultWithoutChoosingIt_data();
@@ -86,6 +90,10 @@ private:
     // Waits on the microphone step until the meter shows a level (the
     // first waits for the capture to start, slow on a loaded machine).
     static bool microphoneGivesALevel(DeviceDetectingWidget &window);
+    // Lists microphones, puts inUse in use and walks a new window to the
+    // microphone step, where inUse is shown and gives a level. Null when
+    // it does not.
+    std::unique_ptr<DeviceDetectingWidget> microphoneStepGivingALevel(const QList<RtcDevice> &microphones, const RtcDevice &inUse);
     agora::rtc::IRtcEngine *m_engine = nullptr;
     ScopedTimeScale m_fast { 0.05 };
 };
@@ -144,6 +152,23 @@ bool TestDeviceDetectingWidget::microphoneGivesALevel(DeviceDetectingWidget &win
 {
     auto *meter = window.findChild<QProgressBar *>("progressBarSpeaker");
     return QTest::qWaitFor([meter] { return meter->value() > 0; }, 20000);
+}
+
+std::unique_ptr<DeviceDetectingWidget> TestDeviceDetectingWidget::microphoneStepGivingALevel(const QList<RtcDevice> &microphones,
+                                                                                            const RtcDevice &inUse)
+{
+    RtcDeviceList::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, microphones);
+    if (Singleton<AgoraDeviceDetecting>::instance()->setRecordingDevice(QString::fromUtf8(inUse.id)) != 0)
+        return nullptr;
+    enumerate();
+    auto window = std::make_unique<DeviceDetectingWidget>();
+    window->show();
+    click(*window, "pushButtonStart");
+    click(*window, "pushButtonPlayerOn");
+    if (window->findChild<QComboBox *>("AiBoxSpeaker")->currentText() != QString::fromUtf8(inUse.name)
+        || !microphoneGivesALevel(*window))
+        return nullptr;
+    return window;
 }
 
 void TestDeviceDetectingWidget::click(DeviceDetectingWidget &window, const char *button)
@@ -236,6 +261,51 @@ void TestDeviceDetectingWidget::everyStepConfirmedSavesEachKindAndReportsAllSet(
 }
 
 namespace {
+
+// A sound server of the test's own, this process's while it lives. Its
+// null sink plays a tone, heard on its monitor; listened to closely, the
+// sink plays as it comes, not in blocks of seconds.
+class ToneSoundServer
+{
+public:
+    ToneSoundServer()
+        : m_hadAddress(qEnvironmentVariableIsSet("PULSE_SERVER"))
+        , m_address(qgetenv("PULSE_SERVER"))
+    {
+    }
+    ~ToneSoundServer()
+    {
+        if (m_hadAddress)
+            qputenv("PULSE_SERVER", m_address);
+        else
+            qunsetenv("PULSE_SERVER");
+    }
+    bool start()
+    {
+        if (!server.start())
+            return false;
+        server.useForThisProcess();
+        return server.pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                              QStringLiteral("sink=") + PulseAudioServer::nullSinkName(), QStringLiteral("frequency=440") })
+            && server.startListening();
+    }
+
+    PulseAudioServer server;
+
+private:
+    const bool m_hadAddress;
+    const QByteArray m_address;
+};
+
+// The levels of the microphone id, of at least least, among those spied
+// (VideoSDK::signal_microphoneLevel).
+int levelsOf(const ThreadSignalSpy &levels, const QByteArray &id, uint least = 0)
+{
+    int n = 0;
+    for (int i = 0; i < levels.count(); ++i)
+        n += levels.at(i).at(0).toString().toUtf8() == id && levels.at(i).at(1).toUInt() >= least ? 1 : 0;
+    return n;
+}
 
 QStringList toastTexts(const QWidget &window)
 {
@@ -744,38 +814,18 @@ void TestDeviceDetectingWidget::cameraThatGavePicturesBeforeItWasKnownPasses()
 // of the test's own.
 void TestDeviceDetectingWidget::levelOfTheMicrophoneSwitchedAwayFromIsNotTheNewOnes()
 {
-    PulseAudioServer server;
-    QVERIFY(server.start());
-    const bool hadAddress = qEnvironmentVariableIsSet("PULSE_SERVER");
-    const QByteArray address = qgetenv("PULSE_SERVER");
-    server.useForThisProcess();
-    const auto restore = qScopeGuard([hadAddress, address] {
-        if (hadAddress)
-            qputenv("PULSE_SERVER", address);
-        else
-            qunsetenv("PULSE_SERVER");
-    });
-    // The tone microphone hears a tone played on the server's null sink:
-    // its monitor. Listened to closely, the sink plays as it comes, not in
-    // blocks of seconds.
-    QVERIFY(server.pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine"),
-                           QStringLiteral("sink=") + PulseAudioServer::nullSinkName(), QStringLiteral("frequency=440") }));
-    QVERIFY(server.startListening());
+    ToneSoundServer sound;
+    QVERIFY(sound.start());
+    PulseAudioServer &server = sound.server;
     QVERIFY(server.loadNullSource(QStringLiteral("lessonry_silent_mic"), QStringLiteral("Silent Mic")) >= 0);
     const RtcDevice tone { PulseAudioServer::nullSourceName().toUtf8(), "Tone Mic", {}, {}, {} };
     const RtcDevice silent { "lessonry_silent_mic", "Silent Mic", {}, {}, {} };
-    RtcDeviceList::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, { tone, silent });
     AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
-    QCOMPARE(service->setRecordingDevice(QString::fromUtf8(tone.id)), 0);
-    enumerate();
     {
-        DeviceDetectingWidget window;
-        window.show();
-        click(window, "pushButtonStart");
-        click(window, "pushButtonPlayerOn");
+        const std::unique_ptr<DeviceDetectingWidget> shown = microphoneStepGivingALevel({ tone, silent }, tone);
+        QVERIFY(shown);
+        DeviceDetectingWidget &window = *shown;
         auto *microphones = window.findChild<QComboBox *>("AiBoxSpeaker");
-        QCOMPARE(microphones->currentText(), QStringLiteral("Tone Mic"));
-        QVERIFY(microphoneGivesALevel(window));
 
         // Holds the GUI thread until a tone level is on its way to the
         // window: told on the engine's thread, after the window's queued
@@ -794,13 +844,7 @@ void TestDeviceDetectingWidget::levelOfTheMicrophoneSwitchedAwayFromIsNotTheNewO
         QCOMPARE(service->getAgoraRecordingDeviceId(), QString::fromUtf8(silent.id));
 
         // The silent microphone's own levels come, every one of them 0.
-        const auto silentLevels = [&levels, &silent] {
-            int n = 0;
-            for (int i = 0; i < levels.count(); ++i)
-                n += levels.at(i).at(0).toString().toUtf8() == silent.id ? 1 : 0;
-            return n;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(silentLevels() >= 10, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(levelsOf(levels, silent.id) >= 10, 20000);
         QCOMPARE(window.findChild<QProgressBar *>("progressBarSpeaker")->value(), 0);
         click(window, "pushButtonSpeakerOn");
         click(window, "pushButtonVideoOn");
@@ -811,10 +855,102 @@ void TestDeviceDetectingWidget::levelOfTheMicrophoneSwitchedAwayFromIsNotTheNewO
     }
     // The window's end stopped the microphone test on the engine's thread:
     // it is over before the server ends.
-    const auto stopped = std::make_shared<QSemaphore>();
-    QVERIFY(RtcTestHooks::runOnCallbackThread(m_engine, [stopped](agora::rtc::IRtcEngineEventHandler &) { stopped->release(); }));
-    QVERIFY(stopped->tryAcquire(1, 10000));
+    QVERIFY(engineCaughtUp(m_engine));
     QVERIFY(server.stop());
+}
+
+void TestDeviceDetectingWidget::failureCountsOnlyForItsOwnMicrophone_data()
+{
+    QTest::addColumn<bool>("switchedAway");
+    // Its failure is still on its way when the user picks another
+    // microphone: the new one is not failed, and passes on its level.
+    QTest::newRow("of the microphone switched away from") << true;
+    // The tested one leaves after it gave a level: failed, not passed.
+    QTest::newRow("of the tested microphone") << false;
+}
+
+// A microphone that gave a level leaves (unloaded from a sound server of
+// the test's own): its failure, which names it, counts only while it is
+// the one tested.
+void TestDeviceDetectingWidget::failureCountsOnlyForItsOwnMicrophone()
+{
+    QFETCH(bool, switchedAway);
+    ToneSoundServer sound;
+    QVERIFY(sound.start());
+    PulseAudioServer &server = sound.server;
+    // Both hear the tone: the leaving one through a source of its own on
+    // the null sink's monitor. Where the server moves a recording of the
+    // one that left: the monitor itself.
+    QByteArray index;
+    QVERIFY(server.pactl({ QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                           QStringLiteral("master=") + PulseAudioServer::nullSourceName(),
+                           QStringLiteral("source_name=lessonry_leaving_mic") },
+                         &index));
+    const int leavingModule = index.trimmed().toInt();
+    QVERIFY(server.pactl({ QStringLiteral("set-default-source"), PulseAudioServer::nullSourceName() }));
+    const RtcDevice leaving { "lessonry_leaving_mic", "Leaving Mic", {}, {}, {} };
+    const RtcDevice tone { PulseAudioServer::nullSourceName().toUtf8(), "Tone Mic", {}, {}, {} };
+    AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
+    {
+        const std::unique_ptr<DeviceDetectingWidget> shown = microphoneStepGivingALevel({ leaving, tone }, leaving);
+        QVERIFY(shown);
+        DeviceDetectingWidget &window = *shown;
+        auto *microphones = window.findChild<QComboBox *>("AiBoxSpeaker");
+        auto *meter = window.findChild<QProgressBar *>("progressBarSpeaker");
+
+        if (switchedAway) {
+            // Holds the GUI thread until the failure is on its way to the
+            // window (told on the engine's thread, after the window's queued
+            // copy was posted); the user picks the tone microphone before
+            // it arrives.
+            const auto failureOnItsWay = std::make_shared<QSemaphore>();
+            const QMetaObject::Connection watch = QObject::connect(
+                VideoSDK::instance(), &VideoSDK::signal_microphoneFailed, [failureOnItsWay, id = leaving.id](const QString &microphone, const QString &) {
+                    if (microphone.toUtf8() == id)
+                        failureOnItsWay->release();
+                });
+            QVERIFY(server.unloadModule(leavingModule));
+            const bool onItsWay = failureOnItsWay->tryAcquire(1, 10000);
+            QObject::disconnect(watch);
+            QVERIFY(onItsWay);
+            ThreadSignalSpy levels(VideoSDK::instance(), &VideoSDK::signal_microphoneLevel);
+            microphones->setCurrentIndex(microphones->findText(QStringLiteral("Tone Mic")));
+            QCOMPARE(service->getAgoraRecordingDeviceId(), QString::fromUtf8(tone.id));
+            // The tone microphone's own levels come, and reach the window.
+            QTRY_VERIFY_WITH_TIMEOUT(levelsOf(levels, tone.id, 1) >= 3, 20000);
+            QCoreApplication::processEvents();
+            QVERIFY(meter->value() > 0);
+            QVERIFY(!toastTexts(window).contains(languageText("microphonefailed")));
+        } else {
+            QVERIFY(server.unloadModule(leavingModule));
+            QTRY_VERIFY_WITH_TIMEOUT(toastTexts(window).contains(languageText("microphonefailed")), 10000);
+            QCOMPARE(meter->value(), 0);
+        }
+        click(window, "pushButtonSpeakerOn");
+        click(window, "pushButtonVideoOn");
+        QCOMPARE(window.findChild<QLabel *>("labelSpeakerType")->property("passed").toBool(), switchedAway);
+        QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
+        QCOMPARE(saved.value("MyMicGuid").toString(), switchedAway ? QString::fromUtf8(tone.id) : QString());
+    }
+    QVERIFY(engineCaughtUp(m_engine));
+    QVERIFY(server.stop());
+}
+
+// A failure the engine cannot name (no microphone listed to it) may be the
+// tested microphone's: it counts, though that one gave a level.
+void TestDeviceDetectingWidget::failureWithoutAMicrophoneCountsForTheTestedOne()
+{
+    DeviceDetectingWidget window;
+    window.show();
+    click(window, "pushButtonStart");
+    click(window, "pushButtonPlayerOn");
+    QVERIFY(microphoneGivesALevel(window));
+    emit VideoSDK::instance()->signal_microphoneFailed(QString(), QStringLiteral("no microphone is listed"));
+    QTRY_VERIFY_WITH_TIMEOUT(toastTexts(window).contains(languageText("microphonefailed")), 10000);
+    click(window, "pushButtonSpeakerOn");
+    click(window, "pushButtonVideoOn");
+    QCOMPARE(window.findChild<QLabel *>("labelSpeakerType")->property("passed").toBool(), false);
+    QVERIFY(!QSettings(getDeviceConfigFilePath(), QSettings::IniFormat).contains("MyMic"));
 }
 
 void TestDeviceDetectingWidget::deviceThatDeliveredNothingIsNotPassed_data()

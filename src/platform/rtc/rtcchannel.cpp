@@ -196,7 +196,7 @@ void RtcChannel::setRecordingTestInterval(int ms, const QByteArray &microphoneId
     m_recordingTestFailed = false;
     QString why;
     if (!m_microphone->start(microphoneId, &why))
-        microphoneFailed(why);
+        microphoneFailed(microphoneId, why);
     m_recordingTestTimer->setInterval(ms);
     m_recordingTestTimer->start();
 }
@@ -211,7 +211,7 @@ void RtcChannel::reportRecordingLevel()
     const unsigned int level = heard >= 0 ? unsigned(heard) : 0;
     if (heard < 0 && !why.isEmpty() && !m_recordingTestFailed) {
         m_recordingTestFailed = true;
-        microphoneFailed(why);
+        microphoneFailed(m_microphone->deviceId(), why);
     }
     const agora::rtc::AudioVolumeInfo speaker { 0, level };
     m_handler->onAudioVolumeIndication(&speaker, 1, int(level));
@@ -220,13 +220,16 @@ void RtcChannel::reportRecordingLevel()
     m_handler->onLocalMicrophoneLevel(m_microphone->deviceId().constData(), int(level));
 }
 
-void RtcChannel::microphoneFailed(const QString &why)
+void RtcChannel::microphoneFailed(const QByteArray &microphoneId, const QString &why)
 {
     m_recordingTestFailed = true;
     m_log->write(QStringLiteral("the microphone failed: %1").arg(why));
     if (m_handler) {
         const QByteArray text = why.toUtf8();
         m_handler->onWarning(agora::rtc::WARN_MICROPHONE_FAILED, text.constData());
+        // Whose failure it is: one still on its way when another
+        // microphone is chosen is not the new one's.
+        m_handler->onLocalMicrophoneFailed(microphoneId.constData(), text.constData());
     }
 }
 

@@ -100,7 +100,7 @@ public:
     // The recording device test: the level of the microphone every ms
     // (0 stops it), in or out of a channel. A microphone that cannot be
     // opened or delivers no sound has level 0, and is told once as
-    // WARN_MICROPHONE_FAILED.
+    // WARN_MICROPHONE_FAILED and with its id.
     void setRecordingTestInterval(int ms, const QByteArray &microphoneId = QByteArray());
     // The playback device test, on this thread.
     RtcSoundPlayer *soundPlayer() const { return m_soundPlayer; }
@@ -172,7 +172,7 @@ private:
     void resumeIfWhole();
     void firstFrame(agora::rtc::uid_t uid, int width, int height);
     void reportRecordingLevel();
-    void microphoneFailed(const QString &why);
+    void microphoneFailed(const QByteArray &microphoneId, const QString &why);
     void reportVolumes();
     void reportStats();
     agora::rtc::RtcStats currentStats() const;

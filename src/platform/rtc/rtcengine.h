@@ -110,7 +110,11 @@ public:
     // beside the onAudioVolumeIndication that gives it without a device.
     virtual void onLocalMicrophoneLevel(const char *deviceId, int volume) { (void)deviceId; (void)volume; }
     virtual void onRequestChannelKey() {}
-    virtual void onReserved37() {}
+    // The microphone deviceId cannot be opened or stopped delivering (the
+    // recording test's or the one sent); message is the one of the
+    // WARN_MICROPHONE_FAILED told beside it. deviceId is empty where no
+    // microphone is listed.
+    virtual void onLocalMicrophoneFailed(const char *deviceId, const char *message) { (void)deviceId; (void)message; }
     virtual void onReserved38() {}
     virtual void onReserved39() {}
     virtual void onReserved40() {}

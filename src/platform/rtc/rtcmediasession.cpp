@@ -527,13 +527,12 @@ void RtcMediaSession::followMicrophone(const QByteArray &microphone)
     setDevices(microphone, m_settings.speaker);
 }
 
-void RtcMediaSession::microphoneFailure(const QString &why)
+void RtcMediaSession::microphoneFailure(const QByteArray &microphone, const QString &why)
 {
-    const QByteArray microphone = m_publisher ? m_publisher->microphone() : m_settings.microphone;
     if (!m_microphoneWarned.isNull() && m_microphoneWarned == microphone)
         return;
     m_microphoneWarned = microphone.isNull() ? QByteArray("") : microphone;
-    emit microphoneFailed(QStringLiteral("%1; silence is sent in its place").arg(why));
+    emit microphoneFailed(microphone, QStringLiteral("%1; silence is sent in its place").arg(why));
 }
 
 void RtcMediaSession::setMicrophoneMuted(bool muted)

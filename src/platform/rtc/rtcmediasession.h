@@ -130,9 +130,9 @@ signals:
     // once per start, the attempts go on.
     void unreachable(const QString &why);
     void firstFrame(agora::rtc::uid_t uid, int width, int height);
-    // Our microphone cannot be opened or stopped delivering (silence is
-    // sent); once for each microphone.
-    void microphoneFailed(const QString &why);
+    // Our microphone microphoneId cannot be opened or stopped delivering
+    // (silence is sent); once for each microphone.
+    void microphoneFailed(const QByteArray &microphoneId, const QString &why);
     // The file played (startPlayout) cannot be played, at its start or
     // later; it is no longer played.
     void playoutFailed(const QString &filePath, int generation, const QString &why);
@@ -169,7 +169,7 @@ private:
     void playReceivedFeedsOnSpeaker();
     void applyChange(const RtcFeedPolicy::Change &change);
     void dropSubscription(const QString &feedId);
-    void microphoneFailure(const QString &why);
+    void microphoneFailure(const QByteArray &microphone, const QString &why);
 
     RtcEngineLog *m_log;
     std::shared_ptr<RtcMediaOutlet> m_outlet;

@@ -257,7 +257,7 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
     QString why;
     if (!peer->m_input->open(options.microphone, options.toneHz, &why))
         // Told once the session has connected to us.
-        QMetaObject::invokeMethod(peer, [peer, why] { peer->microphoneFailure(why); }, Qt::QueuedConnection);
+        peer->microphoneFailureLater(options.microphone, why);
     else if (options.microphone.isEmpty())
         log->write(QStringLiteral("media: no microphone is listed, silence is sent"));
     peer->m_video = gst_bin_get_by_name(GST_BIN(peer->m_pipeline), "video");
@@ -321,9 +321,8 @@ RtcWebrtcPeer *RtcWebrtcPeer::createPublisher(const SendOptions &options, RtcEng
         // The microphone would not start: the feed starts with silence.
         gst_element_set_state(peer->m_pipeline, GST_STATE_NULL);
         peer->m_input->useSilence();
-        QMetaObject::invokeMethod(peer, [peer, microphone = options.microphone] {
-            peer->microphoneFailure(QStringLiteral("the microphone %1 does not start").arg(QString::fromUtf8(microphone)));
-        }, Qt::QueuedConnection);
+        peer->microphoneFailureLater(options.microphone, QStringLiteral("the microphone %1 does not start")
+                                                             .arg(QString::fromUtf8(options.microphone)));
         started = gst_element_set_state(peer->m_pipeline, GST_STATE_PLAYING);
     }
     if (started == GST_STATE_CHANGE_FAILURE) {
@@ -828,11 +827,6 @@ bool RtcWebrtcPeer::setMicrophone(const QByteArray &deviceId, QString *why)
     return false;
 }
 
-QByteArray RtcWebrtcPeer::microphone() const
-{
-    return m_input ? m_input->deviceId() : QByteArray();
-}
-
 void RtcWebrtcPeer::microphoneFailure(const QString &why)
 {
     if (!m_input)
@@ -841,12 +835,20 @@ void RtcWebrtcPeer::microphoneFailure(const QString &why)
     // held silent meanwhile).
     if (!m_microphoneFailing) {
         m_microphoneFailing = true;
-        emit microphoneFailed(why);
+        emit microphoneFailed(m_input->deviceId(), why);
     }
     if (!m_input->silent())
         m_input->useSilence();
     if (!m_input->watching())
         m_input->watchForReturn();
+}
+
+void RtcWebrtcPeer::microphoneFailureLater(const QByteArray &microphone, const QString &why)
+{
+    QMetaObject::invokeMethod(this, [this, microphone, why] {
+        if (m_input && m_input->deviceId() == microphone)
+            microphoneFailure(why);
+    }, Qt::QueuedConnection);
 }
 
 bool RtcWebrtcPeer::moveSpeaker(const QByteArray &speakerId)

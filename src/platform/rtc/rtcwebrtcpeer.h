@@ -85,7 +85,6 @@ public:
     // again when it is the one that failed); false, with why, when it
     // cannot be opened: silence is sent, and microphoneFailed follows.
     bool setMicrophone(const QByteArray &deviceId, QString *why);
-    QByteArray microphone() const;
     bool microphoneFailing() const { return m_microphoneFailing; }
     // A received feed only: silence it here.
     void setPlaybackMuted(bool muted);
@@ -123,9 +122,9 @@ signals:
     // failed (ICE, DTLS): the peer will carry nothing more.
     void failed(const QString &why);
     void firstFrame(int width, int height);
-    // Our microphone cannot be opened, stopped delivering or was moved to
-    // another source: silence is sent in its place.
-    void microphoneFailed(const QString &why);
+    // Our microphone microphoneId cannot be opened, stopped delivering or
+    // was moved to another source: silence is sent in its place.
+    void microphoneFailed(const QByteArray &microphoneId, const QString &why);
     // The microphone that failed delivers again and is sent again.
     void microphoneReturned();
 
@@ -138,7 +137,10 @@ private:
     void sendLocalDescription();
     void remotePadAdded(void *pad);
     void frameDecoded(void *sample);
+    // Of the microphone open now.
     void microphoneFailure(const QString &why);
+    // Told later: not when another microphone was opened meanwhile.
+    void microphoneFailureLater(const QByteArray &microphone, const QString &why);
     void checkMicrophone();
 
     static void onNegotiationNeeded(GstElement *webrtc, void *self);

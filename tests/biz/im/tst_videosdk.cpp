@@ -517,13 +517,20 @@ void TestVideoSDK::callbacksWriteTheirRecords_data()
     QTest::newRow("warning without text") << Call([](auto &h) { h.onWarning(8, nullptr); }) << QStringList() << QString() << QString();
     QTest::newRow("warning") << Call([](auto &h) { h.onWarning(8, "slow"); }) << QStringList { "normal rtc_occur_warning {code:8}" }
                              << "W agora onWarning:warn:8, msg:slow" << QString();
-    // The camera and the mixing are told by their own callbacks, by id and
-    // by start: their warnings are only recorded.
+    // The camera, the microphone and the mixing are told by their own
+    // callbacks, by id and by start: their warnings are only recorded.
     QTest::newRow("camera failed") << Call([](auto &h) { h.onWarning(agora::rtc::WARN_CAMERA_FAILED, "gone"); })
                                    << QStringList { "normal rtc_occur_warning {code:1501}" } << "W agora onWarning:warn:1501, msg:gone"
                                    << QString();
     QTest::newRow("camera failed, by id") << Call([](auto &h) { h.onLocalCameraFailed("v4l2src:/dev/video0", "gone"); })
                                           << QStringList() << QString() << "cameraFailed(v4l2src:/dev/video0,gone)";
+    QTest::newRow("microphone failed") << Call([](auto &h) { h.onWarning(agora::rtc::WARN_MICROPHONE_FAILED, "gone"); })
+                                       << QStringList { "normal rtc_occur_warning {code:1502}" } << "W agora onWarning:warn:1502, msg:gone"
+                                       << QString();
+    QTest::newRow("microphone failed, by id") << Call([](auto &h) { h.onLocalMicrophoneFailed("lessonry_desk_mic", "gone"); })
+                                              << QStringList() << QString() << "microphoneFailed(lessonry_desk_mic,gone)";
+    QTest::newRow("microphone failed, none listed") << Call([](auto &h) { h.onLocalMicrophoneFailed(nullptr, "no microphone is listed"); })
+                                                    << QStringList() << QString() << "microphoneFailed(,no microphone is listed)";
     QTest::newRow("mixing failed") << Call([](auto &h) { h.onWarning(agora::rtc::WARN_AUDIO_MIXING_OPEN_ERROR, "/a.mp3: no sound"); })
                                    << QStringList { "normal rtc_occur_warning {code:701}" }
                                    << "W agora onWarning:warn:701, msg:/a.mp3: no sound" << QString();
@@ -577,6 +584,8 @@ void TestVideoSDK::callbacksWriteTheirRecords()
             [&](QString uid, bool muted) { signalsSeen.append(QStringLiteral("UserMuteVideo(%1,%2)").arg(uid, muted ? "true" : "false")); });
     connect(sdk.get(), &VideoSDK::signal_cameraFailed, this,
             [&](QString camera, QString why) { signalsSeen.append(QStringLiteral("cameraFailed(%1,%2)").arg(camera, why)); });
+    connect(sdk.get(), &VideoSDK::signal_microphoneFailed, this,
+            [&](QString microphone, QString why) { signalsSeen.append(QStringLiteral("microphoneFailed(%1,%2)").arg(microphone, why)); });
     connect(sdk.get(), &VideoSDK::signal_cameraReady, this,
             [&](QString camera) { signalsSeen.append(QStringLiteral("cameraReady(%1)").arg(camera)); });
     connect(sdk.get(), &VideoSDK::signal_audioMixingFailed, this, [&](QString path, int generation, QString why) {

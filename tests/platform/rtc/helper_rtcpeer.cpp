@@ -48,7 +48,7 @@
 // Events: stats tx=<kbit/s> audio=<kbit/s> video=<kbit/s> (every 2 s in a channel), first-frame <uid> <width> <height>, joined, rejoined, user-joined <uid>, user-offline <uid> <reason>,
 // stream <uid> <id> <text>, stream-error <uid> <id> <code> <missed>,
 // interrupted, lost, error <code> <text>, warning <code> <text>,
-// user-mute-video <uid> <0|1>, camera-ready (our camera gives pictures), left; "wrong-thread <callback>" when a
+// microphone-failed <id> (beside warning 1502), user-mute-video <uid> <0|1>, camera-ready (our camera gives pictures), left; "wrong-thread <callback>" when a
 // callback comes on the main thread; with --sync-marks, shown <uid> <0|1>
 // <ns> when a bound uid's picture turns light or dark, at the moment (the
 // machine's monotonic clock) its render was handed the first such frame.
@@ -135,6 +135,11 @@ public:
     {
         check("warning");
         say(QStringLiteral("warning %1 %2").arg(warn).arg(QString::fromUtf8(msg ? msg : "")));
+    }
+    void onLocalMicrophoneFailed(const char *deviceId, const char *) override
+    {
+        check("microphone-failed");
+        say(QStringLiteral("microphone-failed %1").arg(QString::fromUtf8(deviceId ? deviceId : "")));
     }
     void onCameraReady() override
     {

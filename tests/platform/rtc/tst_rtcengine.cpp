@@ -11,7 +11,10 @@
 #include "platform/rtc/rtcdevice.h"
 #include "platform/rtc/rtcdevicelist.h"
 #include "platform/rtc/rtcengine.h"
+#include "platform/rtc/rtcenginelog.h"
+#include "platform/rtc/rtcgstpipeline.h"
 #include "platform/rtc/rtctesthooks.h"
+#include "platform/rtc/rtcwebrtcpeer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -30,6 +33,7 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -72,6 +76,11 @@ public:
         QMutexLocker lock(&m_mutex);
         m_levelDevices.insert(QByteArray(deviceId ? deviceId : ""));
     }
+    void onLocalMicrophoneFailed(const char *deviceId, const char *) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_failedDevices.append(QByteArray(deviceId ? deviceId : ""));
+    }
     void onConnectionLost() override { note(QStringLiteral("lost")); }
     void onCameraReady() override { note(QStringLiteral("camera-ready")); }
     void onUserJoined(rtc::uid_t uid, int) override { note(QStringLiteral("user-joined %1").arg(uid)); }
@@ -107,6 +116,12 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_levelDevices;
     }
+    // The microphones the failures named, in turn.
+    QList<QByteArray> failedDevices() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_failedDevices;
+    }
     bool onMainThread() const
     {
         QMutexLocker lock(&m_mutex);
@@ -118,6 +133,7 @@ private:
     QStringList m_events;
     QList<int> m_levels;
     QSet<QByteArray> m_levelDevices;
+    QList<QByteArray> m_failedDevices;
     bool m_onMainThread = false;
 };
 
@@ -345,6 +361,7 @@ private slots:
     void recordingTestShowsTheMicrophonesOwnLevel_data();
     void recordingTestShowsTheMicrophonesOwnLevel();
     void recordingTestOfAMicrophoneMovedAwayFails();
+    void failureOfOurFeedsMicrophoneReplacedBeforeItIsToldIsNotTheNewOnes();
     void logFileRecordsTheChannel();
     void rendersAreMadeFedAndReleasedOnTheVideoThread();
     void framesForASlowRenderWaitAsTheNewestOnly();
@@ -1243,7 +1260,7 @@ void TestRtcEngine::recordingTestShowsTheMicrophonesOwnLevel_data()
 
 // The level is measured in the microphone's own samples and told with its
 // id; one that cannot be opened has level 0, and its failure is told once,
-// never covered by a level made up.
+// with its id, never covered by a level made up.
 void TestRtcEngine::recordingTestShowsTheMicrophonesOwnLevel()
 {
     QFETCH(RtcDevice, microphone);
@@ -1279,12 +1296,14 @@ void TestRtcEngine::recordingTestShowsTheMicrophonesOwnLevel()
             QCOMPARE(level, 0);
         QCOMPARE(handler.count(QStringLiteral("warning")), 1);
     }
+    QCOMPARE(handler.failedDevices(), works ? QList<QByteArray>() : QList<QByteArray>{ microphone.id });
     devices->release();
 }
 
 // The microphone under test goes and PulseAudio moves its recording to the
 // fallback source, the speaker's monitor (where a loud tone plays): the
-// test tells the failure at once and shows level 0, never the monitor's.
+// test tells the failure, naming that microphone, at once and shows level
+// 0, never the monitor's.
 void TestRtcEngine::recordingTestOfAMicrophoneMovedAwayFails()
 {
     PulseAudioServer server;
@@ -1321,6 +1340,32 @@ void TestRtcEngine::recordingTestOfAMicrophoneMovedAwayFails()
         QCOMPARE(level, 0);
     QCOMPARE(devices->stopRecordingDeviceTest(), 0);
     QCOMPARE(handler.count(QStringLiteral("warning")), 1);
+    QCOMPARE(handler.failedDevices(), QList<QByteArray>{ "lessonry_test_mic" });
+}
+
+// Our feed's microphone that cannot be opened is told a moment later (once
+// the session listens); replaced by a working one before that, its failure
+// is not told in the new one's name, nor does it silence the new one.
+void TestRtcEngine::failureOfOurFeedsMicrophoneReplacedBeforeItIsToldIsNotTheNewOnes()
+{
+    RtcDeviceList::setDevices(rtc::AUDIO_RECORDING_DEVICE, { RtcDevice { RtcDeviceList::kSyntheticMicrophoneId, "Tone", "audiotestsrc",
+                                                                          { { "is-live", "true" } }, {} } });
+    const auto reset = qScopeGuard([] { RtcTestHooks::resetDevices(); });
+    QString why;
+    QVERIFY2(RtcGstPipeline::start(&why), qPrintable(why));
+    RtcEngineLog log;
+    RtcWebrtcPeer::SendOptions options;
+    options.microphone = "lessonry_no_such_mic";
+    std::unique_ptr<RtcWebrtcPeer> peer(RtcWebrtcPeer::createPublisher(options, &log, &why));
+    QVERIFY2(peer, qPrintable(why));
+    QSignalSpy failed(peer.get(), &RtcWebrtcPeer::microphoneFailed);
+    QVERIFY2(peer->setMicrophone(RtcDeviceList::kSyntheticMicrophoneId, &why), qPrintable(why));
+    // Queued after the failure: once it ran, the failure was handled.
+    bool handled = false;
+    QMetaObject::invokeMethod(peer.get(), [&handled] { handled = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(handled);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(!peer->microphoneFailing());
 }
 
 void TestRtcEngine::logFileRecordsTheChannel()

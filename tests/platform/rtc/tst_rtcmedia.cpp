@@ -553,9 +553,10 @@ void TestRtcMedia::microphoneThatLeavesAndComesBack()
     QCOMPARE(lesson.teacher.finish(), 0);
 }
 
-// The teacher's chosen microphone went, and is watched for its return,
-// when the sound server hangs: the watch waits for the server on a thread
-// of its own, the engine goes on (its volume reports keep coming).
+// The teacher's chosen microphone went (the failure names it), and is
+// watched for its return, when the sound server hangs: the watch waits for
+// the server on a thread of its own, the engine goes on (its volume
+// reports keep coming).
 void TestRtcMedia::watchOfAFailedMicrophoneNeverHoldsTheEngine()
 {
     const int microphone = m_teacherSound.loadNullSource(QStringLiteral("lessonry_leaving_mic"), QStringLiteral("Leaving"));
@@ -572,6 +573,7 @@ void TestRtcMedia::watchOfAFailedMicrophoneNeverHoldsTheEngine()
     QVERIFY(m_teacherSound.unloadModule(microphone));
     QVERIFY2(!lesson.teacher.take(QStringLiteral("warning %1").arg(agora::rtc::WARN_MICROPHONE_FAILED), 15000).isEmpty(),
              lesson.logs().constData());
+    QCOMPARE(lesson.teacher.take(QStringLiteral("microphone-failed ")), QStringLiteral("microphone-failed lessonry_leaving_mic"));
     lesson.teacher.command(QStringLiteral("volumes 100"));
     QCOMPARE(lesson.teacher.take(QStringLiteral("volumes-result")), QStringLiteral("volumes-result 0"));
     QVERIFY(!lesson.teacher.take(QStringLiteral("volume "), 15000).isEmpty());

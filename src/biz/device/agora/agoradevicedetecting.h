@@ -100,8 +100,9 @@ signals:
     void signal_videoDeviceCollection(QVariantMap videoDeviceMap);
     // The devices in use were read (the getters answer them).
     void signal_currentDevicesRead();
-    // The microphone in use (under test or in a lesson) failed.
-    void signal_recordingDeviceFailed(QString why);
+    // The microphone in use (under test or in a lesson), microphoneId,
+    // failed; empty where none is listed.
+    void signal_recordingDeviceFailed(QString microphoneId, QString why);
     // The camera in use (under test or in a lesson), cameraId, cannot be
     // opened or stopped giving pictures; it gives them (again, or still
     // as its test starts).

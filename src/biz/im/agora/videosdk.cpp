@@ -548,15 +548,18 @@ void VideoSDK::onWarning(int warn, const char *msg)
         return;
     ActionLog::instance()->NormalInfo(QStringLiteral("rtc_occur_warning"), QStringLiteral("{code:%1}").arg(warn));
     qWarning("agora onWarning:warn:%d, msg:%s", warn, msg);
-    // The camera's and the mixing's failures are told by their own
-    // callbacks, which name the camera and the start.
-    if (warn == agora::rtc::WARN_MICROPHONE_FAILED)
-        emit signal_microphoneFailed(QString::fromUtf8(msg));
+    // The camera's, the microphone's and the mixing's failures are told by
+    // their own callbacks, which name the device and the start.
 }
 
 void VideoSDK::onLocalCameraFailed(const char *deviceId, const char *message)
 {
     emit signal_cameraFailed(QString::fromUtf8(deviceId ? deviceId : ""), QString::fromUtf8(message ? message : ""));
+}
+
+void VideoSDK::onLocalMicrophoneFailed(const char *deviceId, const char *message)
+{
+    emit signal_microphoneFailed(QString::fromUtf8(deviceId ? deviceId : ""), QString::fromUtf8(message ? message : ""));
 }
 
 void VideoSDK::onAudioMixingFailed(const char *filePath, int generation, const char *why)

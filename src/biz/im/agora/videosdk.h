@@ -122,6 +122,7 @@ public:
     void onRequestChannelKey() override;
     void onAudioMixingFailed(const char *filePath, int generation, const char *why) override;
     void onLocalMicrophoneLevel(const char *deviceId, int volume) override;
+    void onLocalMicrophoneFailed(const char *deviceId, const char *message) override;
 
     // agora::media::IExternalVideoRenderFactory, on the engine's video thread.
     agora::media::IExternalVideoRender *createRenderInstance(const agora::media::ExternalVideoRenerContext &context) override;
@@ -158,9 +159,10 @@ signals:
     void signal_AudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void signal_VideoDeviceStateChanged(const char *deviceId, int deviceType, int deviceState);
     void signal_onReuqestChannelKey();
-    // The microphone in use cannot be opened or stopped delivering (the
-    // engine sends silence and reports level 0 in its place).
-    void signal_microphoneFailed(QString why);
+    // The microphone microphoneId cannot be opened or stopped delivering
+    // (the engine sends silence and reports level 0 in its place); empty
+    // where none is listed.
+    void signal_microphoneFailed(QString microphoneId, QString why);
     // The camera in use, cameraId, cannot be opened or stopped giving
     // pictures (the engine sends none in their place); told once until it
     // comes back, and again when the camera test starts.
