@@ -290,12 +290,32 @@ void RtcSpeakerTrack::ended(RtcEchoMix &mix, qint64 end)
         return;
     Piece &last = m_pieces.back();
     const qint64 position = end - qint64(last.samples.size());
-    if (std::abs(position - last.position) < m_slack)
+    const qint64 delta = position - last.position;
+    if (std::abs(delta) < m_slack) {
+        m_heldSince = -1;
         return;
+    }
+    if (held(delta, last.position))
+        return;
+    m_lastMove = delta;
     take(mix, last);
     last.position = position;
     write(mix, last);
     m_place.follow(end);
+}
+
+bool RtcSpeakerTrack::held(qint64 delta, qint64 position)
+{
+    if (m_lastMove == 0 || std::abs(delta + m_lastMove) >= m_slack) {
+        m_heldSince = -1;
+        return false;
+    }
+    if (m_heldSince < 0)
+        m_heldSince = position;
+    if (position - m_heldSince < m_hold)
+        return true;
+    m_heldSince = -1;
+    return false;
 }
 
 void RtcSpeakerTrack::take(RtcEchoMix &mix, const Piece &piece)

@@ -74,8 +74,13 @@ private:
 // the sink tells where its last piece really plays, that piece is moved
 // there: a sink that fell behind, did not align a late piece or corrected
 // its clock against the device's plays elsewhere than its pieces' times
-// say, and the canceller must hear what the speaker really plays. Not
-// thread-safe.
+// say, and the canceller must hear what the speaker really plays. What a
+// sink tells can swing: after a stall PulseAudio's sink told its pieces
+// alternately about 11 ms earlier and later, many times a second, while
+// it wrote them one after the other. A move that undoes the last one is
+// made only once the sink has told it for a while without a break: a
+// reference that jumps back and forth keeps the canceller from ever
+// settling. Not thread-safe.
 class RtcSpeakerTrack
 {
 public:
@@ -83,10 +88,13 @@ public:
     static const int kSlackSamples = 48;
     // Pieces kept to be moved or written over.
     static const int kPieces = 100;
+    // How long the sink must tell a move back before it is made: 1 s.
+    static const int kHoldSamples = 48000;
 
-    explicit RtcSpeakerTrack(int thresholdSamples, int slackSamples = kSlackSamples)
+    explicit RtcSpeakerTrack(int thresholdSamples, int slackSamples = kSlackSamples, int holdSamples = kHoldSamples)
         : m_place(thresholdSamples)
         , m_slack(slackSamples)
+        , m_hold(holdSamples)
     {
     }
 
@@ -110,9 +118,16 @@ private:
     void write(RtcEchoMix &mix, const Piece &piece);
     void take(RtcEchoMix &mix, const Piece &piece);
 
+    // Whether a move by delta of the piece at position is to be held:
+    // it undoes the last move, and the sink has not told it for long.
+    bool held(qint64 delta, qint64 position);
+
     RtcSpeakerPlace m_place;
     qint64 m_slack;
+    qint64 m_hold;
     std::deque<Piece> m_pieces; // oldest first
+    qint64 m_lastMove = 0;      // by how much the last moved piece went
+    qint64 m_heldSince = -1;    // where the sink began to tell it back
 };
 
 // Where the microphone recorded each piece, in samples on the clock: at

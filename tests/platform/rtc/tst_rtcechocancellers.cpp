@@ -186,6 +186,15 @@ void TestRtcEchoCancellers::mixFollowsWhereTheSpeakerReallyPlays_data()
         << "t1000 p1030:20:5:1010 e1020 t1060" << "0*10 5*10 0*40";
     QTest::newRow("a piece handed on already still sounds where it really plays")
         << "t1000 p1000:10:5 t1010 e1030 t1030" << "0*10 5*10";
+    // A sink that tells its pieces back and forth while it writes them
+    // one after the other: the first move is made, the move back is not.
+    QTest::newRow("a sink telling a move back and forth leaves the pieces where it first moved them")
+        << "t1000 p1000:10:1 e1010 p1010:10:2 e1028 p1020:10:3 e1030 p1030:10:4 e1048 p1040:10:5 e1050 t1060"
+        << "1*10 0*8 2*10 3*10 4*10 5*10 0*2";
+    QTest::newRow("a move back the sink tells long enough without a break is made")
+        << "t1000 p1000:10:1 e1010 p1010:10:2 e1028 p1020:10:3 e1030 p1030:10:4 e1040 p1040:10:5 e1050 "
+           "p1050:10:6 e1060 p1060:10:7 e1070 t1080"
+        << "1*10 0*8 2*10 3*10 4*10 5*2 6*10 7*10 0*10";
 }
 
 void TestRtcEchoCancellers::mixFollowsWhereTheSpeakerReallyPlays()
@@ -193,7 +202,7 @@ void TestRtcEchoCancellers::mixFollowsWhereTheSpeakerReallyPlays()
     QFETCH(QString, steps);
     QFETCH(QString, lastTake);
     RtcEchoMix mix(kHeld);
-    RtcSpeakerTrack track(20, 5);
+    RtcSpeakerTrack track(20, 5, 30);
     std::vector<qint16> last;
     for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList numbers = step.mid(1).split(QLatin1Char(':'));
