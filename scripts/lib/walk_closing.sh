@@ -240,9 +240,13 @@ CLOSING_VIDEOFRAME="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/videoframe.py"
 # Starts recording the player's window once it shows, waiting up to
 # <seconds>; returns 1 when it did not show.
 closing_record_player() {
-    local seconds=$1 region
+    local seconds=$1 region="" deadline=$((SECONDS + $1))
     xd_find_window "$CLOSING_STUDENT_PLAYER_TITLE" "$seconds" "${client_pid[student]}" || return 1
-    region=$(xd_window_region "$XD_WINDOW") || return 1
+    # A window just mapped may not have its place on the screen yet.
+    until region=$(xd_window_region "$XD_WINDOW"); do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
     CLOSING_RECORDING="$out/student-player-frames"
     rm -rf "$CLOSING_RECORDING"
     mkdir -p "$CLOSING_RECORDING"
