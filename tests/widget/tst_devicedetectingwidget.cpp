@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 // The pre-class device test walked through as a user would.
@@ -318,6 +319,25 @@ QStringList toastTexts(const QWidget &window)
 QString languageText(const char *key)
 {
     return Translatelanguage::instance()->getText(QLatin1String(key), Translatelanguage::LanguageDefault);
+}
+
+// Holds the GUI thread until signal comes from the engine's thread with
+// arguments that count, set off by start: the window's queued copy is then
+// posted but not yet taken. False when it did not come within 10 s.
+template<typename Signal, typename Counts>
+bool holdUntilTold(Signal signal, Counts counts, const std::function<void()> &start = {})
+{
+    const auto told = std::make_shared<QSemaphore>();
+    const QMetaObject::Connection watch =
+        QObject::connect(VideoSDK::instance(), signal, [told, counts](const auto &...arguments) {
+            if (counts(arguments...))
+                told->release();
+        });
+    if (start)
+        start();
+    const bool came = told->tryAcquire(1, 10000);
+    QObject::disconnect(watch);
+    return came;
 }
 
 } // namespace
@@ -827,18 +847,10 @@ void TestDeviceDetectingWidget::levelOfTheMicrophoneSwitchedAwayFromIsNotTheNewO
         DeviceDetectingWidget &window = *shown;
         auto *microphones = window.findChild<QComboBox *>("AiBoxSpeaker");
 
-        // Holds the GUI thread until a tone level is on its way to the
-        // window: told on the engine's thread, after the window's queued
-        // copy was posted.
-        const auto toneOnItsWay = std::make_shared<QSemaphore>();
-        const QMetaObject::Connection watch = QObject::connect(
-            VideoSDK::instance(), &VideoSDK::signal_microphoneLevel, [toneOnItsWay, id = tone.id](const QString &microphone, uint volume) {
-                if (volume > 0 && microphone.toUtf8() == id)
-                    toneOnItsWay->release();
-            });
-        const bool onItsWay = toneOnItsWay->tryAcquire(1, 10000);
-        QObject::disconnect(watch);
-        QVERIFY(onItsWay);
+        // A tone level on its way to the window when the user switches.
+        QVERIFY(holdUntilTold(&VideoSDK::signal_microphoneLevel, [id = tone.id](const QString &microphone, uint volume) {
+            return volume > 0 && microphone.toUtf8() == id;
+        }));
         ThreadSignalSpy levels(VideoSDK::instance(), &VideoSDK::signal_microphoneLevel);
         microphones->setCurrentIndex(microphones->findText(QStringLiteral("Silent Mic")));
         QCOMPARE(service->getAgoraRecordingDeviceId(), QString::fromUtf8(silent.id));
@@ -899,20 +911,14 @@ void TestDeviceDetectingWidget::failureCountsOnlyForItsOwnMicrophone()
         auto *meter = window.findChild<QProgressBar *>("progressBarSpeaker");
 
         if (switchedAway) {
-            // Holds the GUI thread until the failure is on its way to the
-            // window (told on the engine's thread, after the window's queued
-            // copy was posted); the user picks the tone microphone before
-            // it arrives.
-            const auto failureOnItsWay = std::make_shared<QSemaphore>();
-            const QMetaObject::Connection watch = QObject::connect(
-                VideoSDK::instance(), &VideoSDK::signal_microphoneFailed, [failureOnItsWay, id = leaving.id](const QString &microphone, const QString &) {
-                    if (microphone.toUtf8() == id)
-                        failureOnItsWay->release();
-                });
-            QVERIFY(server.unloadModule(leavingModule));
-            const bool onItsWay = failureOnItsWay->tryAcquire(1, 10000);
-            QObject::disconnect(watch);
-            QVERIFY(onItsWay);
+            // The failure on its way to the window when the user picks the
+            // tone microphone.
+            bool unloaded = false;
+            QVERIFY(holdUntilTold(
+                &VideoSDK::signal_microphoneFailed,
+                [id = leaving.id](const QString &microphone, const QString &) { return microphone.toUtf8() == id; },
+                [&] { unloaded = server.unloadModule(leavingModule); }));
+            QVERIFY(unloaded);
             ThreadSignalSpy levels(VideoSDK::instance(), &VideoSDK::signal_microphoneLevel);
             microphones->setCurrentIndex(microphones->findText(QStringLiteral("Tone Mic")));
             QCOMPARE(service->getAgoraRecordingDeviceId(), QString::fromUtf8(tone.id));
