@@ -713,6 +713,13 @@ bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
         applySoundDevices();
         RtcChannel *worker = m_channel;
         onCallbackThread([worker] { worker->media()->keepSpeakers(); }, false);
+    } else if (kind == AUDIO_PLAYOUT_DEVICE) {
+        // A speaker plugged in or unplugged: the chosen one gone, the
+        // received feeds play on the default (and on the chosen one again
+        // once it is back). The server may list the removal after it moved
+        // its default, so the move alone does not tell it.
+        RtcChannel *worker = m_channel;
+        onCallbackThread([this, worker] { worker->media()->followSpeaker(currentDevice(AUDIO_PLAYOUT_DEVICE)); }, false);
     }
     if (state == RtcDeviceChange::kDefaultMoved) {
         m_log.write(QStringLiteral("the system's default device of kind %1 moved to or from %2").arg(kind).arg(QString::fromUtf8(id)));

@@ -535,6 +535,15 @@ void RtcMediaSession::microphoneFailure(const QByteArray &microphone, const QStr
     emit microphoneFailed(microphone, QStringLiteral("%1; silence is sent in its place").arg(why));
 }
 
+void RtcMediaSession::followSpeaker(const QByteArray &speaker)
+{
+    if (speaker == m_settings.speaker)
+        return;
+    m_settings.speaker = speaker;
+    if (m_active)
+        playReceivedFeedsOnSpeaker();
+}
+
 void RtcMediaSession::setMicrophoneMuted(bool muted)
 {
     m_microphoneMuted = muted;

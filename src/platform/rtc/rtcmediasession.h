@@ -94,6 +94,10 @@ public:
     // The device lists changed: the microphone in use now (the same one
     // again is tried again when it failed).
     void followMicrophone(const QByteArray &microphone);
+    // The speaker list changed: the received feeds play on the speaker in
+    // use now (another where the chosen one went). The microphone is left
+    // as it is, also one failing for a moment.
+    void followSpeaker(const QByteArray &speaker);
     void setMicrophoneMuted(bool muted);
     // Only these participants' feeds are received (kept over joins);
     // receiveEveryone() ends the limit.

@@ -891,17 +891,24 @@ void RtcWebrtcPeer::checkMicrophone()
         // The sound server moves a recording also when its default source
         // moves away from it, the chosen one still there: moved back, the
         // stream records that one again and stays there when the default
-        // moves later. Where the server refuses, the microphone is opened
+        // moves later. The server keeps it there only where the chosen one
+        // was not its default as it moved it back, so a default moved back
+        // and forth in quick steps may move it again: moved back again, a
+        // few times. Where the server refuses, the microphone is opened
         // anew (one that went fails to open, and is told). Not over and
-        // over: moved again soon after, it has failed.
+        // over: moved again soon after more often, it has failed.
         const bool refused = m_input->moveBackRefused();
         const qint64 now = RtcMicrophoneInput::currentMicroseconds();
-        if (refused || m_reopenedAfterMoveUs < 0 || now - m_reopenedAfterMoveUs >= qint64(RtcMicrophoneInput::kStallMs) * 1000) {
+        const bool soon = m_reopenedAfterMoveUs >= 0 && now - m_reopenedAfterMoveUs < qint64(RtcMicrophoneInput::kStallMs) * 1000;
+        m_quickMoveBacks = soon ? m_quickMoveBacks : 0;
+        if (!refused && m_quickMoveBacks < kMaxQuickMoveBacks && m_input->moveBack()) {
             m_reopenedAfterMoveUs = now;
-            if (!refused && m_input->moveBack()) {
-                m_log->write(QStringLiteral("media: %1; moved back").arg(why));
-                return;
-            }
+            ++m_quickMoveBacks;
+            m_log->write(QStringLiteral("media: %1; moved back").arg(why));
+            return;
+        }
+        if (refused || !soon) {
+            m_reopenedAfterMoveUs = now;
             const QByteArray microphone = m_input->deviceId();
             QString failure;
             if (m_input->open(microphone, m_toneHz, &failure)) {

@@ -164,6 +164,10 @@ private:
     int m_toneHz = 440;
     bool m_microphoneFailing = false;
     qint64 m_reopenedAfterMoveUs = -1; // the microphone, after the server moved it
+    // Moves back within kStallMs of each other; more than the bound is a
+    // server (or a program of the user's) that keeps moving it.
+    static const int kMaxQuickMoveBacks = 3;
+    int m_quickMoveBacks = 0;
     bool m_answered = false; // our feed: the server took it
     std::shared_ptr<RtcEchoReference> m_echo;
     QMutex m_playbackMutex; // the four below: also read on a streaming thread

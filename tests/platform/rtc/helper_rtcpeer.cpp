@@ -141,6 +141,11 @@ public:
         check("microphone-failed");
         say(QStringLiteral("microphone-failed %1").arg(QString::fromUtf8(deviceId ? deviceId : "")));
     }
+    void onAudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState) override
+    {
+        check("device-state");
+        say(QStringLiteral("device-state %1 %2 %3").arg(deviceType).arg(QString::fromUtf8(deviceId ? deviceId : "")).arg(deviceState));
+    }
     void onCameraReady() override
     {
         check("camera-ready");

@@ -103,6 +103,13 @@ struct TestRtcMedia::Lesson
         test->m_studentSound.forget();
         student.process().setProcessEnvironment(test->m_studentSound.clientEnvironment());
     }
+    // A failure's message holds only the start of the logs: the whole of
+    // them follows it.
+    ~Lesson()
+    {
+        if (QTest::currentTestFailed())
+            qInfo("%s", logs().constData());
+    }
     // The engines' logs, for a failure's message.
     QByteArray logs() const
     {
@@ -601,10 +608,15 @@ void TestRtcMedia::soundFollowsAMovedDefault_data()
 {
     QTest::addColumn<bool>("microphone"); // else the speaker
     QTest::addColumn<bool>("chosen");     // the user chose the first default
-    QTest::newRow("microphone, none chosen") << true << false;
-    QTest::newRow("microphone, the default chosen") << true << true;
-    QTest::newRow("speaker, none chosen") << false << false;
-    QTest::newRow("speaker, the default chosen") << false << true;
+    // Not the default: another program moves the chosen microphone's
+    // recording, twice in quick steps (as the server does where its default
+    // goes back and forth faster than a move back lands).
+    QTest::addColumn<bool>("movedByProgram");
+    QTest::newRow("microphone, none chosen") << true << false << false;
+    QTest::newRow("microphone, the default chosen") << true << true << false;
+    QTest::newRow("microphone, the default chosen, moved by another program") << true << true << true;
+    QTest::newRow("speaker, none chosen") << false << false << false;
+    QTest::newRow("speaker, the default chosen") << false << true << false;
 }
 
 // The system's default microphone or speaker moves mid-lesson. Where the
@@ -616,6 +628,7 @@ void TestRtcMedia::soundFollowsAMovedDefault()
 {
     QFETCH(bool, microphone);
     QFETCH(bool, chosen);
+    QFETCH(bool, movedByProgram);
     const int firstTone = 880;
     const int secondTone = 1100;
     PulseAudioServer &sound = microphone ? m_teacherSound : m_studentSound;
@@ -714,14 +727,40 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     if (plugAtMove)
         QVERIFY2(plugHeadset(), qPrintable(why));
     const int headsetFrom = headset.samples().size();
-    QVERIFY(sound.pactl(microphone ? QStringList { QStringLiteral("set-default-source"), QStringLiteral("lessonry_mic_1") }
-                                   : QStringList { QStringLiteral("set-default-sink"), QStringLiteral("lessonry_headset") }));
-    // The engine saw the move.
-    const QByteArray seen = microphone ? "the system's default device of kind 1 moved to or from pulsesrc:lessonry_mic_1"
-                                       : "the system's default device of kind 0 moved to or from pulsesink:" + PulseAudioServer::nullSinkName().toUtf8();
-    QTRY_VERIFY2_WITH_TIMEOUT(userLog().contains(seen), lesson.logs().constData(), 30000);
+    if (movedByProgram) {
+        // The recording on the chosen microphone is the teacher's: the ears
+        // listen to the rooms' monitors.
+        QByteArray sources;
+        QByteArray outputs;
+        QVERIFY(sound.pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources") }, &sources));
+        QVERIFY(sound.pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs") }, &outputs));
+        QByteArray chosenIndex;
+        for (const QByteArray &line : sources.split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() > 1 && fields.at(1) == "lessonry_mic_0")
+                chosenIndex = fields.at(0);
+        }
+        QByteArray recording;
+        for (const QByteArray &line : outputs.split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() > 1 && fields.at(1) == chosenIndex)
+                recording = fields.at(0);
+        }
+        QVERIFY2(!chosenIndex.isEmpty() && !recording.isEmpty(), (sources + outputs).constData());
+        for (int move = 1; move <= 2; ++move) {
+            QVERIFY(sound.pactl({ QStringLiteral("move-source-output"), QString::fromLatin1(recording), QStringLiteral("lessonry_mic_1") }));
+            QTRY_VERIFY2_WITH_TIMEOUT(userLog().count("to its source lessonry_mic_1; moved back") == move, lesson.logs().constData(), 30000);
+        }
+    } else {
+        QVERIFY(sound.pactl(microphone ? QStringList { QStringLiteral("set-default-source"), QStringLiteral("lessonry_mic_1") }
+                                       : QStringList { QStringLiteral("set-default-sink"), QStringLiteral("lessonry_headset") }));
+        // The engine saw the move.
+        const QByteArray seen = microphone ? "the system's default device of kind 1 moved to or from pulsesrc:lessonry_mic_1"
+                                           : "the system's default device of kind 0 moved to or from pulsesink:" + PulseAudioServer::nullSinkName().toUtf8();
+        QTRY_VERIFY2_WITH_TIMEOUT(userLog().contains(seen), lesson.logs().constData(), 30000);
+    }
     qint64 switchedNs = -1;
-    if (microphone && chosen) {
+    if (microphone && chosen && !movedByProgram) {
         // The user makes the chosen one the default again and then the
         // other one, in quick steps: the chosen microphone is not moved by
         // them.
@@ -800,7 +839,8 @@ void TestRtcMedia::soundFollowsAMovedDefault()
         QVERIFY2(microphone ? onOther == 0 : onOther <= SoundTimeline::kRate,
                  qPrintable(QStringLiteral("the default that moved was in use for %1 ms").arg(onOther * 1000 / SoundTimeline::kRate)));
     }
-    QVERIFY2(user.take(QStringLiteral("warning"), 1).isEmpty(), lesson.logs().constData());
+    const QString warning = user.take(QStringLiteral("warning"), 1);
+    QVERIFY2(warning.isEmpty(), qPrintable(warning + QLatin1Char('\n') + QString::fromUtf8(lesson.logs())));
     QVERIFY(user.take(QStringLiteral("interrupted"), 1).isEmpty());
     QVERIFY2(feedsReceived() == 1, lesson.logs().constData());
     QCOMPARE(lesson.student.finish(), 0);
@@ -810,16 +850,20 @@ void TestRtcMedia::soundFollowsAMovedDefault()
 void TestRtcMedia::chosenSpeakerThatLeaves_data()
 {
     QTest::addColumn<bool>("theDefault"); // the chosen speaker is the system's default
-    QTest::newRow("the default") << true;
-    QTest::newRow("not the default") << false;
+    QTest::addColumn<bool>("feedMadeAfter"); // the teacher's feed is received anew after it left
+    QTest::newRow("the default") << true << false;
+    QTest::newRow("not the default") << false << false;
+    QTest::newRow("not the default, a feed made after it left") << false << true;
 }
 
 // The speaker the user chose is unplugged mid-lesson: the class plays on
 // where the sound server moved it, the speaker left (and the default, where
-// the one that left was the default), within 1 s.
+// the one that left was the default), within 1 s. A feed received after it
+// left plays there too, not into the speaker that is gone.
 void TestRtcMedia::chosenSpeakerThatLeaves()
 {
     QFETCH(bool, theDefault);
+    QFETCH(bool, feedMadeAfter);
     PulseAudioServer &sound = m_studentSound;
     QByteArray index;
     QVERIFY(sound.pactl({ QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=lessonry_headset"),
@@ -854,9 +898,23 @@ void TestRtcMedia::chosenSpeakerThatLeaves()
     QTRY_VERIFY2_WITH_TIMEOUT(headset.samples().size() >= piece && heard(headset.samples(), headset.samples().size() - piece),
                               lesson.logs().constData(), 30000);
 
-    const int from = played.samples().size();
+    int from = played.samples().size();
+    if (feedMadeAfter) {
+        lesson.teacher.command(QStringLiteral("leave"));
+        QCOMPARE(lesson.teacher.take(QStringLiteral("left")), QStringLiteral("left"));
+    }
     QVERIFY(sound.unloadModule(module));
     module = -1;
+    if (feedMadeAfter) {
+        // The student's engine told the speaker's removal before the
+        // teacher is back: the feed is made after it.
+        QVERIFY2(!lesson.student.take(QStringLiteral("device-state 0 pulsesink:lessonry_headset 8"), 15000).isEmpty(),
+                 lesson.logs().constData());
+        QVERIFY(lesson.teacher.joinWithStream(lesson.channel) > 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(played.samples().size() >= from + piece && heard(played.samples(), played.samples().size() - piece),
+                                  lesson.logs().constData(), 30000);
+        from = played.samples().size() - piece;
+    }
     QTRY_VERIFY_WITH_TIMEOUT(played.samples().size() >= from + 4 * SoundTimeline::kRate, 15000);
     const QVector<qint16> after = played.samples().mid(from);
     int run = 0;
