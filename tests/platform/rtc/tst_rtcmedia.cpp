@@ -859,7 +859,8 @@ void TestRtcMedia::chosenSpeakerThatLeaves_data()
 // The speaker the user chose is unplugged mid-lesson: the class plays on
 // where the sound server moved it, the speaker left (and the default, where
 // the one that left was the default), within 1 s. A feed received after it
-// left plays there too, not into the speaker that is gone.
+// left plays there too, not into the speaker that is gone. Plugged in again,
+// the chosen speaker plays the class again.
 void TestRtcMedia::chosenSpeakerThatLeaves()
 {
     QFETCH(bool, theDefault);
@@ -925,6 +926,15 @@ void TestRtcMedia::chosenSpeakerThatLeaves()
     }
     qInfo("the longest run without the class after the speaker left: %d ms", longest * 1000 / SoundTimeline::kRate);
     QVERIFY2(longest <= SoundTimeline::kRate, lesson.logs().constData());
+
+    // Plugged in again, the chosen speaker plays the class again.
+    QVERIFY(sound.pactl({ QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=lessonry_headset"),
+                          QStringLiteral("sink_properties=device.description=Headset") }, &index));
+    module = index.trimmed().toInt();
+    SoundTimeline back;
+    QVERIFY2(back.start(sound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), &why), qPrintable(why));
+    QTRY_VERIFY2_WITH_TIMEOUT(back.samples().size() >= piece && heard(back.samples(), back.samples().size() - piece),
+                              lesson.logs().constData(), 15000);
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }
