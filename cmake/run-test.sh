@@ -6,7 +6,8 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/lessonry-test.XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT
 # Stopped from outside (CTest's time limit), the test's group goes too.
 test_pid=
-trap '[ -n "$test_pid" ] && /bin/kill -s TERM -- "-$test_pid" 2>/dev/null; exit 143' INT TERM
+watchdog_pid=
+trap '[ -n "$test_pid" ] && /bin/kill -s TERM -- "-$test_pid" 2>/dev/null; [ -n "$watchdog_pid" ] && /bin/kill -- "-$watchdog_pid" 2>/dev/null; exit 143' INT TERM
 mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/runtime" "$tmp/tmp"
 chmod 700 "$tmp/runtime"
 export HOME="$tmp/home"
@@ -38,7 +39,21 @@ export LESSONRY_SYNTHETIC_DEVICES=1
 # pipe open until the time limit.
 setsid "$@" &
 test_pid=$!
+# Still running LESSONRY_TEST_STACKS_AFTER seconds on (set shortly before
+# CTest's limit, which kills without a word), the test and what it started
+# print the stacks of all their threads: a hang shows where it waits. In a
+# group of its own, so that its sleep ends with it and holds no pipe open.
+if [ -n "${LESSONRY_TEST_STACKS_AFTER:-}" ] && command -v gdb >/dev/null 2>&1; then
+    setsid sh -c '
+        sleep "$1" || exit 0
+        for pid in $(pgrep -s "$2"); do
+            echo "== stacks of $pid: $(tr "\0" " " < /proc/$pid/cmdline 2>/dev/null | cut -c1-300)"
+            gdb -p "$pid" -batch -nx -ex "thread apply all bt" </dev/null 2>&1 | grep -v "^\[New LWP"
+        done >&2' stacks "$LESSONRY_TEST_STACKS_AFTER" "$test_pid" &
+    watchdog_pid=$!
+fi
 wait "$test_pid"
 status=$?
 /bin/kill -s TERM -- "-$test_pid" 2>/dev/null
+[ -n "$watchdog_pid" ] && /bin/kill -- "-$watchdog_pid" 2>/dev/null
 exit "$status"

@@ -13,7 +13,7 @@ PACKAGES=(
     mosquitto mosquitto-clients libcpp-httplib-dev ffmpeg
     mupdf-tools qpdf libtasn1-doc doxygen-doc gnuplot-doc
     xvfb xauth fonts-wqy-microhei xdotool x11-apps netpbm openbox
-    binutils unzip
+    binutils unzip gdb
     dbus-daemon at-spi2-core python3-pyatspi
     janus pulseaudio pulseaudio-utils gstreamer1.0-nice gstreamer1.0-pulseaudio libpulse-dev
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
