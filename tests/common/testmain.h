@@ -6,28 +6,43 @@
 // and the network and worker threads they own, are released while the
 // toolkit's globals still stand. Left to the process's exit, an HTTP
 // request still in flight ran on in its network thread while those globals
-// were being destroyed, and the program crashed after its last test.
+// were being destroyed, and the program crashed after its last test. And
+// messages of other threads reach QTestLib on the test thread
+// (testmessages.h).
 
 #include "mgr/singleton.h"
+#include "testmessages.h"
 
 #include <QCoreApplication>
 #include <QTest>
 
-// As QTEST_MAIN.
-#define LESSONRY_TEST_MAIN(TestObject) \
-    static int lessonryRunTests(int argc, char *argv[]) { QTEST_MAIN_IMPL(TestObject) } \
-    LESSONRY_TEST_MAIN_RELEASING
+// The application object QTEST_MAIN makes.
+#if defined(QT_WIDGETS_LIB)
+#include <QApplication>
+#define LESSONRY_TEST_APPLICATION QApplication
+#elif defined(QT_GUI_LIB)
+#include <QGuiApplication>
+#define LESSONRY_TEST_APPLICATION QGuiApplication
+#else
+#define LESSONRY_TEST_APPLICATION QCoreApplication
+#endif
 
-// As QTEST_GUILESS_MAIN.
-#define LESSONRY_TEST_GUILESS_MAIN(TestObject) \
+// As QTEST_MAIN, messages from other threads handed to the test thread.
+#define LESSONRY_TEST_MAIN(TestObject) LESSONRY_TEST_MAIN_WITH(TestObject, LESSONRY_TEST_APPLICATION)
+
+// As QTEST_GUILESS_MAIN, messages from other threads handed to the test
+// thread.
+#define LESSONRY_TEST_GUILESS_MAIN(TestObject) LESSONRY_TEST_MAIN_WITH(TestObject, QCoreApplication)
+
+#define LESSONRY_TEST_MAIN_WITH(TestObject, Application) \
     static int lessonryRunTests(int argc, char *argv[]) \
     { \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>(); \
-        QCoreApplication app(argc, argv); \
+        Application app(argc, argv); \
         app.setAttribute(Qt::AA_Use96Dpi, true); \
         TestObject tc; \
         QTEST_SET_MAIN_SOURCE_PATH \
-        return QTest::qExec(&tc, argc, argv); \
+        return TestMessages::exec(&tc, argc, argv); \
     } \
     LESSONRY_TEST_MAIN_RELEASING
 
