@@ -1,3 +1,5 @@
+#include "testmessages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -142,6 +144,6 @@ void TestLayerCheck::librariesNeedOnlyLowerLayers()
         QVERIFY2(!dynamic.contains(QLatin1Char('[') + name), qPrintable(library + QStringLiteral(" needs ") + name));
 }
 
-QTEST_GUILESS_MAIN(TestLayerCheck)
+TEST_MESSAGES_GUILESS_MAIN(TestLayerCheck)
 
 #include "tst_layercheck.moc"

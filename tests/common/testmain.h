@@ -13,37 +13,14 @@
 #include "mgr/singleton.h"
 #include "testmessages.h"
 
-#include <QCoreApplication>
-#include <QTest>
+// As QTEST_MAIN.
+#define LESSONRY_TEST_MAIN(TestObject) \
+    static int lessonryRunTests(int argc, char *argv[]) { TEST_MESSAGES_RUN(TestObject, TEST_MESSAGES_APPLICATION) } \
+    LESSONRY_TEST_MAIN_RELEASING
 
-// The application object QTEST_MAIN makes.
-#if defined(QT_WIDGETS_LIB)
-#include <QApplication>
-#define LESSONRY_TEST_APPLICATION QApplication
-#elif defined(QT_GUI_LIB)
-#include <QGuiApplication>
-#define LESSONRY_TEST_APPLICATION QGuiApplication
-#else
-#define LESSONRY_TEST_APPLICATION QCoreApplication
-#endif
-
-// As QTEST_MAIN, messages from other threads handed to the test thread.
-#define LESSONRY_TEST_MAIN(TestObject) LESSONRY_TEST_MAIN_WITH(TestObject, LESSONRY_TEST_APPLICATION)
-
-// As QTEST_GUILESS_MAIN, messages from other threads handed to the test
-// thread.
-#define LESSONRY_TEST_GUILESS_MAIN(TestObject) LESSONRY_TEST_MAIN_WITH(TestObject, QCoreApplication)
-
-#define LESSONRY_TEST_MAIN_WITH(TestObject, Application) \
-    static int lessonryRunTests(int argc, char *argv[]) \
-    { \
-        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>(); \
-        Application app(argc, argv); \
-        app.setAttribute(Qt::AA_Use96Dpi, true); \
-        TestObject tc; \
-        QTEST_SET_MAIN_SOURCE_PATH \
-        return TestMessages::exec(&tc, argc, argv); \
-    } \
+// As QTEST_GUILESS_MAIN.
+#define LESSONRY_TEST_GUILESS_MAIN(TestObject) \
+    static int lessonryRunTests(int argc, char *argv[]) { TEST_MESSAGES_RUN(TestObject, QCoreApplication) } \
     LESSONRY_TEST_MAIN_RELEASING
 
 #define LESSONRY_TEST_MAIN_RELEASING \

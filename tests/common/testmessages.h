@@ -19,4 +19,33 @@ int exec(QObject *testObject, int argc, char **argv);
 
 } // namespace TestMessages
 
+#include <QCoreApplication>
+#include <QTest>
+
+// The application object QTEST_MAIN makes.
+#if defined(QT_WIDGETS_LIB)
+#include <QApplication>
+#define TEST_MESSAGES_APPLICATION QApplication
+#elif defined(QT_GUI_LIB)
+#include <QGuiApplication>
+#define TEST_MESSAGES_APPLICATION QGuiApplication
+#else
+#define TEST_MESSAGES_APPLICATION QCoreApplication
+#endif
+
+// What QTEST_MAIN's main does, through TestMessages::exec.
+#define TEST_MESSAGES_RUN(TestObject, Application) \
+    QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>(); \
+    Application app(argc, argv); \
+    app.setAttribute(Qt::AA_Use96Dpi, true); \
+    TestObject tc; \
+    QTEST_SET_MAIN_SOURCE_PATH \
+    return TestMessages::exec(&tc, argc, argv);
+
+// As QTEST_MAIN and QTEST_GUILESS_MAIN.
+#define TEST_MESSAGES_MAIN(TestObject) \
+    int main(int argc, char *argv[]) { TEST_MESSAGES_RUN(TestObject, TEST_MESSAGES_APPLICATION) }
+#define TEST_MESSAGES_GUILESS_MAIN(TestObject) \
+    int main(int argc, char *argv[]) { TEST_MESSAGES_RUN(TestObject, QCoreApplication) }
+
 #endif // TESTMESSAGES_H

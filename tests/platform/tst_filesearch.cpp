@@ -1,4 +1,5 @@
 #include "platform/filesearch.h"
+#include "testmessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,6 @@ void TestFileSearch::missingFolderGivesNothing()
     QVERIFY(findFilesByPattern(m_dir.path() + QLatin1Char('/')).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestFileSearch)
+TEST_MESSAGES_GUILESS_MAIN(TestFileSearch)
 
 #include "tst_filesearch.moc"

@@ -2,6 +2,7 @@
 // damaged copy, one whose page tree is gone, a password-protected one, an
 // empty and a non-PDF file.
 #include "platform/pdf/pdfdocument.h"
+#include "testmessages.h"
 
 #include <QFile>
 #include <QImage>
@@ -276,5 +277,5 @@ void TestPdfDocument::nullArgumentsAreHarmless()
     DestoryPdfInstance(nullptr);
 }
 
-QTEST_GUILESS_MAIN(TestPdfDocument)
+TEST_MESSAGES_GUILESS_MAIN(TestPdfDocument)
 #include "tst_pdfdocument.moc"

@@ -1,6 +1,7 @@
 // The private sound server the device and sound tests start.
 
 #include "pulseaudioserver.h"
+#include "testmessages.h"
 
 #include <QTest>
 
@@ -43,5 +44,5 @@ void TestPulseAudioServer::sinksComeAndGo()
     QVERIFY(server.stop());
 }
 
-QTEST_GUILESS_MAIN(TestPulseAudioServer)
+TEST_MESSAGES_GUILESS_MAIN(TestPulseAudioServer)
 #include "tst_pulseaudioserver.moc"

@@ -8,6 +8,7 @@
 #include "signallingclient.h"
 #include "testenvironment.h"
 #include "testutil.h"
+#include "testmessages.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -672,5 +673,5 @@ void TestSignallingLibrary::peerProcessTalksAndItsDeathIsSeen()
     QTRY_VERIFY_WITH_TIMEOUT(teacher->hasEvent("userLeft 20001 20001"), kWaitMs);
 }
 
-QTEST_GUILESS_MAIN(TestSignallingLibrary)
+TEST_MESSAGES_GUILESS_MAIN(TestSignallingLibrary)
 #include "tst_signallinglibrary.moc"

@@ -4,6 +4,7 @@
 // on the terminal.
 #include "platform/terminationsignals.h"
 #include "testutil.h"
+#include "testmessages.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -169,5 +170,5 @@ void TestTerminationSignals::secondCopyIsSilent()
     QCOMPARE(first.exitCode(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestTerminationSignals)
+TEST_MESSAGES_GUILESS_MAIN(TestTerminationSignals)
 #include "tst_terminationsignals.moc"

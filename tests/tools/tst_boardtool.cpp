@@ -10,6 +10,7 @@
 #include "lessonservice.h"
 #include "mosquittobroker.h"
 #include "testutil.h"
+#include "testmessages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -149,5 +150,5 @@ void TestBoardTool::bothBoardsJoinShowAndEndWell()
     }
 }
 
-QTEST_MAIN(TestBoardTool)
+TEST_MESSAGES_MAIN(TestBoardTool)
 #include "tst_boardtool.moc"

@@ -5,6 +5,7 @@
 #include "lessonservice.h"
 #include "testenvironment.h"
 #include "testutil.h"
+#include "testmessages.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -1353,6 +1354,6 @@ void tst_LessonService::endsWithTheProcessThatStartedIt()
     QTRY_VERIFY_WITH_TIMEOUT(!running(), 5000);
 }
 
-QTEST_GUILESS_MAIN(tst_LessonService)
+TEST_MESSAGES_GUILESS_MAIN(tst_LessonService)
 
 #include "tst_lessonservice.moc"

@@ -1,5 +1,6 @@
 #include "mosquittobroker.h"
 #include "testutil.h"
+#include "testmessages.h"
 
 #include <QProcess>
 #include <QSettings>
@@ -111,5 +112,5 @@ void TestMosquittoBroker::keepsItsPortFromOtherTestsWhileStopped()
     QCOMPARE(broker.port(), port);
 }
 
-QTEST_GUILESS_MAIN(TestMosquittoBroker)
+TEST_MESSAGES_GUILESS_MAIN(TestMosquittoBroker)
 #include "tst_mosquittobroker.moc"

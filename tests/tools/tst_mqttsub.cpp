@@ -1,6 +1,7 @@
 #include "mosquittobroker.h"
 #include "testutil.h"
 #include "topicwatcher.h"
+#include "testmessages.h"
 
 #include <QProcess>
 #include <QTest>
@@ -114,5 +115,5 @@ void TestMqttSub::refusesBadArguments()
     QCOMPARE(recorder.exitCode(), status);
 }
 
-QTEST_GUILESS_MAIN(TestMqttSub)
+TEST_MESSAGES_GUILESS_MAIN(TestMqttSub)
 #include "tst_mqttsub.moc"

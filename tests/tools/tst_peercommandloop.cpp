@@ -1,4 +1,5 @@
 #include "testutil.h"
+#include "testmessages.h"
 
 #include <QProcess>
 #include <QTest>
@@ -111,5 +112,5 @@ void TestPeerCommandLoop::lineInTwoPiecesRunsOnce()
     QCOMPARE(outputLines(program), QStringList({ "pong", "done", "pong", "done", "bye" }));
 }
 
-QTEST_GUILESS_MAIN(TestPeerCommandLoop)
+TEST_MESSAGES_GUILESS_MAIN(TestPeerCommandLoop)
 #include "tst_peercommandloop.moc"

@@ -12,6 +12,7 @@
 #include "mosquittobroker.h"
 #include "testutil.h"
 #include "topicwatcher.h"
+#include "testmessages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -343,5 +344,5 @@ void TestChatFloodPeers::newcomersDoNotHoldTheTeachersOrders()
     }
 }
 
-QTEST_MAIN(TestChatFloodPeers)
+TEST_MESSAGES_MAIN(TestChatFloodPeers)
 #include "tst_chatfloodpeers.moc"

@@ -8,6 +8,7 @@
 #include "mosquittobroker.h"
 #include "testutil.h"
 #include "topicwatcher.h"
+#include "testmessages.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -332,5 +333,5 @@ void TestChatPeers::refusedResendStaysFailed()
     QCOMPARE(received.last().value("text").toString(), QStringLiteral("no signalling"));
 }
 
-QTEST_MAIN(TestChatPeers)
+TEST_MESSAGES_MAIN(TestChatPeers)
 #include "tst_chatpeers.moc"

@@ -5,6 +5,7 @@
 #include "platform/player/audiooutput.h"
 #include "platform/player/avplayer.h"
 #include "platform/player/videooutput.h"
+#include "testmessages.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -220,5 +221,5 @@ void TestAVPlayer::missingFileReportsError()
     QVERIFY(errors.first().at(0).value<AVError>().error() != AVError::NoError);
 }
 
-QTEST_MAIN(TestAVPlayer)
+TEST_MESSAGES_MAIN(TestAVPlayer)
 #include "tst_avplayer.moc"

@@ -2,6 +2,7 @@
 // frames it refuses.
 #include "platform/player/multimedia/videoframesurface.h"
 #include "platform/player/multimedia/widgetrenderer.h"
+#include "testmessages.h"
 
 #include <QImage>
 #include <QTest>
@@ -104,5 +105,5 @@ void TestWidgetRenderer::refusesOtherFormats()
     QVERIFY(!surface.currentFrame().isValid());
 }
 
-QTEST_MAIN(TestWidgetRenderer)
+TEST_MESSAGES_MAIN(TestWidgetRenderer)
 #include "tst_widgetrenderer.moc"

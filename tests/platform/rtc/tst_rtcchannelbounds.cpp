@@ -8,6 +8,7 @@
 #include "platform/rtc/rtcearlymessages.h"
 #include "platform/rtc/rtcenginelog.h"
 #include "platform/rtc/rtcmediaoutlet.h"
+#include "testmessages.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -204,5 +205,5 @@ void TestRtcChannelBounds::earlyMessagesAreKeptBySenderAndKind()
     QVERIFY(early.take().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestRtcChannelBounds)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcChannelBounds)
 #include "tst_rtcchannelbounds.moc"

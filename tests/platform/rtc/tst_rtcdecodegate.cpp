@@ -1,4 +1,5 @@
 #include "platform/rtc/rtcdecodegate.h"
+#include "testmessages.h"
 
 #include <QTest>
 
@@ -174,5 +175,5 @@ void TestRtcDecodeGate::feedMadeWhileShownWaitsForAKeyFrame()
     QVERIFY(take(gate, kDelta));
 }
 
-QTEST_MAIN(TestRtcDecodeGate)
+TEST_MESSAGES_MAIN(TestRtcDecodeGate)
 #include "tst_rtcdecodegate.moc"

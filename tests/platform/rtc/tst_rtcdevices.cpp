@@ -11,6 +11,7 @@
 #include "platform/rtc/rtcengine.h"
 #include "platform/rtc/rtcgstdeviceprovider.h"
 #include "platform/rtc/rtctesthooks.h"
+#include "testmessages.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -742,5 +743,5 @@ void TestRtcDevices::pulseAudioThatRestartsIsFollowed()
     QVERIFY(server.stop());
 }
 
-QTEST_GUILESS_MAIN(TestRtcDevices)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcDevices)
 #include "tst_rtcdevices.moc"

@@ -3,6 +3,7 @@
 #include "pulseaudioserver.h"
 #include "rtcpeerprocess.h"
 #include "tonedetector.h"
+#include "testmessages.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -371,5 +372,5 @@ void TestRtcEcho::farTonesComeBackWeakerWithTheCanceller()
     }
 }
 
-QTEST_GUILESS_MAIN(TestRtcEcho)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcEcho)
 #include "tst_rtcecho.moc"

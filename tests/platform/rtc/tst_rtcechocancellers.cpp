@@ -1,4 +1,5 @@
 #include "platform/rtc/rtcechoreference.h"
+#include "testmessages.h"
 
 #include <QTest>
 
@@ -412,5 +413,5 @@ void TestRtcEchoCancellers::anotherMicrophoneIsNotPlacedBackAsTheLastOne()
              qPrintable(QStringLiteral("the mix is handed on %1 ms behind the clock").arg(lag * 1000 / RtcEchoReference::kRate)));
 }
 
-QTEST_GUILESS_MAIN(TestRtcEchoCancellers)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcEchoCancellers)
 #include "tst_rtcechocancellers.moc"

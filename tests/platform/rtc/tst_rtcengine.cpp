@@ -15,6 +15,7 @@
 #include "platform/rtc/rtcgstpipeline.h"
 #include "platform/rtc/rtctesthooks.h"
 #include "platform/rtc/rtcwebrtcpeer.h"
+#include "testmessages.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -1476,5 +1477,5 @@ void TestRtcEngine::hooksRunOnTheCallbackThreadAndNothingComesAfterRelease()
     QVERIFY(!RtcTestHooks::triggerConnectionLost(nullptr));
 }
 
-QTEST_GUILESS_MAIN(TestRtcEngine)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcEngine)
 #include "tst_rtcengine.moc"

@@ -2,6 +2,7 @@
 // each, never our own uid, and a bounded memory of the rest.
 
 #include "platform/rtc/rtcfeedpolicy.h"
+#include "testmessages.h"
 
 #include <QTest>
 
@@ -155,5 +156,5 @@ void TestRtcFeedPolicy::tooManyFeedsAreForgotten()
     QCOMPARE(policy.offer(extra), RtcFeedPolicy::Receive);
 }
 
-QTEST_GUILESS_MAIN(TestRtcFeedPolicy)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcFeedPolicy)
 #include "tst_rtcfeedpolicy.moc"

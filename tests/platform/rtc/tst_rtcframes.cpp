@@ -7,6 +7,7 @@
 #include "platform/rtc/rtclatestframes.h"
 #include "platform/rtc/rtcvideoframe.h"
 #include "platform/rtc/rtcvideosource.h"
+#include "testmessages.h"
 
 #include <QImage>
 #include <QTest>
@@ -152,5 +153,5 @@ void TestRtcFrames::picturesFromAnotherThread()
     QVERIFY(taken <= count);
 }
 
-QTEST_MAIN(TestRtcFrames)
+TEST_MESSAGES_MAIN(TestRtcFrames)
 #include "tst_rtcframes.moc"

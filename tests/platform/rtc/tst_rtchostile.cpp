@@ -5,6 +5,7 @@
 #include "rtclessonservices.h"
 #include "rtcpeerprocess.h"
 #include "tonedetector.h"
+#include "testmessages.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -317,5 +318,5 @@ void TestRtcHostile::theTeacherIsHeardThroughAHostileLoad()
     QCOMPARE(teacher->finish(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestRtcHostile)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcHostile)
 #include "tst_rtchostile.moc"

@@ -1,5 +1,6 @@
 #include "mosquittobroker.h"
 #include "rtcpeerprocess.h"
+#include "testmessages.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -244,5 +245,5 @@ void TestRtcJanus::hostileAnswersAreRefused()
     QCOMPARE(peer.finish(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestRtcJanus)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcJanus)
 #include "tst_rtcjanus.moc"

@@ -8,6 +8,7 @@
 #include "tonedetector.h"
 
 #include "platform/rtc/rtcbase.h"
+#include "testmessages.h"
 
 #include <QColor>
 #include <QDataStream>
@@ -1046,5 +1047,5 @@ void TestRtcMedia::mediaServerAwayAndBack()
     QCOMPARE(lesson.teacher.finish(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestRtcMedia)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcMedia)
 #include "tst_rtcmedia.moc"

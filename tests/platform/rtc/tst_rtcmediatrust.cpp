@@ -6,6 +6,7 @@
 #include "rtclessonservices.h"
 #include "rtcpeerprocess.h"
 #include "tonedetector.h"
+#include "testmessages.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -377,5 +378,5 @@ void TestRtcMediaTrust::theRoomPinKeepsStrangersOut()
     janus.stop();
 }
 
-QTEST_GUILESS_MAIN(TestRtcMediaTrust)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcMediaTrust)
 #include "tst_rtcmediatrust.moc"

@@ -3,6 +3,7 @@
 #include "pulseaudioserver.h"
 #include "rtclessonservices.h"
 #include "rtcpeerprocess.h"
+#include "testmessages.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -296,5 +297,5 @@ void TestRtcRecovery::aDeadFeedLeavesTheOthersPlaying()
     QCOMPARE(teacher.finish(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestRtcRecovery)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcRecovery)
 #include "tst_rtcrecovery.moc"

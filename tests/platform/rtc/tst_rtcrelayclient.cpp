@@ -3,6 +3,7 @@
 #include "mosquittobroker.h"
 
 #include "platform/rtc/rtcrelayclient.h"
+#include "testmessages.h"
 
 #include <QTest>
 
@@ -58,5 +59,5 @@ void TestRtcRelayClient::publishWaitedForAndGivenUp()
     client.disconnect(5000);
 }
 
-QTEST_GUILESS_MAIN(TestRtcRelayClient)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcRelayClient)
 #include "tst_rtcrelayclient.moc"

@@ -4,6 +4,7 @@
 // taking its posted events.
 
 #include "platform/rtc/rtcurgentcalls.h"
+#include "testmessages.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -82,5 +83,5 @@ void TestRtcUrgentCalls::urgentCallGoesBeforeTheBacklog()
     QCOMPARE(order.first(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestRtcUrgentCalls)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcUrgentCalls)
 #include "tst_rtcurgentcalls.moc"

@@ -6,6 +6,7 @@
 #include "xvfbdisplay.h"
 
 #include "platform/rtc/rtcvideohub.h"
+#include "testmessages.h"
 
 #include <QColor>
 #include <QDeadlineTimer>
@@ -644,5 +645,5 @@ void TestRtcVideo::onlyShownFeedsAreDecoded()
     QVERIFY(sound.stop());
 }
 
-QTEST_MAIN(TestRtcVideo)
+TEST_MESSAGES_MAIN(TestRtcVideo)
 #include "tst_rtcvideo.moc"

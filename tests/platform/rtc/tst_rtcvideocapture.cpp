@@ -1,5 +1,6 @@
 #include "platform/rtc/rtcvideocapture.h"
 #include "xvfbdisplay.h"
+#include "testmessages.h"
 
 #include <QColor>
 #include <QSignalSpy>
@@ -146,5 +147,5 @@ void TestRtcVideoCapture::partOfTheScreen()
     QCOMPARE(capture->latest().size(), QSize(100, 50));
 }
 
-QTEST_GUILESS_MAIN(TestRtcVideoCapture)
+TEST_MESSAGES_GUILESS_MAIN(TestRtcVideoCapture)
 #include "tst_rtcvideocapture.moc"

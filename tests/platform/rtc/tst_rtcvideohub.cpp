@@ -9,6 +9,7 @@
 #include "platform/rtc/rtcdevicelist.h"
 #include "platform/rtc/rtcengine.h"
 #include "platform/rtc/rtcvideohub.h"
+#include "testmessages.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -249,5 +250,5 @@ void TestRtcVideoHub::cameraThatKeepsFailingIsTriedLessOften()
     QVERIFY2(second >= 4 * base * 95 / 100, qPrintable(QString::number(second)));
 }
 
-QTEST_MAIN(TestRtcVideoHub)
+TEST_MESSAGES_MAIN(TestRtcVideoHub)
 #include "tst_rtcvideohub.moc"

@@ -2,6 +2,7 @@
 // and never read off a picture that holds no whole stamp.
 
 #include "platform/rtc/rtcvideosource.h"
+#include "testmessages.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -92,5 +93,5 @@ void TestRtcVideoSource::noStampIsReadWhereNoneIsWhole()
     QVERIFY(!RtcVideoSource::readFrameStamp(image, &frame, &ms));
 }
 
-QTEST_MAIN(TestRtcVideoSource)
+TEST_MESSAGES_MAIN(TestRtcVideoSource)
 #include "tst_rtcvideosource.moc"
