@@ -1,7 +1,8 @@
 #ifndef TESTMESSAGES_H
 #define TESTMESSAGES_H
 
-class QObject;
+#include <QCoreApplication>
+#include <QTest>
 
 // QTestLib's message handler is not made for threads: a message from
 // another thread (the engine's video thread releasing a render, say) went
@@ -18,9 +19,6 @@ namespace TestMessages {
 int exec(QObject *testObject, int argc, char **argv);
 
 } // namespace TestMessages
-
-#include <QCoreApplication>
-#include <QTest>
 
 // The application object QTEST_MAIN makes.
 #if defined(QT_WIDGETS_LIB)
