@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QProcess>
 #include <QSettings>
@@ -24,9 +25,16 @@ QString application()
     return QLatin1String(kApplication);
 }
 
+// Asked of QSettings once, before any write is held up: a QSettings made
+// while the store's thread syncs the same file waits for that sync, and so
+// for the lock a test holds.
 QString storeFile(const QString &name)
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmo"), name).fileName();
+    static QHash<QString, QString> files;
+    auto found = files.find(name);
+    if (found == files.end())
+        found = files.insert(name, QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmo"), name).fileName());
+    return *found;
 }
 
 // The store's file as it is on disk, read past Qt's settings cache (which
