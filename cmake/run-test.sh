@@ -7,7 +7,14 @@ trap 'rm -rf "$tmp"' EXIT
 # Stopped from outside (CTest's time limit), the test's group goes too.
 test_pid=
 watchdog_pid=
-trap '[ -n "$test_pid" ] && /bin/kill -s TERM -- "-$test_pid" 2>/dev/null; [ -n "$watchdog_pid" ] && /bin/kill -- "-$watchdog_pid" 2>/dev/null; exit 143' INT TERM
+# Its sleep, then the watchdog (which, stopped before it started the sleep,
+# starts none).
+stop_watchdog() {
+    [ -n "$watchdog_pid" ] || return 0
+    pkill -P "$watchdog_pid" 2>/dev/null
+    /bin/kill "$watchdog_pid" 2>/dev/null
+}
+trap '[ -n "$test_pid" ] && /bin/kill -s TERM -- "-$test_pid" 2>/dev/null; stop_watchdog; exit 143' INT TERM
 mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/runtime" "$tmp/tmp"
 chmod 700 "$tmp/runtime"
 export HOME="$tmp/home"
@@ -41,19 +48,21 @@ setsid "$@" &
 test_pid=$!
 # Still running LESSONRY_TEST_STACKS_AFTER seconds on (set shortly before
 # CTest's limit, which kills without a word), the test and what it started
-# print the stacks of all their threads: a hang shows where it waits. In a
-# group of its own, so that its sleep ends with it and holds no pipe open.
+# print the stacks of all their threads: a hang shows where it waits. The
+# watchdog's sleep holds none of CTest's pipes, so one left behind for a
+# moment as the watchdog ends does not keep CTest waiting.
 if [ -n "${LESSONRY_TEST_STACKS_AFTER:-}" ] && command -v gdb >/dev/null 2>&1; then
-    setsid sh -c '
-        sleep "$1" || exit 0
-        for pid in $(pgrep -s "$2"); do
+    (
+        sleep "$LESSONRY_TEST_STACKS_AFTER" </dev/null >/dev/null 2>&1 || exit 0
+        for pid in $(pgrep -s "$test_pid"); do
             echo "== stacks of $pid: $(tr "\0" " " < /proc/$pid/cmdline 2>/dev/null | cut -c1-300)"
             gdb -p "$pid" -batch -nx -ex "thread apply all bt" </dev/null 2>&1 | grep -v "^\[New LWP"
-        done >&2' stacks "$LESSONRY_TEST_STACKS_AFTER" "$test_pid" &
+        done >&2
+    ) &
     watchdog_pid=$!
 fi
 wait "$test_pid"
 status=$?
 /bin/kill -s TERM -- "-$test_pid" 2>/dev/null
-[ -n "$watchdog_pid" ] && /bin/kill -- "-$watchdog_pid" 2>/dev/null
+stop_watchdog
 exit "$status"
