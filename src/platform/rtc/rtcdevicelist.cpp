@@ -219,8 +219,12 @@ void finishStart(quint64 generation, const QList<RtcDeviceEvent> &initial)
     if (generation != s.generation)
         return;
     s.machine.clear();
-    const QList<RtcDeviceChange> changes = applyLocked(s, initial + s.early);
+    QList<RtcDeviceChange> changes = applyLocked(s, initial + s.early);
     s.early.clear();
+    for (const int kind : kKinds) {
+        if (!s.overridden.contains(kind))
+            changes.append({ kind, QByteArray(), RtcDeviceChange::kListAnswered });
+    }
     s.phase = State::Ready;
     s.started.wakeAll();
     const ChangeListener listener = s.answeredEarly ? s.listener : nullptr;

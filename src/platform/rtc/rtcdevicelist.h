@@ -15,10 +15,14 @@ typedef struct _GstElement GstElement;
 // A device that came (MEDIA_DEVICE_STATE_ACTIVE) or went
 // (MEDIA_DEVICE_STATE_UNPLUGGED), or one that became or stopped being the
 // system's default one (kDefaultMoved: the engine follows it where nothing
-// was chosen; no device came or went, so the program is not told).
+// was chosen; no device came or went, so the program is not told). The
+// device monitor's first answer, come after a caller went on without it,
+// is told for each kind with no id (kListAnswered): what the lists made
+// meanwhile lacked is judged on it.
 struct RtcDeviceChange
 {
     static const int kDefaultMoved = -1;
+    static const int kListAnswered = -2;
 
     int kind;
     QByteArray id;

@@ -526,6 +526,8 @@ void RtcEngineImpl::updateCapture()
         if (camera.isEmpty() || !RtcDeviceList::contains(VIDEO_CAPTURE_DEVICE, camera)) {
             const QList<RtcDevice> cameras = RtcDeviceList::devices(VIDEO_CAPTURE_DEVICE);
             camera = cameras.isEmpty() ? QByteArray() : cameras.first().id;
+            // The monitor's answer judges "no camera" when it comes.
+            now.camerasKnown = !camera.isEmpty() || RtcDeviceList::answered(VIDEO_CAPTURE_DEVICE);
         }
         now.cameraName = QString::fromUtf8(RtcDeviceList::nameOf(VIDEO_CAPTURE_DEVICE, camera));
         video->setCapture(now);
@@ -695,6 +697,12 @@ int RtcEngineImpl::setCameraTestView(void *view, bool start)
 
 bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
 {
+    if (state == RtcDeviceChange::kListAnswered) {
+        // A camera not listed before the monitor answered is judged now.
+        if (kind == VIDEO_CAPTURE_DEVICE)
+            updateCapture();
+        return true;
+    }
     if (kind == AUDIO_RECORDING_DEVICE) {
         // The microphone in use follows the list: the first one where none
         // was chosen (or the chosen one went), and one that failed is

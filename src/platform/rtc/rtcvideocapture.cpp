@@ -99,6 +99,10 @@ bool RtcVideoCapture::start(GstElement *source, const Format &format, QString *w
     gst_object_unref(sink);
 
     RtcGstPipeline::watch(m_pipeline, nullptr, [this](GstMessage *message) { onBusMessage(message); });
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sinceLatest.start();
+    }
 
     if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         // The error message says why; it came on this thread.
@@ -154,10 +158,17 @@ void RtcVideoCapture::pictureArrived(void *samplePointer)
         return;
     QMutexLocker lock(&m_mutex);
     m_latest = image;
+    m_sinceLatest.start();
 }
 
 QImage RtcVideoCapture::latest() const
 {
     QMutexLocker lock(&m_mutex);
     return m_latest;
+}
+
+qint64 RtcVideoCapture::msSinceLatest() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sinceLatest.isValid() ? m_sinceLatest.elapsed() : 0;
 }

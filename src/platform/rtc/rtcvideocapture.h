@@ -1,6 +1,7 @@
 #ifndef RTCVIDEOCAPTURE_H
 #define RTCVIDEOCAPTURE_H
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMutex>
 #include <QObject>
@@ -41,6 +42,9 @@ public:
 
     // The newest picture; null until the first one came.
     QImage latest() const;
+    // How long ago the newest picture came (since the start while none
+    // came): a source that stalls without an error tells nothing else.
+    qint64 msSinceLatest() const;
 
 signals:
     // The source stopped with an error or ended (a camera unplugged, in
@@ -55,8 +59,9 @@ private:
     static int onNewSample(GstElement *sink, void *self);
 
     GstElement *m_pipeline = nullptr;
-    mutable QMutex m_mutex; // the two below
+    mutable QMutex m_mutex; // the three below
     QImage m_latest;
+    QElapsedTimer m_sinceLatest;
     QString m_firstError;
 };
 

@@ -99,12 +99,15 @@ RtcVideoHub::RtcVideoHub(QObject *parent)
     , m_captureTimer(new QTimer(this))
 {
     m_cameraFirstPicture->setSingleShot(true);
+    // A coarse timer may end its wait early.
+    m_cameraFirstPicture->setTimerType(Qt::PreciseTimer);
     connect(m_cameraFirstPicture, &QTimer::timeout, this, [this] {
-        if (!m_camera || m_cameraSeen)
+        // A picture that came since the last tick is taken by the next.
+        if (!m_camera || m_cameraSeen || !m_camera->latest().isNull())
             return;
         // A slow camera (or a busy machine) gets longer on the next try.
         ++m_cameraLate;
-        cameraFailed(QStringLiteral("it gave no picture within %1 s").arg(m_cameraFirstPicture->interval() / 1000.0));
+        cameraFailed(QStringLiteral("it gave no picture within %1 s").arg(m_cameraFirstPictureLimitMs / 1000.0));
     });
     m_captureTimer->setInterval(1000 / RtcVideoSource::kFramesPerSecond);
     connect(m_captureTimer, &QTimer::timeout, this, &RtcVideoHub::captureTick);
@@ -298,7 +301,7 @@ void RtcVideoHub::updateSources()
     // No camera at all is told as one that fails, once until one gives
     // pictures: the user learns why the others see none.
     if (active && !m_cameraDown
-        && (camera.isEmpty() || (RtcDeviceList::isSynthetic(camera) && !m_syntheticListed))) {
+        && ((camera.isEmpty() && m_capture.camerasKnown) || (RtcDeviceList::isSynthetic(camera) && !m_syntheticListed))) {
         const QString why = QStringLiteral("it is not listed");
         warnCamera(camera, why);
         m_cameraDown = true;
@@ -319,8 +322,12 @@ void RtcVideoHub::updateSources()
         } else {
             m_cameraOpen = camera;
             m_cameraSeen = false;
-            m_cameraFirstPicture->start(int(qMin(qint64(m_times.firstPictureMs) << qMin(m_cameraLate, 10),
-                                                 qint64(m_times.firstPictureMaxMs))));
+            m_cameraFirstPictureLimitMs = int(qMin(qint64(m_times.firstPictureMs) << qMin(m_cameraLate, 10),
+                                                   qint64(m_times.firstPictureMaxMs)));
+            // The limit counts from the camera's own start, which comes a
+            // little after this: a picture due at the limit is still on its
+            // way through the pipeline when a wait of exactly that ends.
+            m_cameraFirstPicture->start(m_cameraFirstPictureLimitMs + m_cameraFirstPictureLimitMs / 8);
             m_cameraSize = format.size;
             m_cameraRate = format.framesPerSecond;
             // Once a streak of failures: a retry every few seconds would
@@ -406,6 +413,17 @@ void RtcVideoHub::cameraFailed(const QString &why)
     reportDark();
 }
 
+bool RtcVideoHub::failStalledCamera()
+{
+    if (!m_camera || !m_cameraSeen)
+        return false;
+    const qint64 sinceLatest = m_camera->msSinceLatest();
+    if (sinceLatest < m_times.firstPictureMs)
+        return false;
+    cameraFailed(QStringLiteral("it gave no new picture for %1 s").arg(sinceLatest / 1000.0));
+    return true;
+}
+
 void RtcVideoHub::cameraDown(const QByteArray &camera, const QString &why)
 {
     if (!m_cameraDown)
@@ -440,7 +458,9 @@ bool RtcVideoHub::dark() const
 {
     if (m_capture.screen)
         return false;
-    return m_capture.cameraId.isEmpty() || m_cameraDown;
+    // Until the device monitor answers, none listed is a camera still to
+    // come, as one still opening.
+    return (m_capture.cameraId.isEmpty() && m_capture.camerasKnown) || m_cameraDown;
 }
 
 void RtcVideoHub::reportDark()
@@ -530,6 +550,8 @@ void RtcVideoHub::captureTick()
     }
     // Nothing in place of a camera that is not there, fails or still
     // opens; the synthetic picture only for the synthetic camera.
+    // A camera that stalled sends its last picture no longer.
+    failStalledCamera();
     QImage camera;
     if (m_camera) {
         camera = m_camera->latest();

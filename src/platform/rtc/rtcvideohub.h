@@ -29,6 +29,9 @@ struct RtcCaptureState
     bool send = false;    // hand the pictures to the sender
     QString userId;
     QByteArray cameraId; // the chosen camera (the synthetic one is drawn); empty: none
+    // The camera list is the device monitor's answer: without it, no
+    // camera is not yet a machine without one.
+    bool camerasKnown = true;
     QString cameraName;
     QSize videoSize { 640, 480 }; // of the video profile
     int framesPerSecond = 15;
@@ -45,11 +48,14 @@ struct RtcCaptureState
 // the synthetic camera while it is listed, which only the test setting
 // does. A machine without a camera is told as a camera that fails. A
 // camera that failed (or that opened and gave no picture within
-// kCameraFirstPictureMs) is tried again every kCameraRetryMs until it
+// kCameraFirstPictureMs, or gave none for that long after pictures: one
+// that stalls without an error would otherwise send its last picture
+// over and over) is tried again every kCameraRetryMs until it
 // gives pictures, so one that comes back (plugged in again, freed by
 // another program) is used again by itself; each try of one that gave no
 // picture in time waits twice as long for it, up to
-// kCameraFirstPictureMaxMs, so a slow camera is used in the end; one that
+// kCameraFirstPictureMaxMs, so a slow camera is used in the end (each
+// wait with an eighth more for a picture on its way as it ends); one that
 // keeps failing soon after its first picture waits twice as long each
 // time, up to kCameraRetryMaxMs (each such turn tells the others of the
 // camera off and on again). Every public
@@ -65,9 +71,9 @@ public:
     static const int kCameraRetryMaxMs = 64000;
     // A camera that fails within this long of its first picture flaps.
     static const int kCameraSteadyMs = 10000;
-    // A camera that opened but has given no picture this long after fails
-    // as one that reports an error does (a driver that hangs, a device
-    // that gives nothing).
+    // A camera that opened but has given no picture this long after, or
+    // no new one this long after the last, fails as one that reports an
+    // error does (a driver that hangs, a device that gives nothing).
     static const int kCameraFirstPictureMs = 6000;
     // Each later try of a camera that gave none in time waits twice as
     // long, up to this.
@@ -148,6 +154,9 @@ private:
     void closeCamera(bool fromItsSignal = false);
     void closeScreen(bool fromItsSignal = false);
     void cameraFailed(const QString &why);
+    // Fails a camera that gives no new picture for as long as a first one
+    // may take; true when it did.
+    bool failStalledCamera();
     // A failure of the chosen camera: told once a streak, tried again later.
     void cameraDown(const QByteArray &camera, const QString &why);
     void warnCamera(const QByteArray &camera, const QString &why);
@@ -185,6 +194,7 @@ private:
     QString m_cameraWhy; // why it failed last
     QTimer *m_cameraRetry;
     QTimer *m_cameraFirstPicture; // runs while m_camera has given none
+    int m_cameraFirstPictureLimitMs = 0; // what the running wait allows
     bool m_syntheticSeen = false;
     bool m_syntheticListed = false; // the chosen synthetic camera is listed
     CameraTimes m_times;

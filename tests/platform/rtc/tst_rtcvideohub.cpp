@@ -1,14 +1,17 @@
 // The capture side of the video hub with real GStreamer cameras and the
 // hub's waits set short: a machine without a camera is told and sends
 // nothing (the synthetic picture only where it is listed), a slow camera's
-// tries wait longer each time until its first picture comes, and a camera
-// that keeps failing soon after its first picture is tried again half as
-// often each turn.
+// tries wait longer each time until its first picture comes (and the try
+// that gets it in time uses it), a camera that stalls without an error is
+// told off and used again when its pictures come back, and a camera that
+// keeps failing soon after its first picture is tried again half as often
+// each turn.
 
 #include "platform/rtc/rtcdevice.h"
 #include "platform/rtc/rtcdevicelist.h"
 #include "platform/rtc/rtcengine.h"
 #include "platform/rtc/rtcvideohub.h"
+#include "scriptedcamera.h"
 #include "testmessages.h"
 
 #include <QElapsedTimer>
@@ -17,58 +20,7 @@
 
 #include <gst/gst.h>
 
-#include <atomic>
-
 namespace {
-
-// How long the slow camera holds back its first picture after each open.
-std::atomic<qint64> g_slowFirstPictureMs { 0 };
-// Pictures of the slow camera are held back until a test lets them come.
-std::atomic<bool> g_slowCameraReleased { true };
-
-// A camera whose pictures begin only g_slowFirstPictureMs after it is
-// opened, every time it is opened (a camera that takes long to wake, or
-// a machine too busy to start it sooner).
-struct SlowCamera
-{
-    GstDevice parent;
-};
-struct SlowCameraClass
-{
-    GstDeviceClass parent;
-};
-G_DEFINE_TYPE(SlowCamera, slow_camera, GST_TYPE_DEVICE)
-
-GstPadProbeReturn holdBack(GstPad *, GstPadProbeInfo *, gpointer data)
-{
-    auto *opened = static_cast<QElapsedTimer *>(data);
-    if (!opened->isValid())
-        opened->start();
-    if (!g_slowCameraReleased.load())
-        return GST_PAD_PROBE_DROP;
-    return opened->elapsed() < g_slowFirstPictureMs.load() ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
-}
-
-GstElement *createSlowCamera(GstDevice *, const gchar *name)
-{
-    GstElement *bin = gst_parse_bin_from_description("videotestsrc is-live=true", TRUE, nullptr);
-    if (!bin)
-        return nullptr;
-    if (name)
-        gst_object_set_name(GST_OBJECT(bin), name);
-    GstPad *pad = gst_element_get_static_pad(bin, "src");
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &holdBack, new QElapsedTimer,
-                      [](gpointer data) { delete static_cast<QElapsedTimer *>(data); });
-    gst_object_unref(pad);
-    return bin;
-}
-
-void slow_camera_class_init(SlowCameraClass *klass)
-{
-    GST_DEVICE_CLASS(klass)->create_element = &createSlowCamera;
-}
-
-void slow_camera_init(SlowCamera *) {}
 
 // What the hub tells, with the moment of each (on this thread, where the
 // hub runs here).
@@ -99,6 +51,28 @@ struct Told
     }
 };
 
+// A hub with the only listed camera, its waits and what it tells; it sends
+// that camera's pictures once start() is called.
+struct CameraHub
+{
+    RtcVideoHub hub;
+    Told told;
+    QByteArray camera;
+
+    CameraHub(const RtcDevice &device, int retryMs, int firstPictureMs = RtcVideoHub::kCameraFirstPictureMs)
+        : camera(device.id)
+    {
+        RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { device });
+        RtcVideoHub::CameraTimes times;
+        times.retryMs = retryMs;
+        times.firstPictureMs = firstPictureMs;
+        hub.setCameraTimes(times);
+        told.listen(hub);
+    }
+
+    void start();
+};
+
 RtcCaptureState sending(const QByteArray &camera)
 {
     RtcCaptureState state;
@@ -108,6 +82,11 @@ RtcCaptureState sending(const QByteArray &camera)
     state.cameraId = camera;
     state.videoSize = QSize(160, 120);
     return state;
+}
+
+void CameraHub::start()
+{
+    hub.setCapture(sending(camera));
 }
 
 } // namespace
@@ -122,6 +101,8 @@ private slots:
     void withoutAListedCameraNothingIsSent_data();
     void withoutAListedCameraNothingIsSent();
     void slowCameraIsUsedInTheEnd();
+    void slowCameraIsUsedOnTheTryThatGetsItsPicture();
+    void cameraThatStallsIsToldOffAndUsedAgain();
     void cameraThatKeepsFailingIsTriedLessOften();
 };
 
@@ -186,33 +167,77 @@ void TestRtcVideoHub::withoutAListedCameraNothingIsSent()
 // as each try waits twice as long as the one before.
 void TestRtcVideoHub::slowCameraIsUsedInTheEnd()
 {
-    g_slowFirstPictureMs = 1000;
-    RtcDevice slow { "slowcamera:0", "Slow camera", "", {}, {} };
-    slow.source = std::shared_ptr<GstDevice>(GST_DEVICE(g_object_ref_sink(g_object_new(slow_camera_get_type(), nullptr))),
-                                             [](GstDevice *device) { gst_object_unref(device); });
-    RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { slow });
-    RtcVideoHub hub;
-    RtcVideoHub::CameraTimes times;
-    times.retryMs = 100;
-    times.firstPictureMs = 300;
-    hub.setCameraTimes(times);
-    Told told;
-    told.listen(hub);
-    hub.setCapture(sending(slow.id));
+    ScriptedCamera slow("slowcamera:0", "Slow camera");
+    slow.setFirstPictureDelayMs(1000);
+    CameraHub capture(slow.device(), 100, 300);
+    Told &told = capture.told;
 
     // No picture before the hub has told of the first wait: a thread held
     // up for longer than the camera's own delay would otherwise take its
     // picture before its timer.
-    g_slowCameraReleased = false;
-    const auto release = qScopeGuard([] { g_slowCameraReleased = true; });
+    slow.setStalled(true);
+    const auto release = qScopeGuard([&slow] { slow.setStalled(false); });
+    capture.start();
     QTRY_COMPARE_WITH_TIMEOUT(told.warnings.size(), 1, 30000);
-    g_slowCameraReleased = true;
+    slow.setStalled(false);
     QVERIFY2(told.warningTexts.first().contains(QStringLiteral("no picture within 0.3 s")), qPrintable(told.warningTexts.first()));
     QCOMPARE(told.dark, QList<bool>({ true }));
     // Tries of 0.3, 0.6, 1.2 s (more on a loaded machine, where the
     // camera's start takes longer too).
     QTRY_COMPARE_WITH_TIMEOUT(told.ready.size(), 1, 30000);
     QTRY_VERIFY(told.pictures > 0);
+    QCOMPARE(told.dark, QList<bool>({ true, false }));
+    QCOMPARE(told.warnings.size(), 1);
+}
+
+// A camera whose first picture comes just after twice the first wait, as
+// its pictures start a little after the hub opened it: the second try,
+// which waits twice as long, uses it. Nothing of that picture's way (the
+// camera's start, the pipeline, the next tick) may cost it that try.
+void TestRtcVideoHub::slowCameraIsUsedOnTheTryThatGetsItsPicture()
+{
+    const int wait = 2000;
+    ScriptedCamera slow("slowcamera:1", "Slow camera");
+    slow.setFirstPictureDelayMs(2 * wait + wait / 20);
+    CameraHub capture(slow.device(), 100, wait);
+    const Told &told = capture.told;
+    capture.start();
+
+    QTRY_COMPARE_WITH_TIMEOUT(told.ready.size(), 1, 60000);
+    QCOMPARE(told.warnings.size(), 1);
+    QVERIFY2(told.warningTexts.first().contains(QStringLiteral("no picture within 2 s")), qPrintable(told.warningTexts.first()));
+    QCOMPARE(slow.openings(), 2);
+}
+
+// A camera that gives pictures and then stalls without an error: once it
+// has given no new picture for as long as a first one may take, it is
+// told as failed and shown off, its last picture is sent no more, and it
+// is tried again until its pictures come back; then it is used again.
+void TestRtcVideoHub::cameraThatStallsIsToldOffAndUsedAgain()
+{
+    ScriptedCamera camera("stallingcamera:0", "Stalling camera");
+    CameraHub capture(camera.device(), 100, 1000);
+    const Told &told = capture.told;
+    capture.start();
+    QTRY_COMPARE_WITH_TIMEOUT(told.ready.size(), 1, 30000);
+    QTRY_VERIFY(told.pictures > 0);
+    QVERIFY(told.warnings.isEmpty());
+
+    camera.setStalled(true);
+    QTRY_COMPARE_WITH_TIMEOUT(told.warnings.size(), 1, 30000);
+    QVERIFY2(told.warningTexts.first().contains(QStringLiteral("no new picture for")), qPrintable(told.warningTexts.first()));
+    QCOMPARE(told.warningCameras.first(), camera.device().id);
+    QCOMPARE(told.dark, QList<bool>({ true }));
+    const int sentBefore = told.pictures;
+    // Tried again (opened anew) while it stalls, and nothing sent meanwhile.
+    const int openings = camera.openings();
+    QTRY_VERIFY_WITH_TIMEOUT(camera.openings() > openings, 30000);
+    QCOMPARE(told.pictures, sentBefore);
+    QCOMPARE(told.ready.size(), 1);
+
+    camera.setStalled(false);
+    QTRY_COMPARE_WITH_TIMEOUT(told.ready.size(), 2, 30000);
+    QTRY_VERIFY(told.pictures > sentBefore);
     QCOMPARE(told.dark, QList<bool>({ true, false }));
     QCOMPARE(told.warnings.size(), 1);
 }
@@ -226,17 +251,12 @@ void TestRtcVideoHub::slowCameraIsUsedInTheEnd()
 void TestRtcVideoHub::cameraThatKeepsFailingIsTriedLessOften()
 {
     // Half a second of pictures, then the source ends.
-    RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE,
-                              { RtcDevice { "videotestsrc:loose", "Loose camera", "videotestsrc",
-                                            { { "is-live", "true" }, { "num-buffers", "15" } }, {} } });
     const int base = 1000;
-    RtcVideoHub hub;
-    RtcVideoHub::CameraTimes times;
-    times.retryMs = base;
-    hub.setCameraTimes(times);
-    Told told;
-    told.listen(hub);
-    hub.setCapture(sending("videotestsrc:loose"));
+    CameraHub capture(RtcDevice { "videotestsrc:loose", "Loose camera", "videotestsrc",
+                                  { { "is-live", "true" }, { "num-buffers", "15" } }, {} },
+                      base);
+    const Told &told = capture.told;
+    capture.start();
 
     for (int turn = 1; turn <= 3; ++turn) {
         QTRY_VERIFY_WITH_TIMEOUT(told.ready.size() >= turn, 30000);
