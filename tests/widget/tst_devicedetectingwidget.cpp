@@ -962,10 +962,16 @@ void TestDeviceDetectingWidget::failureWithoutAMicrophoneCountsForTheTestedOne()
 void TestDeviceDetectingWidget::deviceThatDeliveredNothingIsNotPassed_data()
 {
     QTest::addColumn<QString>("microphone"); // "tone", "none" or "silent"
-    QTest::addColumn<QString>("camera");     // "moving" or "still"
+    // "moving", "still", "still, another's report" (the engine tells of
+    // another camera's first picture while the still one is tested) or
+    // "still, another's report, then another still" (told before the
+    // step takes the second still camera).
+    QTest::addColumn<QString>("camera");
     QTest::newRow("no microphone at all") << "none" << "moving";
     QTest::newRow("a microphone that gives no level") << "silent" << "moving";
     QTest::newRow("a camera confirmed before its first picture") << "tone" << "still";
+    QTest::newRow("a camera confirmed on another's picture") << "tone" << "still, another's report";
+    QTest::newRow("a camera taken after another's picture") << "tone" << "still, another's report, then another still";
 }
 
 // Only a device that delivered under its test passes: "I can see" on a
@@ -985,8 +991,9 @@ void TestDeviceDetectingWidget::deviceThatDeliveredNothingIsNotPassed()
     // A camera that opens and gives nothing: its first-picture check ends
     // only seconds later.
     const RtcDevice still { "appsrc:still", "Still Camera", "appsrc", { { "is-live", "true" } }, {} };
-    if (camera == QLatin1String("still"))
-        RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { still });
+    const RtcDevice otherStill { "appsrc:other", "Other Still Camera", "appsrc", { { "is-live", "true" } }, {} };
+    if (camera.startsWith(QLatin1String("still")))
+        RtcDeviceList::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { still, otherStill });
     enumerate();
     AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
     QSignalSpy picture(service, &AgoraDeviceDetecting::signal_videoDeviceReady);
@@ -1011,6 +1018,17 @@ void TestDeviceDetectingWidget::deviceThatDeliveredNothingIsNotPassed()
         QTRY_VERIFY_WITH_TIMEOUT(!picture.isEmpty(), 10000);
     else
         QCOMPARE(window.findChild<QComboBox *>("AiBoxVideo")->currentText(), QStringLiteral("Still Camera"));
+    if (camera.contains(QLatin1String("another's report"))) {
+        // The first picture of a camera that is not the one under test,
+        // as the engine tells it (a camera chosen before, whose picture
+        // came late).
+        QVERIFY(RtcTestHooks::runOnCallbackThread(
+            m_engine, [](agora::rtc::IRtcEngineEventHandler &handler) { handler.onLocalCameraReady("videotestsrc:another"); }));
+        QTRY_VERIFY_WITH_TIMEOUT(!picture.isEmpty(), 10000);
+        QCOMPARE(picture.last().at(0).toString(), QStringLiteral("videotestsrc:another"));
+    }
+    if (camera.endsWith(QLatin1String("then another still")))
+        window.findChild<QComboBox *>("AiBoxVideo")->setCurrentIndex(1);
     click(window, "pushButtonVideoOn");
 
     const bool microphonePassed = microphone == QLatin1String("tone");
