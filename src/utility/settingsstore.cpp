@@ -3,24 +3,35 @@
 #include "utility/backgroundqueue.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMutexLocker>
 #include <QSettings>
+
+#include <memory>
 
 namespace {
 
 const char kOrganisation[] = "velmo";
 
+std::unique_ptr<QSettings> openStore(const QString &application)
+{
+    if (QDir::isAbsolutePath(application))
+        return std::make_unique<QSettings>(application, QSettings::IniFormat);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation),
+                                       application);
+}
+
 void writeNow(const QString &application, const QString &key, const QVariant &value, bool removed)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation), application);
+    const std::unique_ptr<QSettings> settings = openStore(application);
     if (removed)
-        settings.remove(key);
+        settings->remove(key);
     else
-        settings.setValue(key, value);
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
+        settings->setValue(key, value);
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
         qCritical("settings store: %s not written to %s (status %d); kept for this run only", qUtf8Printable(key),
-                  qUtf8Printable(settings.fileName()), int(settings.status()));
+                  qUtf8Printable(settings->fileName()), int(settings->status()));
 }
 
 } // namespace
@@ -39,10 +50,10 @@ QHash<QString, QVariant> &SettingsStore::loadedLocked(const QString &application
     // Read before any change of this store is queued, so no write of ours
     // is under way in the file while it is read.
     QHash<QString, QVariant> values;
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation), application);
-    const QStringList keys = settings.allKeys();
+    const std::unique_ptr<QSettings> settings = openStore(application);
+    const QStringList keys = settings->allKeys();
     for (const QString &key : keys)
-        values.insert(key, settings.value(key));
+        values.insert(key, settings->value(key));
     return *m_stores.insert(application, values);
 }
 
@@ -88,6 +99,13 @@ void SettingsStore::flush()
 {
     if (QCoreApplication::instance())
         BackgroundQueue::files()->waitForDone();
+}
+
+void SettingsStore::forget(const QString &application)
+{
+    flush();
+    QMutexLocker locker(&m_mutex);
+    m_stores.remove(application);
 }
 
 void SettingsStore::setWriteBehind(bool on)

@@ -7,8 +7,9 @@
 #include <QVariant>
 
 // The settings store's values, kept in memory for the process: each store
-// (an application name under the organisation "velmo") is read from disk
-// once, then served from memory, and every change is written behind on the
+// (an application name under the organisation "velmo", or an INI file of
+// the program's own named by its absolute path, such as the saved device
+// choices) is read from disk once, then served from memory, and every change is written behind on the
 // files queue's thread (BackgroundQueue::files()), in the order it was
 // made. A caller never waits for the sync to disk (a save file and an
 // fdatasync each, which took a second on a loaded machine); the queue ends
@@ -29,6 +30,10 @@ public:
     // Waits until every change made so far is on disk (or has failed, which
     // is logged).
     void flush();
+    // For tests that change a store's file themselves: once what was
+    // queued is on disk, the store is read from its file anew at its next
+    // use.
+    void forget(const QString &application);
 
     // Off: each change is written and synced on the caller's thread before
     // it returns (the benchmark's peer, to show what that costs).

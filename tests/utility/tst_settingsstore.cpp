@@ -1,3 +1,4 @@
+#include "heldsettingswrites.h"
 #include "mgr/singleton.h"
 #include "utility/settingsstore.h"
 
@@ -6,15 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -45,54 +40,14 @@ QByteArray onDisk(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Holds the lock QSettings takes to write the file: a write cannot end
-// while it is held, so whoever writes is held up. A caller that writes on
-// its own thread would wait for it without end: the lock is let go by
-// itself after a long while, so that such a caller fails rather than hangs.
-class HeldWrites
+// Holds up writes of the store's file.
+class HeldWrites : public HeldSettingsWrites
 {
 public:
     explicit HeldWrites(const QString &name)
-        : m_lock(storeFile(name) + QStringLiteral(".lock"))
+        : HeldSettingsWrites(storeFile(name))
     {
-        QDir().mkpath(QFileInfo(storeFile(name)).path());
-        m_held = m_lock.tryLock(0);
-        if (m_held)
-            m_fallback = std::thread([this] {
-                std::unique_lock<std::mutex> locker(m_mutex);
-                if (!m_released.wait_for(locker, std::chrono::seconds(20), [this] { return !m_held; }))
-                    releaseLocked();
-            });
     }
-
-    ~HeldWrites() { release(); }
-
-    bool isHeld() const { return m_held; }
-
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> locker(m_mutex);
-            releaseLocked();
-        }
-        m_released.notify_all();
-        if (m_fallback.joinable())
-            m_fallback.join();
-    }
-
-private:
-    void releaseLocked()
-    {
-        if (m_held)
-            m_lock.unlock();
-        m_held = false;
-    }
-
-    QLockFile m_lock;
-    bool m_held = false;
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    std::thread m_fallback;
 };
 
 // Helper run: sets count values while the file is locked and ends right

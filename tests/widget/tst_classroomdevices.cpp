@@ -14,6 +14,7 @@
 #include "mosquittobroker.h"
 #include "pulseaudioserver.h"
 #include "rtcpeerprocess.h"
+#include "saveddevicechoices.h"
 #include "soundtimeline.h"
 #include "testmain.h"
 #include "threadsignalspy.h"
@@ -103,7 +104,7 @@ void TestClassroomDevices::initTestCase()
     // Only the machine's devices: the student's sound server's.
     m_synthetic = qgetenv(RtcDeviceList::kSyntheticDevicesVariable);
     qunsetenv(RtcDeviceList::kSyntheticDevicesVariable);
-    QFile::remove(getDeviceConfigFilePath());
+    SavedDeviceChoices::clear();
     QVERIFY(m_studentSound.start());
     // Each microphone hears a tone of its own: a sink of its own playing
     // it, remapped as a source. A null sink nobody hears closely plays in
@@ -250,6 +251,7 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     QCOMPARE(engineDevice(VideoSDK::instance()->getRtcEngine(), agora::rtc::AUDIO_RECORDING_DEVICE), defaultId);
     QVERIFY(list->count() == 3);
     QTRY_COMPARE(list->currentIndex(), 1);
+    SavedDeviceChoices::flush();
     QVERIFY(!QFile::exists(getDeviceConfigFilePath()));
     // The teacher is heard on the student's default speaker, not on the
     // one listed first.
@@ -281,6 +283,7 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     // Chosen in the window, a microphone stays when the default moves.
     list->setCurrentIndex(2);
     QVERIFY2(heard(kThird), logs().constData());
+    SavedDeviceChoices::flush();
     QVERIFY(QFile::exists(getDeviceConfigFilePath()));
     // Heard on as the default moves: no piece of a second without it, none
     // of the default's tone, and no warning.

@@ -5,6 +5,7 @@
 
 #include "coursewindowtestsupport.h"
 #include "enginedevice.h"
+#include "saveddevicechoices.h"
 #include "scripteddeviceprovider.h"
 #include "testmain.h"
 #include "testutil.h"
@@ -58,7 +59,7 @@ void tst_CourseDeviceChange::init()
 void tst_CourseDeviceChange::cleanup()
 {
     endBench();
-    QFile::remove(getDeviceConfigFilePath());
+    SavedDeviceChoices::clear();
 }
 
 void tst_CourseDeviceChange::lateDeviceListIsNoChange_data()

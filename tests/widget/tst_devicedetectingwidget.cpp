@@ -1,8 +1,10 @@
 #include "actionlogreader.h"
 #include "enginecaughtup.h"
 #include "enginedevice.h"
+#include "heldsettingswrites.h"
 #include "ownedthreads.h"
 #include "pulseaudioserver.h"
+#include "saveddevicechoices.h"
 #include "scopedtimescale.h"
 #include "scripteddeviceprovider.h"
 #include "testmain.h"
@@ -52,6 +54,7 @@ private slots:
 
     void formSizes();
     void everyStepConfirmedSavesEachKindAndReportsAllSet();
+    void choiceIsSavedWithoutWaitingForTheDisk();
     void emptyMicrophoneListSavesNoDeviceAsMicrophone();
     void failingMicrophoneShowsNoLevelAndIsNotSaved();
     void failingCameraShowsNoPictureAndIsNotSaved();
@@ -113,7 +116,7 @@ void TestDeviceDetectingWidget::init()
     RtcTestHooks::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, { { "lessonry-synthetic-microphone", "Built-in Mic" } });
     // The synthetic camera: one that gives pictures on any machine.
     RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "lessonry-synthetic-camera", "Front Camera" } });
-    QFile::remove(getDeviceConfigFilePath());
+    SavedDeviceChoices::clear();
     // The first of each kind in use, whatever an earlier case chose: with
     // nothing remembered, the lists show the device in use.
     AgoraDeviceDetecting *service = Singleton<AgoraDeviceDetecting>::instance();
@@ -249,6 +252,7 @@ void TestDeviceDetectingWidget::everyStepConfirmedSavesEachKindAndReportsAllSet(
     QVERIFY(!window.findChild<QLabel *>("labelDeviceFault")->isVisibleTo(&window));
     QVERIFY(!window.findChild<QPushButton *>("pushButtonRestart")->isVisibleTo(&window));
 
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QCOMPARE(saved.value("MySpk").toString(), QStringLiteral("Headset"));
     QCOMPARE(saved.value("MySpkGuid").toString(), QStringLiteral("spk-2"));
@@ -342,6 +346,33 @@ bool holdUntilTold(Signal signal, Counts counts, const std::function<void()> &st
 
 } // namespace
 
+// A confirmed device is saved without waiting for the file of the saved
+// choices: while no write of it can end (a disk that takes its time), the
+// step goes on at once and the choice reads back; once the disk takes it,
+// it is in the file.
+void TestDeviceDetectingWidget::choiceIsSavedWithoutWaitingForTheDisk()
+{
+    const QString file = getDeviceConfigFilePath();
+    HeldSettingsWrites held(file);
+    QVERIFY(held.isHeld());
+    DeviceDetectingWidget window;
+    window.show();
+    click(window, "pushButtonStart");
+    click(window, "pushButtonPlayerOn");
+    QVERIFY2(held.isHeld(), "the confirmed speaker was written on the GUI thread");
+    QCOMPARE(window.findChild<QTabWidget *>("tabWidgetIn")->currentIndex(), 2);
+    QCOMPARE(Singleton<AgoraDeviceDetecting>::instance()->readDeviceNameConfig(AGORA_DEVICE_SPEAKER), QStringLiteral("Speakers"));
+    QFile onDisk(file);
+    QVERIFY(!onDisk.open(QIODevice::ReadOnly) || !onDisk.readAll().contains("MySpk"));
+    onDisk.close();
+
+    held.release();
+    SavedDeviceChoices::flush();
+    QSettings saved(file, QSettings::IniFormat);
+    QCOMPARE(saved.value("MySpk").toString(), QStringLiteral("Speakers"));
+    QCOMPARE(saved.value("MySpkGuid").toString(), QStringLiteral("spk-1"));
+}
+
 // A listed microphone that cannot be opened (an ALSA card that is not
 // there): the meter stays at 0, the failure is shown, and "I can see" does
 // not remember it as working.
@@ -364,6 +395,7 @@ void TestDeviceDetectingWidget::failingMicrophoneShowsNoLevelAndIsNotSaved()
 
     click(window, "pushButtonSpeakerOn");
     click(window, "pushButtonVideoOn");
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QVERIFY(!saved.contains("MyMic"));
     QCOMPARE(window.findChild<QLabel *>("labelSpeakerType")->property("passed").toBool(), false);
@@ -428,6 +460,7 @@ void TestDeviceDetectingWidget::failingCameraShowsNoPictureAndIsNotSaved()
     QVERIFY(plain(window.findChild<WidgetVideo *>("widgetVideo")));
 
     click(window, "pushButtonVideoOn");
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QVERIFY(!saved.contains("MyCam"));
     QVERIFY(!saved.contains("MyCamGuid"));
@@ -458,6 +491,7 @@ void TestDeviceDetectingWidget::cameraThatComesBackShowsItsPictureAndIsSaved()
     // Its first picture shows the view again.
     QTRY_VERIFY_WITH_TIMEOUT(!view->isVideoMuted(), 20000);
     click(window, "pushButtonVideoOn");
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QCOMPARE(saved.value("MyCam").toString(), QStringLiteral("Display Camera"));
     QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), true);
@@ -484,6 +518,7 @@ void TestDeviceDetectingWidget::anotherCameraChosenAfterAFailureIsShownAndSaved(
                                                    QStringLiteral("USB Camera: it cannot be opened"));
     QVERIFY(!view->isVideoMuted());
     click(window, "pushButtonVideoOn");
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QCOMPARE(saved.value("MyCam").toString(), QStringLiteral("Front Camera"));
     QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), true);
@@ -499,6 +534,7 @@ void TestDeviceDetectingWidget::noCameraIsNotReportedGood()
     walkToTheCameraStep(window);
     QVERIFY(!RtcTestHooks::cameraTestRunning(m_engine));
     click(window, "pushButtonVideoOn");
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QVERIFY(!saved.contains("MyCam"));
     QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), false);
@@ -545,6 +581,7 @@ void TestDeviceDetectingWidget::emptyMicrophoneListSavesNoDeviceAsMicrophone()
     click(window, "pushButtonStart");
     click(window, "pushButtonPlayerOn");
     click(window, "pushButtonSpeakerOn"); // confirms a step that had nothing to choose
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QCOMPARE(saved.value("MySpk").toString(), QStringLiteral("Speakers"));
     QVERIFY(!saved.contains("MyMic"));
@@ -621,6 +658,7 @@ void TestDeviceDetectingWidget::faultReportThenTestAgainWithFreshLists()
     QCOMPARE(imageOf(window.findChild<QLabel *>("labelPlayerType")), bad);
     QCOMPARE(imageOf(window.findChild<QLabel *>("labelSpeakerType")), good);
     QCOMPARE(imageOf(window.findChild<QLabel *>("labelVideoType")), bad);
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QVERIFY(!saved.contains("MySpk"));
     QVERIFY(!saved.contains("MyCam"));
@@ -787,6 +825,7 @@ void TestDeviceDetectingWidget::cameraGivingPicturesBeforeItsStepPasses()
     QCOMPARE(ready.last().at(0).toString(), QStringLiteral("lessonry-synthetic-camera"));
     click(window, "pushButtonVideoOn");
     QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), true);
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QCOMPARE(saved.value("MyCam").toString(), QStringLiteral("Front Camera"));
 }
@@ -823,6 +862,7 @@ void TestDeviceDetectingWidget::cameraThatGavePicturesBeforeItWasKnownPasses()
     QCOMPARE(ready.count(), 1);
     click(window, "pushButtonVideoOn");
     QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), true);
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QCOMPARE(saved.value("MyCam").toString(), QStringLiteral("Front Camera"));
     QCOMPARE(saved.value("MyCamGuid").toString(), QString::fromUtf8(front.id));
@@ -861,6 +901,7 @@ void TestDeviceDetectingWidget::levelOfTheMicrophoneSwitchedAwayFromIsNotTheNewO
         click(window, "pushButtonSpeakerOn");
         click(window, "pushButtonVideoOn");
         QCOMPARE(window.findChild<QLabel *>("labelSpeakerType")->property("passed").toBool(), false);
+        SavedDeviceChoices::flush();
         QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
         QVERIFY(!saved.contains("MyMic"));
         QVERIFY(!saved.contains("MyMicGuid"));
@@ -935,6 +976,7 @@ void TestDeviceDetectingWidget::failureCountsOnlyForItsOwnMicrophone()
         click(window, "pushButtonSpeakerOn");
         click(window, "pushButtonVideoOn");
         QCOMPARE(window.findChild<QLabel *>("labelSpeakerType")->property("passed").toBool(), switchedAway);
+        SavedDeviceChoices::flush();
         QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
         QCOMPARE(saved.value("MyMicGuid").toString(), switchedAway ? QString::fromUtf8(tone.id) : QString());
     }
@@ -956,6 +998,7 @@ void TestDeviceDetectingWidget::failureWithoutAMicrophoneCountsForTheTestedOne()
     click(window, "pushButtonSpeakerOn");
     click(window, "pushButtonVideoOn");
     QCOMPARE(window.findChild<QLabel *>("labelSpeakerType")->property("passed").toBool(), false);
+    SavedDeviceChoices::flush();
     QVERIFY(!QSettings(getDeviceConfigFilePath(), QSettings::IniFormat).contains("MyMic"));
 }
 
@@ -1038,6 +1081,7 @@ void TestDeviceDetectingWidget::deviceThatDeliveredNothingIsNotPassed()
     QCOMPARE(window.findChild<QLabel *>("labelVideoType")->property("passed").toBool(), cameraPassed);
     QVERIFY(window.findChild<QLabel *>("labelDeviceFault")->isVisibleTo(&window));
     QVERIFY(!window.findChild<QLabel *>("labelClassType")->isVisibleTo(&window));
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QVERIFY(saved.contains("MySpk"));
     QCOMPARE(saved.contains("MyMic"), microphonePassed);
@@ -1081,7 +1125,7 @@ void TestDeviceDetectingWidget::listShowsTheSystemDefaultWithoutChoosingIt()
     }
     headset.isDefault = true;
     RtcDeviceList::setDevices(kind, { dock, headset });
-    QFile::remove(getDeviceConfigFilePath());
+    SavedDeviceChoices::clear();
     enumerate();
 
     DeviceDetectingWidget window;
@@ -1104,6 +1148,7 @@ void TestDeviceDetectingWidget::listShowsTheSystemDefaultWithoutChoosingIt()
     headset.isDefault = true;
     RtcDeviceList::setDevices(kind, { dock, headset });
     click(window, confirm.toLatin1().constData());
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QCOMPARE(saved.value(key).toString(), QStringLiteral("Headset"));
     QCOMPARE(saved.value(key + QStringLiteral("Guid")).toString(), QString::fromUtf8(headset.id));

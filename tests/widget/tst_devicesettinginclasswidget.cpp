@@ -1,5 +1,6 @@
 #include "enginedevice.h"
 #include "ownedthreads.h"
+#include "saveddevicechoices.h"
 #include "scopedtimescale.h"
 #include "testmain.h"
 #include "threadsignalspy.h"
@@ -80,7 +81,7 @@ void TestDeviceSettingInClassWidget::init()
     RtcTestHooks::setDevices(agora::rtc::AUDIO_PLAYOUT_DEVICE, { { "spk-1", "Speakers" }, { "spk-2", "Headset" } });
     RtcTestHooks::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, { { "mic-1", "Built-in Mic" }, { "mic-2", "USB Mic" } });
     RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, { { "cam-1", "Front Camera" }, { "cam-2", "USB Camera" } });
-    QFile::remove(getDeviceConfigFilePath());
+    SavedDeviceChoices::clear();
     m_service->setPlayoutDevice("spk-1");
     m_service->setRecordingDevice("mic-1");
     m_service->setVideoDevice("cam-1");
@@ -182,6 +183,7 @@ void TestDeviceSettingInClassWidget::listsShowTheSystemDefaultWithoutChoosingIt(
     ThreadSignalSpy again(m_service, &AgoraDeviceDetecting::signal_videoDeviceCollection);
     m_service->startEnumDevices();
     QTRY_VERIFY_WITH_TIMEOUT(again.count() >= 1, 5000);
+    SavedDeviceChoices::flush();
     QVERIFY(!QFile::exists(getDeviceConfigFilePath()));
 
     // The user makes the first one the default: the class takes it, and
@@ -295,6 +297,7 @@ void TestDeviceSettingInClassWidget::choosingAppliesAndRemembers()
         return m_service->getAgoraVideoDeviceName();
     };
     QTRY_COMPARE(inUse(), name);
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QCOMPARE(saved.value(key).toString(), name);
     QCOMPARE(saved.value(key + QStringLiteral("Guid")).toString(), guid);
@@ -314,6 +317,7 @@ void TestDeviceSettingInClassWidget::remoteSwitchIsAppliedByNameAfterItsDelay()
     QTRY_COMPARE(micro->currentText(), QStringLiteral("USB Mic"));
     QVERIFY(clock.elapsed() >= 90);
     QTRY_COMPARE(m_service->getAgoraRecordingDeviceName(), QStringLiteral("USB Mic"));
+    SavedDeviceChoices::flush();
     QSettings saved(getDeviceConfigFilePath(), QSettings::IniFormat);
     QCOMPARE(saved.value("MyMic").toString(), QStringLiteral("USB Mic"));
 
@@ -345,6 +349,7 @@ void TestDeviceSettingInClassWidget::remoteSwitchesThatChangeNothing()
     emit SendAndReceiveMsg::instance()->signal_receiveSwitchDevice(ImMsgInfo(), switchOf(uid, type, name));
     QTest::qWait(200);
     QCOMPARE(window.findChild<QComboBox *>("AiBoxCamera")->currentText(), QStringLiteral("Front Camera"));
+    SavedDeviceChoices::flush();
     QVERIFY(!QFile::exists(getDeviceConfigFilePath()));
 }
 

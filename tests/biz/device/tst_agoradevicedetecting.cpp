@@ -2,6 +2,7 @@
 #include "enginedevice.h"
 #include "messagecatcher.h"
 #include "ownedthreads.h"
+#include "saveddevicechoices.h"
 #include "scopedtimescale.h"
 #include "scripteddeviceprovider.h"
 #include "testmain.h"
@@ -88,7 +89,7 @@ void TestAgoraDeviceDetecting::init()
     RtcTestHooks::setDevices(agora::rtc::AUDIO_PLAYOUT_DEVICE, kSpeakers);
     RtcTestHooks::setDevices(agora::rtc::AUDIO_RECORDING_DEVICE, kMicrophones);
     RtcTestHooks::setDevices(agora::rtc::VIDEO_CAPTURE_DEVICE, kCameras);
-    QFile::remove(getDeviceConfigFilePath());
+    SavedDeviceChoices::clear();
     enumerate();
 }
 
@@ -155,6 +156,7 @@ void TestAgoraDeviceDetecting::savedChoiceIsWrittenWithItsKeys()
     m_service->writeDeviceConfig(AGORA_DEVICE_SPEAKER, "Headset", "spk-2");
     m_service->writeDeviceConfig(AGORA_DEVICE_CAMERA, "USB Camera", "cam-2");
     QVERIFY(getDeviceConfigFilePath().endsWith("/config/newDeviceConfig.ini"));
+    SavedDeviceChoices::flush();
     QSettings file(getDeviceConfigFilePath(), QSettings::IniFormat);
     QCOMPARE(file.value("MyMic").toString(), QStringLiteral("USB Mic"));
     QCOMPARE(file.value("MyMicGuid").toString(), QStringLiteral("mic-2"));

@@ -5,13 +5,14 @@
 #include "mgr/singleton.h"
 #include "utility/actionlog.h"
 #include "utility/appdirs.h"
+#include "utility/backgroundqueue.h"
 #include "utility/durations.h"
+#include "utility/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
 #include <QPair>
-#include <QSettings>
 #include <QThread>
 
 using namespace agora::rtc;
@@ -147,7 +148,12 @@ const char *nameKey(AGORA_DEVICE_TYPE type)
 
 AgoraDeviceDetecting::AgoraDeviceDetecting(QObject *parent)
     : SingletonMgrBase(parent)
+    , m_choicesFile(getDeviceConfigFilePath())
 {
+    // The saved choices are read from disk here, off the GUI thread, long
+    // before the first list they are applied to; written behind there too.
+    const QString choices = m_choicesFile;
+    BackgroundQueue::files()->run([choices] { SettingsStore::instance().value(choices, QString()); });
     qRegisterMetaType<DeviceItem>("DeviceItem");
     VideoSDK *sdk = VideoSDK::instance();
     m_pRtcEngine = sdk->getRtcEngine();
@@ -308,13 +314,9 @@ int AgoraDeviceDetecting::setDevice(AGORA_DEVICE_TYPE type, QVariantMap collecti
 
 int AgoraDeviceDetecting::savedDeviceIndex(AGORA_DEVICE_TYPE type, const QVariantMap &collection)
 {
-    QString saved;
-    QString savedGuid;
-    {
-        QSettings settings(getDeviceConfigFilePath(), QSettings::IniFormat);
-        saved = settings.value(QLatin1String(nameKey(type))).toString();
-        savedGuid = settings.value(QLatin1String(nameKey(type)) + QLatin1String("Guid")).toString();
-    }
+    SettingsStore &store = SettingsStore::instance();
+    const QString saved = store.value(m_choicesFile, QLatin1String(nameKey(type))).toString();
+    const QString savedGuid = store.value(m_choicesFile, QLatin1String(nameKey(type)) + QLatin1String("Guid")).toString();
     if (saved.isEmpty())
         return -1;
     const QVariantList ids = collection.value(QLatin1String(kGuid)).toList();
@@ -436,20 +438,17 @@ void AgoraDeviceDetecting::noteCurrentDevice(AGORA_DEVICE_TYPE type, const QStri
 
 QString AgoraDeviceDetecting::readDeviceNameConfig(AGORA_DEVICE_TYPE type)
 {
-    QSettings settings(getDeviceConfigFilePath(), QSettings::IniFormat);
-    const QString name = settings.value(QLatin1String(nameKey(type))).toString();
+    const QString name = SettingsStore::instance().value(m_choicesFile, QLatin1String(nameKey(type))).toString();
     qInfo() << "readConfig deviceType:" << int(type) << "deviceName" << name;
     return name;
 }
 
 void AgoraDeviceDetecting::writeDeviceConfig(AGORA_DEVICE_TYPE type, const QString name, const QString guid)
 {
-    {
-        QSettings settings(getDeviceConfigFilePath(), QSettings::IniFormat);
-        const QString key = QLatin1String(nameKey(type));
-        settings.setValue(key, name);
-        settings.setValue(key + QLatin1String("Guid"), guid);
-    }
+    SettingsStore &store = SettingsStore::instance();
+    const QString key = QLatin1String(nameKey(type));
+    store.setValue(m_choicesFile, key, name);
+    store.setValue(m_choicesFile, key + QLatin1String("Guid"), guid);
     qInfo() << "writeConfig deviceType:" << int(type) << "deviceName" << name;
 }
 

@@ -28,7 +28,8 @@ enum AGORA_DEVICE_TYPE {
 // microphones, speakers and cameras on a worker thread (the device
 // collections: {"name": names, "guid": ids in the same order, "length":
 // count}, empty when there is none), applies the choice saved in
-// "config/newDeviceConfig.ini", reads the devices in use on a second
+// "config/newDeviceConfig.ini" (read and written through the settings
+// store: the GUI thread never waits for that file), reads the devices in use on a second
 // worker, runs the engine's device tests, and lists the devices again
 // whenever the engine reports one plugged in or removed.
 //
@@ -164,6 +165,7 @@ private:
     // Per kind (AGORA_DEVICE_TYPE), under m_dataMutex: the engine gave a
     // list of the kind (none while its device monitor has not answered).
     QHash<int, bool> m_answered;
+    const QString m_choicesFile; // the saved choices' settings store
     // GUI thread only: the device of each kind set through this service
     // (a choice the engine keeps); none where the system's default is used.
     QHash<int, QString> m_applied;
