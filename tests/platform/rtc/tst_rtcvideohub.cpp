@@ -198,7 +198,7 @@ void TestRtcVideoHub::slowCameraIsUsedOnTheTryThatGetsItsPicture()
 {
     const int wait = 2000;
     ScriptedCamera slow("slowcamera:1", "Slow camera");
-    slow.setFirstPictureDelayMs(2 * wait + wait / 20);
+    slow.setFirstPictureDelayMs(2 * wait + wait / 40);
     CameraHub capture(slow.device(), 100, wait);
     const Told &told = capture.told;
     capture.start();
