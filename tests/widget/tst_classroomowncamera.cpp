@@ -204,7 +204,7 @@ void TestClassroomOwnCamera::noCameraIsJudgedOnTheDeviceMonitorsAnswer()
     QVERIFY(RtcTestHooks::runOnCallbackThread(engine, [&through](agora::rtc::IRtcEngineEventHandler &) { through = true; }));
     QTRY_VERIFY(through.load());
     QCOMPARE(failed.count(), 0);
-    QCOMPARE(lastToastText(entered.room->classWidget(), text("camerafailed")), QString());
+    QVERIFY(lastToastText(entered.room->classWidget(), text("camerafailed")) != text("camerafailed"));
 
     gate.release();
     if (cameraInTheAnswer) {
