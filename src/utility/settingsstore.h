@@ -9,9 +9,9 @@
 // The settings store's values, kept in memory for the process: each store
 // (an application name under the organisation "velmo", or an INI file of
 // the program's own named by its absolute path, such as the saved device
-// choices) is read from disk once, then served from memory, and every change is written behind on the
-// files queue's thread (BackgroundQueue::files()), in the order it was
-// made. A caller never waits for the sync to disk (a save file and an
+// choices) is read from disk once, then served from memory, and every
+// change is written behind on the files queue's thread
+// (BackgroundQueue::files()), in the order it was made. A caller never waits for the sync to disk (a save file and an
 // fdatasync each, which took a second on a loaded machine); the queue ends
 // with the application and waits for what it holds, so what was set is on
 // disk when the process ends, and before a restart starts the next copy.

@@ -413,15 +413,13 @@ void RtcVideoHub::cameraFailed(const QString &why)
     reportDark();
 }
 
-bool RtcVideoHub::failStalledCamera()
+void RtcVideoHub::failStalledCamera()
 {
     if (!m_camera || !m_cameraSeen)
-        return false;
+        return;
     const qint64 sinceLatest = m_camera->msSinceLatest();
-    if (sinceLatest < m_times.firstPictureMs)
-        return false;
-    cameraFailed(QStringLiteral("it gave no new picture for %1 s").arg(sinceLatest / 1000.0));
-    return true;
+    if (sinceLatest >= m_times.firstPictureMs)
+        cameraFailed(QStringLiteral("it gave no new picture for %1 s").arg(sinceLatest / 1000.0));
 }
 
 void RtcVideoHub::cameraDown(const QByteArray &camera, const QString &why)
@@ -548,10 +546,10 @@ void RtcVideoHub::captureTick()
             picture = m_screen;
         }
     }
-    // Nothing in place of a camera that is not there, fails or still
-    // opens; the synthetic picture only for the synthetic camera.
     // A camera that stalled sends its last picture no longer.
     failStalledCamera();
+    // Nothing in place of a camera that is not there, fails or still
+    // opens; the synthetic picture only for the synthetic camera.
     QImage camera;
     if (m_camera) {
         camera = m_camera->latest();

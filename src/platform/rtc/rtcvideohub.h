@@ -154,9 +154,9 @@ private:
     void closeCamera(bool fromItsSignal = false);
     void closeScreen(bool fromItsSignal = false);
     void cameraFailed(const QString &why);
-    // Fails a camera that gives no new picture for as long as a first one
-    // may take; true when it did.
-    bool failStalledCamera();
+    // Fails a camera that gave pictures and then no new one for as long
+    // as a first one may take.
+    void failStalledCamera();
     // A failure of the chosen camera: told once a streak, tried again later.
     void cameraDown(const QByteArray &camera, const QString &why);
     void warnCamera(const QByteArray &camera, const QString &why);

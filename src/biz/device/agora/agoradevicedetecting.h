@@ -29,9 +29,9 @@ enum AGORA_DEVICE_TYPE {
 // collections: {"name": names, "guid": ids in the same order, "length":
 // count}, empty when there is none), applies the choice saved in
 // "config/newDeviceConfig.ini" (read and written through the settings
-// store: the GUI thread never waits for that file), reads the devices in use on a second
-// worker, runs the engine's device tests, and lists the devices again
-// whenever the engine reports one plugged in or removed.
+// store: the GUI thread never waits for that file), reads the devices in
+// use on a second worker, runs the engine's device tests, and lists the
+// devices again whenever the engine reports one plugged in or removed.
 //
 // The two workers exclude each other through m_mutex. The fields they
 // fill are read on the GUI thread as copies taken under m_dataMutex, and
