@@ -1,18 +1,30 @@
 #include "settingsstore.h"
 
 #include "utility/backgroundqueue.h"
+#include "utility/privatefiles.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 
 const char kOrganisation[] = "velmo";
 
+// The store keeps the saved sign-in: the organisation's folder and the
+// files below it are the user's alone.
+void makePrivate(const QSettings &settings)
+{
+    const QString top = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+        + QLatin1String(kOrganisation);
+    PrivateFiles::prepareFile(settings.fileName(), top);
+}
+
 void writeNow(const QString &application, const QString &key, const QVariant &value, bool removed)
 {
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation), application);
+    makePrivate(settings);
     if (removed)
         settings.remove(key);
     else

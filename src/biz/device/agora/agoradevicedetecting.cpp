@@ -5,6 +5,7 @@
 #include "mgr/singleton.h"
 #include "utility/actionlog.h"
 #include "utility/appdirs.h"
+#include "utility/privatefiles.h"
 #include "utility/durations.h"
 
 #include <QCoreApplication>
@@ -445,7 +446,9 @@ QString AgoraDeviceDetecting::readDeviceNameConfig(AGORA_DEVICE_TYPE type)
 void AgoraDeviceDetecting::writeDeviceConfig(AGORA_DEVICE_TYPE type, const QString name, const QString guid)
 {
     {
-        QSettings settings(getDeviceConfigFilePath(), QSettings::IniFormat);
+        const QString path = getDeviceConfigFilePath();
+        PrivateFiles::prepareFile(path, getAppDataDir());
+        QSettings settings(path, QSettings::IniFormat);
         const QString key = QLatin1String(nameKey(type));
         settings.setValue(key, name);
         settings.setValue(key + QLatin1String("Guid"), guid);
