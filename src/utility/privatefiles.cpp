@@ -17,17 +17,19 @@ QByteArray nativePath(const QString &path)
     return QFile::encodeName(QDir::cleanPath(path));
 }
 
-// Narrows what is there when it is a folder (or file) of this user's.
-bool narrow(const QByteArray &path, bool folder, mode_t mode)
+// Takes the group's and others' rights off what is there when it is a
+// folder (or file) of this user's; the user's own stay as they are (a
+// folder the user made read-only stays so).
+bool narrow(const QByteArray &path, bool folder)
 {
     struct stat status;
     if (::lstat(path.constData(), &status) != 0)
         return false;
     if ((folder ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode)) || status.st_uid != ::geteuid())
         return false;
-    if ((status.st_mode & 07777) == mode)
+    if ((status.st_mode & 07077) == 0)
         return true;
-    return ::chmod(path.constData(), mode) == 0;
+    return ::chmod(path.constData(), status.st_mode & 0700) == 0;
 }
 
 } // namespace
@@ -47,12 +49,16 @@ bool PrivateFiles::makeFolder(const QString &path, const QString &top)
             break;
     }
     for (const QString &level : qAsConst(missing)) {
-        // mkdir takes the umask off the mode: narrowed below as well.
-        if (::mkdir(nativePath(level).constData(), kFolderMode) != 0 && errno != EEXIST)
+        // mkdir takes the umask off the mode: a folder made here gets all of
+        // it whatever the umask.
+        const QByteArray native = nativePath(level);
+        if (::mkdir(native.constData(), kFolderMode) == 0)
+            ::chmod(native.constData(), kFolderMode);
+        else if (errno != EEXIST)
             return false;
     }
     for (QString level = target;; level = QFileInfo(level).path()) {
-        narrow(nativePath(level), true, kFolderMode);
+        narrow(nativePath(level), true);
         if (level == upper || level == QFileInfo(level).path())
             break;
     }
@@ -61,14 +67,14 @@ bool PrivateFiles::makeFolder(const QString &path, const QString &top)
 
 bool PrivateFiles::narrowFile(const QString &path)
 {
-    return narrow(nativePath(path), false, kFileMode);
+    return narrow(nativePath(path), false);
 }
 
 bool PrivateFiles::prepareFile(const QString &path, const QString &top)
 {
     if (!makeFolder(QFileInfo(path).absolutePath(), top))
         return false;
-    const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, kFileMode);
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, kFileMode);
     if (fd < 0)
         return false;
     ::close(fd);

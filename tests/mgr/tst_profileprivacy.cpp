@@ -136,33 +136,46 @@ void TestProfilePrivacy::cleanupTestCase()
 void TestProfilePrivacy::foldersArePrivate_data()
 {
     QTest::addColumn<FileMaker>("folder");
-    QTest::addColumn<bool>("madeBefore"); // 0755 by an earlier version
+    // The mode the folder and the data root had before (an earlier
+    // version's, or the user's own choice); 0: not there yet.
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
 
-    QTest::newRow("logs and dumps") << FileMaker(getLogDir) << false;
-    QTest::newRow("settings") << FileMaker(getConfigDir) << false;
-    QTest::newRow("cut pictures") << FileMaker(getCutImageDir) << false;
-    QTest::newRow("downloaded pictures") << FileMaker(getDownloadImageDir) << false;
-    QTest::newRow("downloaded installers") << FileMaker(getDownloadInstallerDir) << false;
-    QTest::newRow("downloaded materials") << FileMaker([] { return getDownloadResourceDir(); }) << false;
-    QTest::newRow("materials, made 0755 before") << FileMaker([] { return getDownloadResourceDir(); }) << true;
+    QTest::newRow("logs and dumps") << FileMaker(getLogDir) << 0 << 0700;
+    QTest::newRow("settings") << FileMaker(getConfigDir) << 0 << 0700;
+    QTest::newRow("cut pictures") << FileMaker(getCutImageDir) << 0 << 0700;
+    QTest::newRow("downloaded pictures") << FileMaker(getDownloadImageDir) << 0 << 0700;
+    QTest::newRow("downloaded installers") << FileMaker(getDownloadInstallerDir) << 0 << 0700;
+    QTest::newRow("downloaded materials") << FileMaker([] { return getDownloadResourceDir(); }) << 0 << 0700;
+    QTest::newRow("made 0755 before") << FileMaker([] { return getDownloadResourceDir(); }) << 0755 << 0700;
+    // Only the others' rights go: what the user took from itself stays taken.
+    QTest::newRow("made read-only by the user") << FileMaker(getLogDir) << 0555 << 0500;
 }
 
 void TestProfilePrivacy::foldersArePrivate()
 {
     QFETCH(FileMaker, folder);
-    QFETCH(bool, madeBefore);
-    if (madeBefore) {
+    QFETCH(int, before);
+    QFETCH(int, after);
+    const QString root = getAppDataDir();
+    if (before) {
         const QString path = folder();
-        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                                                | QFileDevice::ReadOther | QFileDevice::ExeOther));
-        QVERIFY(QFile::setPermissions(getAppDataDir(), QFile::permissions(path)));
-        QCOMPARE(octal(modeOf(path)), QStringLiteral("755"));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(before)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(root).constData(), mode_t(before)), 0);
     }
     const QString path = folder();
     QVERIFY(QFileInfo(path).isDir());
-    for (const QString &level : foldersUpTo(path, getAppDataDir()))
-        QVERIFY2(modeOf(level) == 0700, qPrintable(QStringLiteral("%1 is %2").arg(level, octal(modeOf(level)))));
+    QStringList wrong;
+    for (const QString &level : foldersUpTo(path, root)) {
+        // Between the folder and the root (download/) nothing was changed.
+        const int expected = before && level != path && level != root ? 0700 : after;
+        if (modeOf(level) != expected)
+            wrong << QStringLiteral("%1 is %2, not %3").arg(level, octal(modeOf(level)), octal(expected));
+        // The rows after this one start from private folders again.
+        if (before)
+            ::chmod(QFile::encodeName(level).constData(), 0700);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));
 }
 
 void TestProfilePrivacy::filesArePrivate_data()
