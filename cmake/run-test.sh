@@ -44,6 +44,16 @@ export LESSONRY_SYNTHETIC_DEVICES=1
 # goes with it: a broker or peer it started would otherwise outlive a test
 # that ended at once (a checker's finding, a crash) and hold CTest's output
 # pipe open until the time limit.
+# A build of some targets only (run.sh builds the clients alone) leaves
+# the other tests listed but not built: say so rather than fail obscurely.
+case "$1" in
+*/*)
+    if [ ! -x "$1" ]; then
+        echo "run-test.sh: $1 is not built; build it first: bash scripts/build.sh $(basename "$1")" >&2
+        exit 1
+    fi
+    ;;
+esac
 setsid "$@" &
 test_pid=$!
 # Still running LESSONRY_TEST_STACKS_AFTER seconds on (set shortly before

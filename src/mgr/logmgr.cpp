@@ -8,6 +8,7 @@
 #include "utility/foldertrim.h"
 #include "utility/globalconstants.h"
 #include "utility/possibleidutil.h"
+#include "utility/privatefiles.h"
 #include "utility/stringutility.h"
 #include "utility/timeutility.h"
 
@@ -161,7 +162,7 @@ void LogMgr::closeLogFile()
 bool LogMgr::openLogFile(const QString &path)
 {
     QMutexLocker locker(&m_fileMutex);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, PrivateFiles::kFileMode);
     struct stat status;
     const qint64 size = fd >= 0 && ::fstat(fd, &status) == 0 ? qint64(status.st_size) : 0;
     m_nextFileAsked = false;

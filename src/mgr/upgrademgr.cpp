@@ -286,8 +286,7 @@ void UpgradeMgr::startInstaller(const QString &filePath)
     qWarning("start installer process filePath:%s", qUtf8Printable(filePath));
     // Downloads carry no execute permission; the checked file gets it.
     QFile installer(filePath);
-    installer.setPermissions(installer.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser
-                             | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    installer.setPermissions(installer.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     if (!startDetachedProcess(filePath, {})) {
         qCritical("start installer process failed, keep running: %s", qUtf8Printable(filePath));
         if (m_ui)

@@ -3,6 +3,7 @@
 #include "platform/crash/crashdumpwriter.h"
 #include "utility/globalconstants.h"
 #include "utility/lockwaitlimit.h"
+#include "utility/privatefiles.h"
 #include "utility/stringutility.h"
 
 #include <QAtomicPointer>
@@ -61,7 +62,7 @@ bool ActionLog::init(const QString &path)
     // A second init without close(): the earlier file gets its records and
     // is closed, not leaked.
     m_path = path;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, PrivateFiles::kFileMode);
     struct stat status;
     const qint64 size = fd >= 0 && ::fstat(fd, &status) == 0 ? qint64(status.st_size) : 0;
     const int previous = m_queue.setFile(fd, size);

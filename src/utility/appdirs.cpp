@@ -1,5 +1,7 @@
 #include "appdirs.h"
 
+#include "utility/privatefiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -7,10 +9,14 @@
 
 namespace {
 
+// The folders of the data root are the user's alone (see PrivateFiles),
+// the root with them; a root that fell back to the installation folder is
+// not the user's to narrow.
 QString dataFolder(const QString &name)
 {
-    const QString path = getAbsoluteFilePath(getAppDataDir(), name);
-    makePathIfMissing(path);
+    const QString root = getAppDataDir();
+    const QString path = getAbsoluteFilePath(root, name);
+    PrivateFiles::makeFolder(path, root == getAppDirPath() ? path : root);
     return path;
 }
 

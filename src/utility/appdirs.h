@@ -6,7 +6,8 @@
 // Every folder and fixed file the program reads or writes. What the program
 // writes lives under the per-user data root; what ships with it lives in the
 // installation folder. Folder functions create their folder (with all missing
-// parents) on first use, so callers can write into the result at once; a
+// parents) on first use, so callers can write into the result at once;
+// the data root's folders are made private to the user (0700); a
 // folder that cannot be created is not reported here: the caller's later
 // open or write fails and reports it.
 

@@ -1,5 +1,7 @@
 #include "compressutil.h"
 
+#include "utility/privatefiles.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +55,8 @@ bool CompressUtil::zipFiles(const QStringList &files, const QString &zipFilePath
         qCritical("zipOpen %s failed", qUtf8Printable(zipFilePath));
         return false;
     }
+    // The logs it packs are the user's alone.
+    PrivateFiles::narrowFile(zipFilePath);
     int added = 0;
     for (const QString &file : files) {
         const EntryResult result = addEntry(file, zip);

@@ -1,11 +1,14 @@
 #include "settingsstore.h"
 
 #include "utility/backgroundqueue.h"
+#include "utility/privatefiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -21,9 +24,21 @@ std::unique_ptr<QSettings> openStore(const QString &application)
                                        application);
 }
 
+// The store keeps the saved sign-in and the device choices: the folders
+// and files it writes are the user's alone.
+void makePrivate(const QString &application, const QSettings &settings)
+{
+    const QString top = QDir::isAbsolutePath(application)
+        ? QFileInfo(application).absolutePath()
+        : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+            + QLatin1String(kOrganisation);
+    PrivateFiles::prepareFile(settings.fileName(), top);
+}
+
 void writeNow(const QString &application, const QString &key, const QVariant &value, bool removed)
 {
     const std::unique_ptr<QSettings> settings = openStore(application);
+    makePrivate(application, *settings);
     if (removed)
         settings->remove(key);
     else

@@ -38,7 +38,8 @@ bool LessonService::start()
     const QString program = TestUtil::binDir() + QStringLiteral("/lessonry-lesson-service");
     m_process.reset(new QProcess);
     // The service's own complaints belong in the test output.
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->setProcessChannelMode(m_verbose ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+    m_verboseLog.clear();
     // It also serves the media files the build made for the player tests.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LESSONRY_LESSON_MEDIA_DIR"), QStringLiteral(LESSONRY_TEST_MEDIA_DIR));
@@ -48,6 +49,8 @@ bool LessonService::start()
                             QString::number(QCoreApplication::applicationPid()) };
     if (m_testControl)
         arguments.append(QStringLiteral("--test-control"));
+    if (m_verbose)
+        arguments.append(QStringLiteral("--verbose"));
     m_process->start(program, arguments + m_janusArguments + m_keepAliveArguments);
     if (!m_process->waitForStarted(kStartTimeoutMs)) {
         qWarning("cannot start %s: %s", qPrintable(program), qPrintable(m_process->errorString()));
@@ -123,10 +126,18 @@ void LessonService::stop()
         // Killed after kStopTimeoutMs; anything but status 0 fails the test.
         TestUtil::stopHelper(*m_process, QStringLiteral("the lesson service"), kStopTimeoutMs);
         m_lastExitCode = m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+        verboseLog();
         m_process.reset();
     }
     m_iniDir.reset();
     m_port = 0;
+}
+
+QByteArray LessonService::verboseLog()
+{
+    if (m_verbose && m_process)
+        m_verboseLog += m_process->readAllStandardError();
+    return m_verboseLog;
 }
 
 bool LessonService::isRunning() const

@@ -47,6 +47,11 @@ public:
     // Before start(): false starts the service as the demo runs it, without
     // the control calls.
     void setTestControl(bool on) { m_testControl = on; }
+    // Before start(): the service logs every request on its stderr, which
+    // verboseLog() reads instead of the test's output.
+    void setVerbose(bool on) { m_verbose = on; }
+    // What the service has written on stderr so far (with setVerbose).
+    QByteArray verboseLog();
     // Before start(): a kept connection is closed after this long without
     // a request (the service's default is 5 s).
     void setKeepAliveSeconds(int seconds)
@@ -120,6 +125,8 @@ private:
     QStringList m_janusArguments;
     QStringList m_keepAliveArguments;
     bool m_testControl = true;
+    bool m_verbose = false;
+    QByteArray m_verboseLog;
     QString m_observerToken;
     QByteArray m_sealKey;
     QScopedPointer<QTemporaryDir> m_iniDir;

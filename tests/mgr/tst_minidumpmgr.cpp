@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <csignal>
 #include <semaphore.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -227,6 +228,8 @@ private slots:
 
 void TestMiniDumpMgr::initTestCase()
 {
+    // The usual one, which the helper inherits: dumps must be private all the same.
+    ::umask(022);
     QVERIFY2(QFile::exists(helperPath()), qPrintable(helperPath()));
     forgetPossibleId();
     Singleton<LogMgr>::instance()->init();
@@ -313,6 +316,10 @@ void TestMiniDumpMgr::crashLeavesOneNamedDumpAndRecord()
     // The main thread's id is the process id; a worker's is not.
     QCOMPARE(match.captured(4).toLongLong() != run.pid, onWorkerThread);
 
+    // A dump holds the process's memory: the user's alone, under umask 022.
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(QDir(run.logDir).filePath(name)).constData(), &status), 0);
+    QCOMPARE(QString::number(status.st_mode & 07777, 8), QStringLiteral("600"));
     const QString dump = readAll(QDir(run.logDir).filePath(name));
     QVERIFY(dump.startsWith(QLatin1String("Lessonry dump 1\nkind: crash\nversion: 1.1.5.1\n")));
     QVERIFY(dump.contains(QStringLiteral("\nsignal: %1 ").arg(signal)));

@@ -129,6 +129,8 @@ private slots:
     void logsAreUploadedOnlyAsTheSignedInUser();
     void requestsAreRecordedInOrder();
     void requestLogHoldsSecretsOnlySealed();
+    void verboseLogHoldsSecretsOnlySealed_data();
+    void verboseLogHoldsSecretsOnlySealed();
     void sessionsAreBoundedPerUser();
     void controlCallsOnlyWithTheirOption();
     void filesAreServedWithLengthAndRanges_data();
@@ -477,6 +479,7 @@ void tst_LessonService::refusals_data()
     QTest::newRow("award without students") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=1&class_id=10001&sid=%7C&tid=30001") << 200 << 400 << "teacher";
     QTest::newRow("award without signing in") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=1&class_id=10001&sid=20001%7C&tid=30001") << 200 << 401 << "";
     QTest::newRow("award by a student") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=1&class_id=10001&sid=20001%7C&tid=30001") << 200 << 403 << "student";
+    QTest::newRow("award by a student in its own name") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=6&class_id=10001&sid=20001%7C20002%7C&tid=20001") << 200 << 403 << "student";
     QTest::newRow("award in a class the teacher is not in") << "POST" << "/QXV1/Awards/saveAwardRecord" << QByteArray("award_id=1&class_id=10005&sid=20001%7C&tid=30001") << 200 << 403 << "teacher";
     QTest::newRow("chat picture without file") << "POST" << "/QXV1/Public/chatPic" << QByteArray("chatPic=x") << 200 << 400 << "student";
     QTest::newRow("chat picture without signing in") << "UPLOAD" << "/QXV1/Public/chatPic" << QByteArray("chatPic") << 200 << 401 << "";
@@ -815,6 +818,52 @@ void tst_LessonService::requestLogHoldsSecretsOnlySealed()
     QCOMPARE(check.value("query").toObject().value("cid").toString(), QStringLiteral("10001"));
     QCOMPARE(check.value("cookie").toString(), QStringLiteral("PHPSESSID=") + m_service.sealed(session));
     QCOMPARE(check.value("headers").toObject().value("cookie").toString(), QStringLiteral("PHPSESSID=") + m_service.sealed(session));
+}
+
+void tst_LessonService::verboseLogHoldsSecretsOnlySealed_data()
+{
+    // {token}: the run's observer token; {sealed:TEXT}: TEXT as the request
+    // log seals it. "secret" must not be on stderr at all.
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("secret");
+
+    QTest::newRow("observer token") << QByteArray("/QXV1/Supervise/hasPermissionSupervise?token={token}&cid=10001")
+                                    << "/QXV1/Supervise/hasPermissionSupervise?token={sealed:{token}}&cid=10001" << "{token}";
+    QTest::newRow("observer token last, encoded name") << QByteArray("/QXV1/Supervise/hasPermissionSupervise?cid=10001&%74oken={token}")
+                                                       << "/QXV1/Supervise/hasPermissionSupervise?cid=10001&token={sealed:{token}}" << "{token}";
+    QTest::newRow("password in a query") << QByteArray("/QXV1/PcStudents/login?username=13800000001&password=student123")
+                                         << "/QXV1/PcStudents/login?username=13800000001&password={sealed:student123}" << "student123";
+    QTest::newRow("no secret: as sent") << QByteArray("/QXV1/Public/test?x=a%20b&token_hint=1")
+                                        << "/QXV1/Public/test?x=a%20b&token_hint=1" << "";
+}
+
+void tst_LessonService::verboseLogHoldsSecretsOnlySealed()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QString, logged);
+    QFETCH(QString, secret);
+
+    LessonService service;
+    service.setVerbose(true);
+    QVERIFY(service.start());
+    const QString token = service.observerToken();
+    const RawAnswer answer = rawGet(service.port(), QByteArray(target).replace("{token}", token.toLatin1()));
+    QVERIFY(answer.status != 0);
+    // Stopped first: the line is written after the answer went out.
+    service.stop();
+    QCOMPARE(service.lastExitCode(), 0);
+
+    static const QRegularExpression sealedPart(QStringLiteral("\\{sealed:([^}]*(?:\\{token\\})?)\\}"));
+    logged.replace(QStringLiteral("{sealed:{token}}"), service.sealed(token));
+    const QRegularExpressionMatch other = sealedPart.match(logged);
+    if (other.hasMatch())
+        logged.replace(other.captured(0), service.sealed(other.captured(1)));
+    const QString line = QStringLiteral("GET %1 -> %2").arg(logged).arg(answer.status);
+    const QString log = QString::fromUtf8(service.verboseLog());
+    QVERIFY2(log.split(QLatin1Char('\n')).contains(line), qPrintable(QStringLiteral("no line \"%1\" in:\n%2").arg(line, log)));
+    if (!secret.isEmpty())
+        QVERIFY2(!log.contains(QString(secret).replace(QStringLiteral("{token}"), token)), qPrintable(log));
 }
 
 void tst_LessonService::sessionsAreBoundedPerUser()

@@ -448,6 +448,9 @@ Answer Catalogue::saveAwardRecord(const ParsedRequest &request)
         return signedInAsOther(user, teacherId);
     if (!m_data.isInClass(classId, teacherId))
         return notInClass(teacherId, classId);
+    // A student of the class is in it too, but gives no prizes.
+    if (!m_data.isTeacherOf(classId, teacherId))
+        return envelope(kForbidden, QStringLiteral("user %1 is not the teacher of class %2").arg(teacherId, classId));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     m_data.recordAward(classId, uids, QString::number(awardId), now);
     return envelope(kOk, QStringLiteral("ok"), QJsonObject{ { QStringLiteral("time"), QString::number(now) } });

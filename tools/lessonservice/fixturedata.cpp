@@ -368,6 +368,12 @@ bool FixtureData::isInClass(const QString &classId, const QString &uid) const
     return lesson && (lesson->teacherId == uid || lesson->studentIds.contains(uid));
 }
 
+bool FixtureData::isTeacherOf(const QString &classId, const QString &uid) const
+{
+    const FixtureClass *lesson = findClass(classId);
+    return lesson && !uid.isEmpty() && lesson->teacherId == uid;
+}
+
 QJsonObject FixtureData::studentLoginData(const FixturePerson &student) const
 {
     return QJsonObject{

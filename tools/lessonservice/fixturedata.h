@@ -89,6 +89,7 @@ public:
 
     bool hasClass(const QString &classId) const;
     bool isInClass(const QString &classId, const QString &uid) const;
+    bool isTeacherOf(const QString &classId, const QString &uid) const;
 
     QJsonObject studentLoginData(const FixturePerson &student) const;
     QJsonObject teacherLoginData(const FixturePerson &teacher) const;

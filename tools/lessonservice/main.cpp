@@ -162,8 +162,11 @@ int main(int argc, char **argv)
                              "application/json; charset=utf-8");
     });
     if (verbose) {
-        server.set_logger([](const httplib::Request &request, const httplib::Response &response) {
-            std::fprintf(stderr, "%s %s -> %d\n", request.method.c_str(), request.target.c_str(), response.status);
+        // The target's secrets are sealed as in the request log: stderr
+        // may reach a terminal or a file that others read.
+        server.set_logger([&recorder](const httplib::Request &request, const httplib::Response &response) {
+            const QByteArray target = recorder.sealedTarget(QByteArray::fromStdString(request.target)).toUtf8();
+            std::fprintf(stderr, "%s %s -> %d\n", request.method.c_str(), target.constData(), response.status);
         });
     }
     routes.install(server);

@@ -19,6 +19,11 @@ bool isSecret(const QString &name)
     return name.contains(QLatin1String("password"), Qt::CaseInsensitive) || name == QLatin1String("token");
 }
 
+bool hasSecret(const NameValueList &items)
+{
+    return std::any_of(items.cbegin(), items.cend(), [](const auto &item) { return isSecret(item.first); });
+}
+
 } // namespace
 
 RequestRecorder::RequestRecorder()
@@ -53,21 +58,34 @@ QString RequestRecorder::sealedCookies(const QString &cookieHeader) const
     return cookies.join(QStringLiteral("; "));
 }
 
+// Name=value pairs written again with the secrets' values sealed.
+QString RequestRecorder::sealedForm(const NameValueList &items) const
+{
+    QStringList fields;
+    for (const auto &item : items) {
+        fields.append(QString::fromLatin1(QUrl::toPercentEncoding(item.first)) + QLatin1Char('=')
+                      + (isSecret(item.first) ? seal(item.second) : QString::fromLatin1(QUrl::toPercentEncoding(item.second))));
+    }
+    return fields.join(QLatin1Char('&'));
+}
+
 // A form body that carries a secret is written again from its sealed fields.
 QString RequestRecorder::sealedBody(const ParsedRequest &request) const
 {
     if (request.multipart)
         return QString();
-    const bool secret = std::any_of(request.form.cbegin(), request.form.cend(),
-                                    [](const auto &item) { return isSecret(item.first); });
-    if (!secret)
+    if (!hasSecret(request.form))
         return QString::fromUtf8(request.body);
-    QStringList fields;
-    for (const auto &item : request.form) {
-        fields.append(QString::fromLatin1(QUrl::toPercentEncoding(item.first)) + QLatin1Char('=')
-                      + (isSecret(item.first) ? seal(item.second) : QString::fromLatin1(QUrl::toPercentEncoding(item.second))));
-    }
-    return fields.join(QLatin1Char('&'));
+    return sealedForm(request.form);
+}
+
+QString RequestRecorder::sealedTarget(const QByteArray &target) const
+{
+    const NameValueList query = RequestParsing::parseUrlEncoded(RequestParsing::queryOfTarget(target));
+    if (!hasSecret(query))
+        return QString::fromUtf8(target);
+    const int mark = target.indexOf('?');
+    return QString::fromUtf8(target.left(mark)) + QLatin1Char('?') + sealedForm(query);
 }
 
 void RequestRecorder::record(const ParsedRequest &request)

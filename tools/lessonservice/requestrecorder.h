@@ -32,12 +32,16 @@ public:
     // The key of the seals, in hexadecimal.
     QByteArray sealKey() const { return m_key.toHex(); }
     QString seal(const QString &secret) const;
+    // A request target as the verbose log prints it: a query that carries
+    // a secret is written again with its values sealed.
+    QString sealedTarget(const QByteArray &target) const;
 
     QJsonObject toJson(const ParsedRequest &request) const;
 
 private:
     QString sealedCookies(const QString &cookieHeader) const;
     void addItems(const QList<QPair<QString, QString>> &items, QJsonObject &values, QJsonArray &order) const;
+    QString sealedForm(const QList<QPair<QString, QString>> &items) const;
     QString sealedBody(const ParsedRequest &request) const;
 
     QByteArray m_key;

@@ -4,6 +4,7 @@
 #include "mgr/http/networkreplyholder.h"
 #include "platform/opensslexit.h"
 #include "utility/downloadutil.h"
+#include "utility/logsecrets.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,22 +17,6 @@
 namespace {
 
 const char kOctetStream[] = "application/octet-stream";
-
-// The hashed password is what the server accepts, and logs are uploaded.
-bool isSecretParam(const QString &name)
-{
-    return name.contains(QLatin1String("password"), Qt::CaseInsensitive);
-}
-
-QMap<QString, QString> maskedParams(const QMap<QString, QString> &params)
-{
-    QMap<QString, QString> masked = params;
-    for (auto it = masked.begin(); it != masked.end(); ++it) {
-        if (isSecretParam(it.key()))
-            it.value() = QStringLiteral("******");
-    }
-    return masked;
-}
 
 // A quote or line break in a header value would end it early; encode them
 // as browsers do in multipart names.
@@ -72,10 +57,9 @@ void HttpMgr::init()
 QString HttpMgr::paramsToLogText(const QMap<QString, QString> &params)
 {
     QString text;
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        const QString value = isSecretParam(it.key()) ? QStringLiteral("******") : it.value();
-        text += QStringLiteral("key:%1, value:%2").arg(it.key(), value);
-    }
+    const QMap<QString, QString> masked = LogSecrets::maskedParams(params);
+    for (auto it = masked.cbegin(); it != masked.cend(); ++it)
+        text += QStringLiteral("key:%1, value:%2").arg(it.key(), it.value());
     return text;
 }
 
@@ -123,7 +107,7 @@ NetWorkReplyHolder *HttpMgr::post(const QString &url, const QMap<QString, QStrin
                       QStringLiteral("application/x-www-form-urlencoded"));
 
     const QByteArray body = encodeParams(params);
-    qDebug("postData:%s", encodeParams(maskedParams(params)).constData());
+    qDebug("postData:%s", encodeParams(LogSecrets::maskedParams(params)).constData());
 
     QNetworkReply *reply = manager().post(request, body);
     if (!reply) {

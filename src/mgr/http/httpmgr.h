@@ -59,7 +59,8 @@ public:
     void setPhpSessionId(const QString &id);
     QString getPhpSessionId() const;
 
-    // "key:%1, value:%2" per entry in key order, the password masked.
+    // "key:%1, value:%2" per entry in key order, the secrets masked
+    // (LogSecrets).
     static QString paramsToLogText(const QMap<QString, QString> &params);
     // name=value pairs joined by "&", everything but unreserved characters
     // percent-encoded ("+" as %2B, blank as %20).

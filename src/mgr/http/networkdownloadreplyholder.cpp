@@ -5,6 +5,7 @@
 #include "utility/durations.h"
 #include "utility/globalconstants.h"
 #include "utility/hashutility.h"
+#include "utility/privatefiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -232,7 +233,7 @@ void NetWorkDownloadReplyHolder::initDownloadFile()
     }
 
     m_filePath = getTempFilePath(m_url, m_dirPath);
-    const int fd = ::open(QFile::encodeName(m_filePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(QFile::encodeName(m_filePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, PrivateFiles::kFileMode);
     if (fd < 0) {
         qCritical("this:%p,open download file failed:%s", static_cast<const void *>(this), strerror(errno));
         m_bodyUnusable = true;

@@ -4,6 +4,7 @@
 #include "mgr/http/networkreplytimeout.h"
 #include "mgr/singleton.h"
 #include "utility/actionlog.h"
+#include "utility/logsecrets.h"
 
 #include <QNetworkRequest>
 #include <QPointer>
@@ -125,7 +126,7 @@ void NetWorkReplyHolder::slot_finished()
     if (!emitStartOnce())
         return;
     savePhpSessionId();
-    qInfo("signal_onSuccess, url:%s, response:%s", qUtf8Printable(m_url), m_response.constData());
+    qInfo("signal_onSuccess, url:%s, response:%s", qUtf8Printable(m_url), LogSecrets::maskedJson(m_response).constData());
     // A slot may delete the holder; nothing is touched after that.
     const QPointer<NetWorkReplyHolder> alive(this);
     emit signal_onSuccess(QString::fromUtf8(m_response));

@@ -575,7 +575,8 @@ int writeWholeDump(const char *path, const DumpState &state)
     char tempPath[CrashDumpWriter::kMaxPath + CrashDumpWriter::kMaxNamePart * 3 + 8];
     if (!dumpTempPath(tempPath, sizeof(tempPath), path))
         return ENAMETOOLONG;
-    const int fd = ::open(tempPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A dump holds the process's memory: the user's alone.
+    const int fd = ::open(tempPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
     int error = writeDumpBody(fd, state);

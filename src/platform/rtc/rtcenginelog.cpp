@@ -8,7 +8,11 @@ bool RtcEngineLog::setPath(const QString &path)
     QMutexLocker lock(&m_mutex);
     m_file.close();
     m_file.setFileName(path);
-    return !path.isEmpty() && m_file.open(QIODevice::Append | QIODevice::Text);
+    if (path.isEmpty() || !m_file.open(QIODevice::Append | QIODevice::Text))
+        return false;
+    // In the user's private log folder, and as private as the other logs.
+    m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 QString RtcEngineLog::path() const

@@ -1,6 +1,7 @@
 #include "utility/widget/imageutil.h"
 
 #include "utility/backgroundqueue.h"
+#include "utility/privatefiles.h"
 #include "utility/widget/stylesheetutil.h"
 
 #include <QCoreApplication>
@@ -133,6 +134,7 @@ void ImageUtil::setBackgroundImageAsync(QWidget *widget, const QString &styleShe
                 qCritical("save cropped picture failed:%s", qUtf8Printable(croppedPath));
                 return QString();
             }
+            PrivateFiles::narrowFile(croppedPath);
             return croppedPath;
         },
         context, show);
@@ -215,6 +217,7 @@ bool ImageUtil::setBackgroundImage(QWidget *widget, const QString &styleSheetSec
             qCritical("save filePath failed");
             return false;
         }
+        PrivateFiles::narrowFile(croppedPath);
     } else {
         qInfo("file exists");
     }

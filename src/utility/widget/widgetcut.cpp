@@ -2,6 +2,7 @@
 #include "ui_widgetcut.h"
 
 #include "utility/appdirs.h"
+#include "utility/privatefiles.h"
 #include "utility/translatelanguage.h"
 #include "utility/widget/filedialogs.h"
 
@@ -129,6 +130,7 @@ void WidgetCut::slot_Send()
         finish(QString());
         return;
     }
+    PrivateFiles::narrowFile(path);
     finish(path);
 }
 

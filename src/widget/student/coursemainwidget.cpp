@@ -12,6 +12,7 @@
 #include "utility/downloadutil.h"
 #include "utility/durations.h"
 #include "utility/laterturn.h"
+#include "utility/logsecrets.h"
 #include "utility/webpage.h"
 #include "utility/widget/loadingwidget.h"
 #include "widget/coursedialogs.h"
@@ -121,8 +122,10 @@ void CourseMainWidget::slot_onFinish_getBookedClassList()
 
 void CourseMainWidget::slot_onSuccess_getBookedClassList(QString response)
 {
-    qInfo("slot_onSuccess_getBookedClassList, response:%s", qUtf8Printable(response));
-    ActionLog::instance()->NormalInfo(QStringLiteral("getBookedClassList_success"), response);
+    // Each class carries its room's pin.
+    const QString logged = QString::fromUtf8(LogSecrets::maskedJson(response.toUtf8()));
+    qInfo("slot_onSuccess_getBookedClassList, response:%s", qUtf8Printable(logged));
+    ActionLog::instance()->NormalInfo(QStringLiteral("getBookedClassList_success"), logged);
     // The day shown stays chosen when it is still listed.
     int shownDay = 0;
     if (QListWidgetItem *current = ui->listWidgetTimetable->currentItem()) {
