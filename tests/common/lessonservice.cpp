@@ -1,5 +1,7 @@
 #include "lessonservice.h"
 
+#include "janusprobe.h"
+#include "janusserver.h"
 #include "testutil.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUrl>
@@ -122,6 +125,31 @@ bool LessonService::start()
     qputenv(kServersIniVariable, QFile::encodeName(serversIniPath()));
     m_ownsEnvironment = true;
     return true;
+}
+
+bool LessonService::startMakingRoomsOn(JanusServer &janus)
+{
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    const QString key = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
+    janus.setAdminKey(key);
+    if (!janus.start()) {
+        qWarning("no Janus for the lesson service's rooms");
+        return false;
+    }
+    setJanus(janus.url(), key);
+    return start();
+}
+
+bool LessonService::destroyRoom(const QString &classId)
+{
+    const QByteArray secret = QCryptographicHash::hash(m_janusAdminKey.toUtf8() + "\nsecret\n" + classId.toUtf8(),
+                                                       QCryptographicHash::Sha256).toHex().left(32);
+    JanusProbe probe(m_janusUrl);
+    return probe.open()
+        && probe.request({ { QStringLiteral("request"), QStringLiteral("destroy") }, { QStringLiteral("room"), classId },
+                           { QStringLiteral("secret"), QString::fromLatin1(secret) } })
+                   .value(QStringLiteral("videoroom")).toString() == QLatin1String("destroyed");
 }
 
 void LessonService::stop()

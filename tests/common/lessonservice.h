@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class JanusServer;
+
 // Runs the stand-in lesson service (lessonry-lesson-service) for one test:
 // starts it on a free port with its control calls, points a servers.ini at
 // it through LESSONRY_SERVERS_INI, and drives those calls (faults, reset,
@@ -46,6 +48,14 @@ public:
         m_janusUrl = url;
         m_janusAdminKey = adminKey;
     }
+    // Starts janus (with an admin key made here) and then the service,
+    // which makes the classes' rooms there; false (with a warning) when
+    // either did not start.
+    bool startMakingRoomsOn(JanusServer &janus);
+    // Destroys the class's room on that Janus as whoever holds its secret
+    // (which follows from the admin key as the service derives it); false
+    // when Janus did not.
+    bool destroyRoom(const QString &classId);
     // Before start(): false starts the service as the demo runs it, without
     // the control calls.
     void setTestControl(bool on) { m_testControl = on; }

@@ -9,7 +9,6 @@
 
 #include "classroompeerprocess.h"
 #include "classroomtestsupport.h"
-#include "janusprobe.h"
 #include "janusserver.h"
 #include "lessonservice.h"
 #include "mosquittobroker.h"
@@ -30,7 +29,6 @@
 #include "widget/widgetvideoitem.h"
 #include "widget/widgetvideoitemlist.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -235,13 +233,9 @@ void TestClassroomConnection::mediaServerAwayAtTheJoinAndMidLesson()
 // the student leaving the class.
 void TestClassroomConnection::mediaRoomGoneMidLesson()
 {
-    const QString adminKey = QStringLiteral("admin-of-the-class");
     JanusServer janus;
-    janus.setAdminKey(adminKey);
-    QVERIFY(janus.start());
     LessonService service;
-    service.setJanus(janus.url(), adminKey);
-    QVERIFY(service.start());
+    QVERIFY(service.startMakingRoomsOn(janus));
     // The service's servers file, with the class's broker and Janus.
     QVERIFY(m_broker.useInServersIni(service.serversIniPath()) && janus.useInServersIni(service.serversIniPath()));
     QVERIFY(signInOnService(false));
@@ -266,17 +260,7 @@ void TestClassroomConnection::mediaRoomGoneMidLesson()
     QTRY_VERIFY_WITH_TIMEOUT(rtcIn.count() >= 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(studentFeedsReceived() == 1, 20000);
 
-    {
-        JanusProbe probe(janus.url());
-        QVERIFY(probe.open());
-        const QByteArray secret = QCryptographicHash::hash(adminKey.toUtf8() + "\nsecret\n" + kClassId,
-                                                           QCryptographicHash::Sha256).toHex().left(32);
-        QCOMPARE(probe.request({ { QStringLiteral("request"), QStringLiteral("destroy") },
-                                 { QStringLiteral("room"), QString::fromLatin1(kClassId) },
-                                 { QStringLiteral("secret"), QString::fromLatin1(secret) } })
-                     .value(QStringLiteral("videoroom")).toString(),
-                 QStringLiteral("destroyed"));
-    }
+    QVERIFY(service.destroyRoom(QString::fromLatin1(kClassId)));
     QTRY_COMPARE_WITH_TIMEOUT(banner()->shownText(), translated("mediaunreachable"), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(keyAsked.count() >= 1, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!service.lastRequest(QStringLiteral("/QXV1/PcClass/updateSdkSig")).isEmpty(), 15000);

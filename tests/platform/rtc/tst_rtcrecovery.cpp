@@ -7,7 +7,6 @@
 #include "rtcpeerprocess.h"
 #include "testmessages.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -317,13 +316,9 @@ void TestRtcRecovery::aRoomThatIsGoneIsMadeAgain_data()
 void TestRtcRecovery::aRoomThatIsGoneIsMadeAgain()
 {
     QFETCH(bool, destroyed);
-    const QString adminKey = QStringLiteral("admin-of-the-recovery");
     JanusServer janus;
-    janus.setAdminKey(adminKey);
-    QVERIFY(janus.start());
     LessonService service;
-    service.setJanus(janus.url(), adminKey);
-    QVERIFY(service.start());
+    QVERIFY(service.startMakingRoomsOn(janus));
     const QString room = QString::fromLatin1(LessonService::kClassId);
     auto pinOf = [](const QJsonObject &keys) { return keys.value(QStringLiteral("media_key")).toString(); };
     const QString pin = pinOf(service.classInfoAs(false, LessonService::kClassId).value(QStringLiteral("agorainfo")).toObject());
@@ -354,15 +349,7 @@ void TestRtcRecovery::aRoomThatIsGoneIsMadeAgain()
     QVERIFY2(m_teacherSound.waitForTone(kStudentTone, true), logs().constData());
 
     if (destroyed) {
-        // The room's secret follows from the admin key as the service makes it.
-        const QByteArray secret = QCryptographicHash::hash(adminKey.toUtf8() + "\nsecret\n" + room.toUtf8(),
-                                                           QCryptographicHash::Sha256).toHex().left(32);
-        JanusProbe probe(janus.url());
-        QVERIFY(probe.open());
-        const QJsonObject gone = probe.request({ { QStringLiteral("request"), QStringLiteral("destroy") },
-                                                 { QStringLiteral("room"), room },
-                                                 { QStringLiteral("secret"), QString::fromLatin1(secret) } });
-        QCOMPARE(gone.value(QStringLiteral("videoroom")).toString(), QStringLiteral("destroyed"));
+        QVERIFY(service.destroyRoom(room));
     } else {
         janus.stop();
         QVERIFY(janus.forgetRooms());
