@@ -85,10 +85,21 @@ wire_wait() {
     done
 }
 
+# A control call <method> <path> [<JSON body>] to the lesson service at
+# <port>, with the run's control token: curl reads its header from the file
+# service_start wrote, so the token is on no command line.
+service_control() {
+    local port=$1 method=$2 path=$3 body=${4-}
+    local -a data=()
+    [[ -n "$body" ]] && data=(--data "$body")
+    curl -sf --max-time 10 -X "$method" -H @"${SERVICE_CONTROL_HEADERS:?the lesson service was started without its control calls}" \
+        "${data[@]}" "http://127.0.0.1:$port$path"
+}
+
 # Prints the requests the lesson service at <port> has recorded (a JSON
 # array, one line).
 service_requests() {
-    curl -sf --max-time 10 "http://127.0.0.1:$1/__control/requests"
+    service_control "$1" GET /__control/requests
 }
 
 # Waits up to <seconds> until the lesson service at <port> has recorded the

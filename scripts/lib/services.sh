@@ -8,22 +8,26 @@ BROKER_PID=""
 BROKER_PORT=""
 JANUS_PID=""
 JANUS_PORT=""
-JANUS_ADMIN_KEY=""
+JANUS_ADMIN_KEY_FILE=""
 
 # Starts <bin>/lessonry-lesson-service, its output in <log> (readable by
 # this user alone: it holds the run's observer token); sets SERVICE_PID and
 # SERVICE_PORT, or says why not and returns 1. Started after janus_start, it
-# makes the classes' rooms there, with pins. A third argument "control"
-# opens its control calls (/__control/), which walks that read its request
-# log or move a class need.
+# makes the classes' rooms there, with pins (the admin key handed over in
+# Janus's private folder, never on a command line). A third argument
+# "control" opens its control calls (/__control/), which walks that read its
+# request log or move a class need: only for the holder of the run's token,
+# kept in the file SERVICE_CONTROL_HEADERS (this user's alone) as the header
+# line that callers give curl with -H @file (see service_control).
 service_start() {
     local bin=$1 log=$2 control=${3:-}
     local -a media=() options=()
-    if [[ -n "$JANUS_PORT" && -n "$JANUS_ADMIN_KEY" ]]; then
-        media=(--janus "http://127.0.0.1:$JANUS_PORT/janus" --janus-admin-key "$JANUS_ADMIN_KEY")
+    if [[ -n "$JANUS_PORT" && -n "$JANUS_ADMIN_KEY_FILE" ]]; then
+        media=(--janus "http://127.0.0.1:$JANUS_PORT/janus" --janus-admin-key-file "$JANUS_ADMIN_KEY_FILE")
     fi
     [[ "$control" == control ]] && options=(--test-control)
-    rm -f "$log"
+    export SERVICE_CONTROL_HEADERS=""
+    rm -f "$log" "${log%.log}.control"
     (umask 077 && : >"$log") || { echo "cannot write the lesson service's log $log" >&2; return 1; }
     # Port 0: the service binds a free port itself and says which.
     "$bin/lessonry-lesson-service" --port 0 "${options[@]}" "${media[@]}" >"$log" 2>&1 &
@@ -32,7 +36,16 @@ service_start() {
     for _ in $(seq 100); do
         # The log appears only once the started process has opened it.
         SERVICE_PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log" 2>/dev/null | head -n 1 || true)
-        [[ -n "$SERVICE_PORT" ]] && return 0
+        if [[ -n "$SERVICE_PORT" ]]; then
+            [[ "$control" == control ]] || return 0
+            local token
+            token=$(sed -n 's/^control token: \([0-9a-f]*\)$/\1/p' "$log" | head -n 1)
+            [[ -n "$token" ]] || { echo "the lesson service did not tell its control token (log: $log)" >&2; return 1; }
+            (umask 077 && printf 'X-Lessonry-Control: %s\n' "$token" >"${log%.log}.control") ||
+                { echo "cannot write the lesson service's control token" >&2; return 1; }
+            SERVICE_CONTROL_HEADERS=${log%.log}.control
+            return 0
+        fi
         if ! kill -0 "$SERVICE_PID" 2>/dev/null; then
             echo "the lesson service did not start:" >&2
             cat "$log" >&2
@@ -149,6 +162,8 @@ janus_answers() {
 # port of 127.0.0.1: a configuration of its own in <folder>/janus (only the
 # VideoRoom plugin with string room ids and the HTTP transport; ICE on the
 # loopback interface only, no STUN), its log in <folder>/janus/janus.log.
+# The folder and its files are this user's alone: they hold the admin key
+# (JANUS_ADMIN_KEY_FILE, for the lesson service) and the rooms' pins.
 # Ports another program holds are passed over; a Janus that ends, or a port
 # where something else answers, is stopped and reported. JANUS_TRY_PORTS
 # (blank-separated) names the ports to try in place of 20 random ones.
@@ -159,16 +174,24 @@ janus_start() {
     lib=$(dirname "$(ls -d /usr/lib/*/janus/plugins/libjanus_videoroom.so 2>/dev/null | head -n 1)" 2>/dev/null)
     lib=${lib%/plugins}
     [[ -n "$lib" && -d "$lib" ]] || { echo "Janus is not installed (package janus)" >&2; return 1; }
+    local mask key
+    mask=$(umask)
+    # Everything made here from now on, Janus's own files too, is private;
+    # what an earlier run left is made so.
+    umask 077
     mkdir -p "$folder/plugins" "$folder/transports" "$folder/none"
+    chmod -R go-rwx "$folder"
     ln -sf "$lib/plugins/libjanus_videoroom.so" "$folder/plugins/"
     ln -sf "$lib/transports/libjanus_http.so" "$folder/transports/"
     # Only the lesson service, which is given the key, makes rooms.
-    JANUS_ADMIN_KEY=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+    key=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+    JANUS_ADMIN_KEY_FILE=$folder/admin.key
+    printf '%s\n' "$key" >"$JANUS_ADMIN_KEY_FILE"
     printf 'general: {
   string_ids = true
   admin_key = "%s"
 }
-' "$JANUS_ADMIN_KEY" >"$folder/janus.plugin.videoroom.jcfg"
+' "$key" >"$folder/janus.plugin.videoroom.jcfg"
     cat >"$folder/janus.jcfg" <<JCFG
 general: {
   configs_folder = "$folder"
@@ -234,6 +257,7 @@ admin: {
         done
         if [[ -n "$answered" ]]; then
             JANUS_PORT=$port
+            umask "$mask"
             return 0
         fi
         if port_in_use "$port"; then
@@ -247,6 +271,7 @@ admin: {
         JANUS_PID=""
     done
     echo "Janus could not be started: $why (log: $folder/janus.log)" >&2
+    umask "$mask"
     return 1
 }
 

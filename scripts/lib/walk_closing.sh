@@ -467,8 +467,7 @@ walk_server_orders() {
     # The re-entered classroom reads the class information again: from here
     # on the lesson has run 1230 s, so leaving asks the student for a review.
     local begin=$(($(date +%s) - 1230))
-    curl -sf --max-time 10 -X POST --data "{\"class_id\":\"$class_id\",\"begin_time\":$begin}" \
-        "http://127.0.0.1:$service_port/__control/class" >/dev/null ||
+    service_control "$service_port" POST /__control/class "{\"class_id\":\"$class_id\",\"begin_time\":$begin}" >/dev/null ||
         xd_fail "orders: the lesson service did not take the lesson's begin time"
     local old=${classroom[student]} joins leaves
     joins=$(wire_count "^tp/velmo/signal/channel/$class_id/message " "$(closing_message 103)" "\"sender\": ?\"$student_uid\"")

@@ -30,10 +30,23 @@ QString janusLibraryFolder()
     return QStringLiteral("/usr/lib/janus");
 }
 
+const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The configuration holds the admin key and, once rooms are made, their
+// pins and secrets: the user's own alone, whatever the umask.
 bool writeText(const QString &path, const QByteArray &text)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.setPermissions(kOwnerOnly)
+        && file.write(text) == text.size();
+}
+
+// Janus keeps the mode of a file it writes into, as a new one would get
+// the umask's.
+bool ownFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.setPermissions(kOwnerOnly);
 }
 
 } // namespace
@@ -111,7 +124,7 @@ bool JanusServer::writeConfiguration(quint16 port)
     const QString rooms = dir.filePath(QStringLiteral("janus.plugin.videoroom.jcfg"));
     return writeText(dir.filePath(QStringLiteral("janus.jcfg")), general)
         && writeText(dir.filePath(QStringLiteral("janus.transport.http.jcfg")), http)
-        && (QFile::exists(rooms) || writeText(rooms, videoroom));
+        && (QFile::exists(rooms) || writeText(rooms, videoroom)) && ownFile(logPath());
 }
 
 bool JanusServer::startOn(quint16 port)
@@ -192,6 +205,12 @@ void JanusServer::stop()
             qWarning("the end of Janus's log:\n%s", log.readAll().right(4000).constData());
     }
     m_process.reset();
+}
+
+bool JanusServer::forgetRooms()
+{
+    const QString rooms = QDir(m_dir.path()).filePath(QStringLiteral("janus.plugin.videoroom.jcfg"));
+    return !isRunning() && (!QFile::exists(rooms) || QFile::remove(rooms));
 }
 
 bool JanusServer::pause()

@@ -7,9 +7,10 @@
 #include <QTemporaryDir>
 
 // A real Janus WebRTC server on 127.0.0.1 for one test, as a lesson's
-// media server: a private configuration folder with only the VideoRoom
-// plugin (string room ids) and the HTTP transport, ICE on the loopback
-// interface only, its log in a file of its own. Like MosquittoBroker it
+// media server: a private configuration folder (the user's alone, files
+// too: they hold the admin key and the rooms' pins) with only the
+// VideoRoom plugin (string room ids) and the HTTP transport, ICE on the
+// loopback interface only, its log in a file of its own. Like MosquittoBroker it
 // can be stopped and started again on the same port, to play a media
 // server that goes away mid-class.
 class JanusServer
@@ -34,6 +35,9 @@ public:
     bool choosePort();
     // Ends the server (SIGTERM, then SIGKILL); the port stays its own.
     void stop();
+    // While stopped: the next start() has none of the rooms made so far,
+    // as a media server that lost them.
+    bool forgetRooms();
     bool isRunning() const;
     // Freezes the server (SIGSTOP) and lets it go on (SIGCONT): it holds
     // its port and sessions, and answers nothing meanwhile.
@@ -41,6 +45,7 @@ public:
     bool resume();
 
     quint16 port() const { return m_port; }
+    QString configurationFolder() const { return m_dir.path(); }
     // "http://127.0.0.1:<port>/janus"
     QString url() const;
     QString logPath() const;

@@ -1,5 +1,7 @@
 #include "lessonservice.h"
 
+#include "janusprobe.h"
+#include "janusserver.h"
 #include "testutil.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUrl>
@@ -51,7 +54,20 @@ bool LessonService::start()
         arguments.append(QStringLiteral("--test-control"));
     if (m_verbose)
         arguments.append(QStringLiteral("--verbose"));
-    m_process->start(program, arguments + m_janusArguments + m_keepAliveArguments);
+    if (!m_janusUrl.isEmpty()) {
+        // The key goes in a file of this user's alone, as the demo hands it.
+        const QString keyFile = m_keyDir.filePath(QStringLiteral("janus-admin.key"));
+        QFile key(keyFile);
+        if (!m_keyDir.isValid() || !key.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || !key.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || key.write(m_janusAdminKey.toUtf8()) < 0) {
+            qWarning("cannot write the Janus admin key for the lesson service");
+            m_process.reset();
+            return false;
+        }
+        key.close();
+        arguments << QStringLiteral("--janus") << m_janusUrl << QStringLiteral("--janus-admin-key-file") << keyFile;
+    }
+    m_process->start(program, arguments + m_keepAliveArguments);
     if (!m_process->waitForStarted(kStartTimeoutMs)) {
         qWarning("cannot start %s: %s", qPrintable(program), qPrintable(m_process->errorString()));
         m_process.reset();
@@ -60,11 +76,13 @@ bool LessonService::start()
 
     // Port 0 lets the service pick; it reports the port it got, which
     // leaves no window for another process to take it. Before that it
-    // tells this run's observer token and the key of its log's seals.
+    // tells this run's observer token, the key of its log's seals and its
+    // control token.
     static const QRegularExpression listening(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)\\s*$"));
-    static const QRegularExpression told(QStringLiteral("^(observer token|log key): ([0-9a-f]+)\\s*$"));
+    static const QRegularExpression told(QStringLiteral("^(observer token|log key|control token): ([0-9a-f]+)\\s*$"));
     m_observerToken.clear();
     m_sealKey.clear();
+    m_controlToken.clear();
     QDeadlineTimer deadline(kStartTimeoutMs);
     quint16 port = 0;
     while (port == 0) {
@@ -83,6 +101,8 @@ bool LessonService::start()
         const QRegularExpressionMatch match = listening.match(line);
         if (said.hasMatch() && said.captured(1) == QLatin1String("observer token")) {
             m_observerToken = said.captured(2);
+        } else if (said.hasMatch() && said.captured(1) == QLatin1String("control token")) {
+            m_controlToken = said.captured(2).toLatin1();
         } else if (said.hasMatch()) {
             m_sealKey = QByteArray::fromHex(said.captured(2).toLatin1());
         } else if (match.hasMatch()) {
@@ -93,8 +113,8 @@ bool LessonService::start()
             return false;
         }
     }
-    if (m_observerToken.isEmpty() || m_sealKey.isEmpty() != !m_testControl) {
-        qWarning("%s did not tell its observer token or its log key", qPrintable(program));
+    if (m_observerToken.isEmpty() || m_sealKey.isEmpty() != !m_testControl || m_controlToken.isEmpty() != !m_testControl) {
+        qWarning("%s did not tell its observer token, its log key or its control token", qPrintable(program));
         stop();
         return false;
     }
@@ -108,6 +128,31 @@ bool LessonService::start()
     qputenv(kServersIniVariable, QFile::encodeName(serversIniPath()));
     m_ownsEnvironment = true;
     return true;
+}
+
+bool LessonService::startMakingRoomsOn(JanusServer &janus)
+{
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    const QString key = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
+    janus.setAdminKey(key);
+    if (!janus.start()) {
+        qWarning("no Janus for the lesson service's rooms");
+        return false;
+    }
+    setJanus(janus.url(), key);
+    return start();
+}
+
+bool LessonService::destroyRoom(const QString &classId)
+{
+    const QByteArray secret = QCryptographicHash::hash(m_janusAdminKey.toUtf8() + "\nsecret\n" + classId.toUtf8(),
+                                                       QCryptographicHash::Sha256).toHex().left(32);
+    JanusProbe probe(m_janusUrl);
+    return probe.open()
+        && probe.request({ { QStringLiteral("request"), QStringLiteral("destroy") }, { QStringLiteral("room"), classId },
+                           { QStringLiteral("secret"), QString::fromLatin1(secret) } })
+                   .value(QStringLiteral("videoroom")).toString() == QLatin1String("destroyed");
 }
 
 void LessonService::stop()
@@ -236,10 +281,14 @@ LessonService::ControlReply LessonService::control(const QByteArray &method, con
         + "Host: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n"
         + "Connection: close\r\n";
     bool typed = false;
+    bool admitted = false;
     for (const QByteArray &header : headers) {
         request += header + "\r\n";
         typed = typed || header.toLower().startsWith("content-type:");
+        admitted = admitted || header.toLower().startsWith("x-lessonry-control:");
     }
+    if (path.startsWith("/__control/") && !admitted && !m_controlToken.isEmpty())
+        request += "X-Lessonry-Control: " + m_controlToken + "\r\n";
     if (!body.isEmpty() && !typed)
         request += "Content-Type: application/json\r\n";
     if (method == "POST")
@@ -269,7 +318,7 @@ LessonService::ControlReply LessonService::control(const QByteArray &method, con
     return reply;
 }
 
-QJsonObject LessonService::classInfoAs(bool teacher, const QByteArray &classId)
+QByteArray LessonService::signIn(bool teacher)
 {
     const QByteArray login = teacher ? QByteArray("/QXV1/PcTeacher/login") : QByteArray("/QXV1/PcStudents/login");
     const QByteArray password = QCryptographicHash::hash(teacher ? kTeacherPassword : kStudentPassword,
@@ -279,14 +328,33 @@ QJsonObject LessonService::classInfoAs(bool teacher, const QByteArray &classId)
                                           { "Content-Type: application/x-www-form-urlencoded" });
     const QRegularExpressionMatch session
         = QRegularExpression(QStringLiteral("PHPSESSID=([0-9a-f]+)")).match(QString::fromLatin1(signedIn.headers));
-    if (!session.hasMatch())
-        return QJsonObject();
-    const ControlReply info = control("GET", "/QXV1/PcClass/classInfo?cid=" + classId, QByteArray(),
-                                      { "Cookie: PHPSESSID=" + session.captured(1).toLatin1() });
-    const QJsonObject answer = QJsonDocument::fromJson(info.body).object();
+    return session.hasMatch() ? session.captured(1).toLatin1() : QByteArray();
+}
+
+QJsonObject LessonService::dataOf(const ControlReply &reply)
+{
+    const QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
     if (answer.value(QStringLiteral("errorCode")).toInt() != 200)
         return QJsonObject();
     return answer.value(QStringLiteral("data")).toObject();
+}
+
+QJsonObject LessonService::classInfoAs(bool teacher, const QByteArray &classId)
+{
+    const QByteArray session = signIn(teacher);
+    if (session.isEmpty())
+        return QJsonObject();
+    return dataOf(control("GET", "/QXV1/PcClass/classInfo?cid=" + classId, QByteArray(), { "Cookie: PHPSESSID=" + session }));
+}
+
+QJsonObject LessonService::keysRenewedAs(bool teacher, const QByteArray &classId)
+{
+    const QByteArray session = signIn(teacher);
+    if (session.isEmpty())
+        return QJsonObject();
+    const QByteArray user = teacher ? "tid=" + QByteArray(kTeacherId) : "sid=" + QByteArray(kStudentId);
+    return dataOf(control("POST", "/QXV1/PcClass/updateSdkSig", "class_id=" + classId + '&' + user + "&source=12",
+                          { "Content-Type: application/x-www-form-urlencoded", "Cookie: PHPSESSID=" + session }));
 }
 
 bool LessonService::writeServersIni()

@@ -9,10 +9,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class JanusServer;
+
 // Runs the stand-in lesson service (lessonry-lesson-service) for one test:
 // starts it on a free port with its control calls, points a servers.ini at
 // it through LESSONRY_SERVERS_INI, and drives those calls (faults, reset,
-// the request log). The control calls block briefly on their own socket and
+// the request log) with the run's control token. The control calls block briefly on their own socket and
 // never run an event loop, so they cannot deliver the test's own replies
 // early.
 class LessonService
@@ -39,11 +41,21 @@ public:
     LessonService &operator=(const LessonService &) = delete;
 
     // Before start(): the classes' rooms are made on that Janus (run with
-    // that admin key), and their pins handed out as the media keys.
+    // that admin key, handed over in a file only this user reads), and
+    // their pins handed out as the media keys.
     void setJanus(const QString &url, const QString &adminKey)
     {
-        m_janusArguments = QStringList { QStringLiteral("--janus"), url, QStringLiteral("--janus-admin-key"), adminKey };
+        m_janusUrl = url;
+        m_janusAdminKey = adminKey;
     }
+    // Starts janus (with an admin key made here) and then the service,
+    // which makes the classes' rooms there; false (with a warning) when
+    // either did not start.
+    bool startMakingRoomsOn(JanusServer &janus);
+    // Destroys the class's room on that Janus as whoever holds its secret
+    // (which follows from the admin key as the service derives it); false
+    // when Janus did not.
+    bool destroyRoom(const QString &classId);
     // Before start(): false starts the service as the demo runs it, without
     // the control calls.
     void setTestControl(bool on) { m_testControl = on; }
@@ -73,6 +85,9 @@ public:
     // The token that lets a signed-in session observe any class; made anew
     // by every start.
     QString observerToken() const { return m_observerToken; }
+    // What admits a control call (the X-Lessonry-Control header's value);
+    // made anew by every start.
+    QByteArray controlToken() const { return m_controlToken; }
     // How the request log shows a password, the observer token or a
     // cookie's value: sealed under this run's key.
     QString sealed(const QString &secret) const;
@@ -110,25 +125,38 @@ public:
         QByteArray headers; // the answer's header lines, as sent
     };
     // One request on a connection of its own. A body goes as JSON unless
-    // headers (whole lines without the line end) give its Content-Type.
+    // headers (whole lines without the line end) give its Content-Type; a
+    // control call carries the run's token unless headers give that one.
     ControlReply control(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray(),
                          const QList<QByteArray> &headers = {});
     // The "data" of the class information of classId as the fixture
     // student (or teacher) reads it, signed in with a session of its own;
     // empty when the service refuses it.
     QJsonObject classInfoAs(bool teacher, const QByteArray &classId);
+    // The "data" of a renewal of classId's keys (updateSdkSig), as the
+    // client asks for it when its channel key no longer opens the room;
+    // empty when the service refuses it.
+    QJsonObject keysRenewedAs(bool teacher, const QByteArray &classId);
 
 private:
     bool writeServersIni();
+    // A new session's cookie value of the fixture student (or teacher);
+    // empty when the sign-in was refused.
+    QByteArray signIn(bool teacher);
+    // The "data" of an API answer with errorCode 200, else empty.
+    static QJsonObject dataOf(const ControlReply &reply);
 
     QScopedPointer<QProcess> m_process;
-    QStringList m_janusArguments;
+    QString m_janusUrl;
+    QString m_janusAdminKey;
+    QTemporaryDir m_keyDir;
     QStringList m_keepAliveArguments;
     bool m_testControl = true;
     bool m_verbose = false;
     QByteArray m_verboseLog;
     QString m_observerToken;
     QByteArray m_sealKey;
+    QByteArray m_controlToken;
     QScopedPointer<QTemporaryDir> m_iniDir;
     quint16 m_port = 0;
     int m_lastExitCode = -1;

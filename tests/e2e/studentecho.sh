@@ -215,7 +215,7 @@ xd_note "the student joined the video channel $channel"
 start_load
 # The class's teacher, from outside, with the room's pin as the lesson
 # service makes it.
-pin=$(printf '%s\npin\n%s' "$JANUS_ADMIN_KEY" "$channel" | sha256sum | cut -c1-32)
+pin=$(printf '%s\npin\n%s' "$(cat "$JANUS_ADMIN_KEY_FILE")" "$channel" | sha256sum | cut -c1-32)
 teacher_sound=(--tone "$tone")
 [[ -z "$syllables" ]] || teacher_sound=(--tone 0 --microphone "$voice_microphone")
 coproc teacher {

@@ -9,22 +9,31 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
+#include <array>
+
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace {
+
+// The service's bound on a key file (MediaRooms::kMaxKeyBytes).
+const int kMaxKeyFileBytes = 1024;
 
 struct HttpResult
 {
@@ -133,6 +142,10 @@ private slots:
     void verboseLogHoldsSecretsOnlySealed();
     void sessionsAreBoundedPerUser();
     void controlCallsOnlyWithTheirOption();
+    void controlCallsOnlyForTheRunsToken_data();
+    void controlCallsOnlyForTheRunsToken();
+    void janusAdminKeyOnlyFromAPrivateFile_data();
+    void janusAdminKeyOnlyFromAPrivateFile();
     void filesAreServedWithLengthAndRanges_data();
     void filesAreServedWithLengthAndRanges();
     void avinfo_data();
@@ -750,7 +763,7 @@ void tst_LessonService::requestsAreRecordedInOrder()
     get(QStringLiteral("/QXV1/Public/test"));
     upload(QStringLiteral("/QXV1/Public/pcLogUpload"), { { "user_id", "20001" }, { "source", "12" } }, QStringLiteral("appLog"),
            QByteArray(1234, 'x'), QStringLiteral("log.zip"));
-    get(QStringLiteral("/__control/requests")); // control calls are not recorded
+    m_service.control("GET", "/__control/requests"); // control calls are not recorded
 
     const QJsonArray all = m_service.requests();
     QCOMPARE(all.size(), 4);
@@ -924,6 +937,125 @@ void tst_LessonService::controlCallsOnlyWithTheirOption()
     QCOMPARE(upgrade.json().value(QStringLiteral("data")).toObject().value(QStringLiteral("LatestVer")).toString(), QStringLiteral("1.1.5.1"));
     plain.stop();
     QCOMPARE(plain.lastExitCode(), 0);
+}
+
+void tst_LessonService::controlCallsOnlyForTheRunsToken_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("headers"); // whole lines, each with its line end
+
+    // Each call would change what the API answers, or show the request log.
+    const QList<std::array<QByteArray, 3>> calls = {
+        { "POST", "/__control/upgrade", R"({"offer":"installer","LatestVer":"9.9.9.9"})" },
+        { "POST", "/__control/fault", R"({"path":"/QXV1/Public/test","mode":"status","status":500})" },
+        { "POST", "/__control/class", R"({"class_id":"10001","begin_time":1700000000})" },
+        { "POST", "/__control/reset", "" },
+        { "GET", "/__control/requests", "" },
+    };
+    const QList<QPair<const char *, QByteArray>> credentials = {
+        { "no token", QByteArray() },
+        { "a wrong token", "X-Lessonry-Control: " + QByteArray(32, '0') + "\r\n" },
+        { "an empty token", "X-Lessonry-Control: \r\n" },
+        { "the token cut short", "X-Lessonry-Control: " + m_service.controlToken().chopped(1) + "\r\n" },
+        { "the token and more", "X-Lessonry-Control: " + m_service.controlToken() + "0\r\n" },
+        { "the token in another header", "Authorization: Bearer " + m_service.controlToken() + "\r\n" },
+    };
+    for (const auto &call : calls) {
+        for (const auto &credential : credentials)
+            QTest::addRow("%s %s, %s", call[0].constData(), call[1].constData(), credential.first)
+                << call[0] << call[1] << call[2] << credential.second;
+    }
+}
+
+// The control calls offer installers and stop classes, and every local
+// user reaches the port: without this run's token a call is refused and
+// changes nothing; with it, the same call works.
+void tst_LessonService::controlCallsOnlyForTheRunsToken()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, headers);
+
+    const QString begin = classInfo(QStringLiteral("10001")).value(QStringLiteral("begin_time")).toString();
+    QCOMPARE(get(QStringLiteral("/QXV1/Public/test?marker=kept")).status, 200);
+    const QByteArray request = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers
+        + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const RawAnswer refused = rawExchange(m_service.port(), request);
+    QCOMPARE(refused.status, 403);
+    QVERIFY2(!refused.body.contains("marker"), refused.body.constData());
+
+    // Nothing changed: no offer, no fault, the class where it was, the log kept.
+    const QJsonObject upgrade = get(QStringLiteral("/QXV1/Public/pcNewUpdate?source=12")).json().value(QStringLiteral("data")).toObject();
+    QCOMPARE(upgrade.value(QStringLiteral("LatestVer")).toString(), QStringLiteral("1.1.5.1"));
+    QCOMPARE(get(QStringLiteral("/QXV1/Public/test")).status, 200);
+    QCOMPARE(classInfo(QStringLiteral("10001")).value(QStringLiteral("begin_time")).toString(), begin);
+    QVERIFY(QJsonDocument(m_service.requests()).toJson().contains("marker"));
+
+    const LessonService::ControlReply admitted = m_service.control(method, path, body);
+    QCOMPARE(admitted.status, 200);
+    if (path == "/__control/requests")
+        QVERIFY(admitted.body.contains("marker"));
+}
+
+void tst_LessonService::janusAdminKeyOnlyFromAPrivateFile_data()
+{
+    QTest::addColumn<QString>("content"); // empty: no file
+    QTest::addColumn<int>("mode");        // 0: a folder in its place; -1: a link to a private file
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QByteArray>("why");
+
+    QTest::newRow("readable by everyone") << "key" << 0644 << QStringList() << QByteArray("may be read or changed by other users");
+    QTest::newRow("readable by the group") << "key" << 0640 << QStringList() << QByteArray("may be read or changed by other users");
+    QTest::newRow("writable by others") << "key" << 0602 << QStringList() << QByteArray("may be read or changed by other users");
+    QTest::newRow("a link") << "key" << -1 << QStringList() << QByteArray("cannot open");
+    QTest::newRow("a folder") << "key" << 0 << QStringList() << QByteArray("no plain file");
+    QTest::newRow("missing") << "" << 0600 << QStringList() << QByteArray("cannot open");
+    QTest::newRow("empty") << "\n" << 0600 << QStringList() << QByteArray("holds no key of one line");
+    QTest::newRow("two lines") << "key\nmore" << 0600 << QStringList() << QByteArray("holds no key of one line");
+    QTest::newRow("too long") << QString(kMaxKeyFileBytes + 1, QLatin1Char('k')) << 0600 << QStringList() << QByteArray("more than");
+    // The key itself on the command line is no option any more.
+    QTest::newRow("the key as an argument") << "key" << 0600 << QStringList { QStringLiteral("--janus-admin-key"), QStringLiteral("key") }
+                                           << QByteArray("unknown argument: --janus-admin-key");
+}
+
+// The admin key lets its holder make, take over and destroy every room:
+// the service takes it only from a file of the user's own that nobody
+// else may read, and says why it refuses any other (status 2).
+void tst_LessonService::janusAdminKeyOnlyFromAPrivateFile()
+{
+    QFETCH(QString, content);
+    QFETCH(int, mode);
+    QFETCH(QStringList, extra);
+    QFETCH(QByteArray, why);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("admin.key"));
+    if (mode == 0) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("admin.key")));
+    } else if (!content.isEmpty()) {
+        const QString target = mode < 0 ? dir.filePath(QStringLiteral("target.key")) : path;
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(content.toUtf8()) == content.toUtf8().size());
+        file.close();
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(mode < 0 ? 0600 : mode)), 0);
+        if (mode < 0)
+            QVERIFY(QFile::link(target, path));
+    }
+    QProcess service;
+    service.start(TestUtil::binDir() + QStringLiteral("/lessonry-lesson-service"),
+                  QStringList { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--janus"),
+                                QStringLiteral("http://127.0.0.1:1/janus"), QStringLiteral("--janus-admin-key-file"), path } + extra);
+    QVERIFY(service.waitForFinished(10000));
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.exitCode(), 2);
+    const QByteArray said = service.readAllStandardError();
+    QVERIFY2(said.contains(why), said.constData());
+    QVERIFY(service.readAllStandardOutput().isEmpty());
 }
 
 void tst_LessonService::filesAreServedWithLengthAndRanges_data()

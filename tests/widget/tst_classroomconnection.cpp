@@ -3,15 +3,18 @@
 // cannot be reached when the class is entered, a broker that stops in the
 // middle of the lesson (the teacher, in a process of its own, still in
 // class), and a media server that is not there at the join or stops
-// mid-lesson. The banner over the class page says what is missing and
-// goes when it is back; a lost connection is never shown as people
-// leaving.
+// mid-lesson, and a class's media room that goes mid-lesson. The banner
+// over the class page says what is missing and goes when it is back; a
+// lost connection is never shown as people leaving.
 
 #include "classroompeerprocess.h"
 #include "classroomtestsupport.h"
 #include "janusserver.h"
+#include "lessonservice.h"
 #include "mosquittobroker.h"
+#include "rtcpeerprocess.h"
 #include "scopedtimescale.h"
+#include "servicesignin.h"
 #include "testmain.h"
 #include "threadsignalspy.h"
 
@@ -26,6 +29,7 @@
 #include "widget/widgetvideoitem.h"
 #include "widget/widgetvideoitemlist.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,10 +58,11 @@ private slots:
     void cleanupTestCase();
     void brokerAwayAtTheEntryAndMidLesson();
     void mediaServerAwayAtTheJoinAndMidLesson();
+    void mediaRoomGoneMidLesson();
 
 private:
     // Enters the class in a new classroom window.
-    void enterClass();
+    void enterClass(const ClassInfoEntity &info = classInfo());
     NetworkDisconnect *banner() const;
     WidgetVideoItem *teacherTile() const;
 
@@ -101,11 +106,11 @@ void TestClassroomConnection::cleanupTestCase()
     releaseSingletons();
 }
 
-void TestClassroomConnection::enterClass()
+void TestClassroomConnection::enterClass(const ClassInfoEntity &info)
 {
     m_room = new WidgetClassRoom;
     m_room->show();
-    m_room->startClass(classInfo());
+    m_room->startClass(info);
 }
 
 NetworkDisconnect *TestClassroomConnection::banner() const
@@ -218,6 +223,53 @@ void TestClassroomConnection::mediaServerAwayAtTheJoinAndMidLesson()
     QVERIFY(janus.start());
     QTRY_COMPARE_WITH_TIMEOUT(banner()->shownText(), translated("mediaback"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(banner()->isHidden(), 10000);
+}
+
+// The class's room, which the lesson service made on a Janus where only
+// it may make rooms, is destroyed mid-lesson by the holder of its secret:
+// the classroom says the sound and video are gone, renews its keys at the
+// service (which makes the room again as it answers) and is back in the
+// room with the teacher, who receives the student's feed again, without
+// the student leaving the class.
+void TestClassroomConnection::mediaRoomGoneMidLesson()
+{
+    JanusServer janus;
+    LessonService service;
+    QVERIFY(service.startMakingRoomsOn(janus));
+    // The service's servers file, with the class's broker and Janus.
+    QVERIFY(m_broker.useInServersIni(service.serversIniPath()) && janus.useInServersIni(service.serversIniPath()));
+    QVERIFY(signInOnService(false));
+    ClassInfoEntity info = classInfo();
+    info.agorainfo.media_key = service.classInfoAs(false, kClassId)
+                                   .value(QStringLiteral("agorainfo")).toObject().value(QStringLiteral("media_key")).toString();
+    QCOMPARE(info.agorainfo.media_key.size(), 32);
+
+    const QString teacherLog = m_dir.filePath(QStringLiteral("room-gone-teacher.log"));
+    RtcPeerProcess teacher(m_broker.port(), QString::fromLatin1(kTeacherId).toUInt(), 0, AgoraIMSdk::getAppId());
+    teacher.setMedia(janus.url(), 440);
+    teacher.setLog(teacherLog);
+    QVERIFY(teacher.start());
+    QVERIFY(teacher.joinWithStream(QString::fromLatin1(kClassId), info.agorainfo.media_key) > 0);
+    const auto studentFeedsReceived = [&teacherLog] {
+        QFile log(teacherLog);
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count(QByteArray("media: receiving the feed of user ") + kStudentId) : 0;
+    };
+    ThreadSignalSpy rtcIn(VideoSDK::instance(), &VideoSDK::signal_joinVideoChannelSuccess);
+    ThreadSignalSpy keyAsked(VideoSDK::instance(), &VideoSDK::signal_onReuqestChannelKey);
+    enterClass(info);
+    QTRY_VERIFY_WITH_TIMEOUT(rtcIn.count() >= 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(studentFeedsReceived() == 1, 20000);
+
+    QVERIFY(service.destroyRoom(QString::fromLatin1(kClassId)));
+    QTRY_COMPARE_WITH_TIMEOUT(banner()->shownText(), translated("mediaunreachable"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(keyAsked.count() >= 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!service.lastRequest(QStringLiteral("/QXV1/PcClass/updateSdkSig")).isEmpty(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(banner()->shownText(), translated("mediaback"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(studentFeedsReceived() >= 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(banner()->isHidden(), 10000);
+    QVERIFY(m_room && m_room->isVisible());
+    QCOMPARE(keyAsked.count(), 1);
+    QCOMPARE(teacher.finish(), 0);
 }
 
 LESSONRY_TEST_MAIN(TestClassroomConnection)

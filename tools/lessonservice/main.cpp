@@ -1,6 +1,7 @@
 // The stand-in lesson service: answers the client's API, downloads and
 // media queries on 127.0.0.1 for the tests and the demo.
 
+#include "controldoor.h"
 #include "faultcontrol.h"
 #include "fixturedata.h"
 #include "mediarooms.h"
@@ -35,7 +36,7 @@ void printUsage(const char *program)
 {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--fixtures DIR] [--verbose] [--parent-pid N] [--keep-alive S]\n"
-                 "          [--test-control] [--janus URL --janus-admin-key KEY]\n"
+                 "          [--test-control] [--janus URL --janus-admin-key-file FILE]\n"
                  "  --port N        port on 127.0.0.1 (0 picks a free one; default 18080)\n"
                  "  --fixtures DIR  folder of the served files (default: the source tree's)\n"
                  "  --verbose       log every request on stderr\n"
@@ -44,10 +45,13 @@ void printUsage(const char *program)
                  "                  request (1 to 3600; default 5)\n"
                  "  --test-control  for tests: answer the control calls under /__control/\n"
                  "                  (faults, the request log, reset, upgrade offers, class\n"
-                 "                  times) and print the key of the log's seals\n"
-                 "  --janus URL --janus-admin-key KEY\n"
-                 "                  make each class's room on that Janus (run with that\n"
-                 "                  VideoRoom admin key); its pin is the class's media key\n",
+                 "                  times) to the holder of this run's control token, sent\n"
+                 "                  in the X-Lessonry-Control header; print the token and\n"
+                 "                  the key of the log's seals\n"
+                 "  --janus URL --janus-admin-key-file FILE\n"
+                 "                  make each class's room on that Janus (run with the\n"
+                 "                  VideoRoom admin key in FILE, which only this user may\n"
+                 "                  read); its pin is the class's media key\n",
                  program);
 }
 
@@ -105,8 +109,13 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "invalid Janus address: %s\n", argv[i]);
                 return 2;
             }
-        } else if (!std::strcmp(argv[i], "--janus-admin-key") && i + 1 < argc) {
-            janusAdminKey = QString::fromLocal8Bit(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--janus-admin-key-file") && i + 1 < argc) {
+            // From a file, never the command line, which every user reads.
+            QString why;
+            if (!MediaRooms::readAdminKey(QString::fromLocal8Bit(argv[++i]), &janusAdminKey, &why)) {
+                std::fprintf(stderr, "lessonry-lesson-service: no Janus admin key: %s\n", qPrintable(why));
+                return 2;
+            }
         } else if (!std::strcmp(argv[i], "--help")) {
             printUsage(argv[0]);
             return 0;
@@ -138,7 +147,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (janus.isEmpty() != janusAdminKey.isEmpty()) {
-        std::fprintf(stderr, "lessonry-lesson-service: --janus and --janus-admin-key go together\n");
+        std::fprintf(stderr, "lessonry-lesson-service: --janus and --janus-admin-key-file go together\n");
         return 2;
     }
     std::unique_ptr<MediaRooms> rooms;
@@ -148,7 +157,8 @@ int main(int argc, char **argv)
     }
     RequestRecorder recorder;
     FaultControl faults;
-    Routes routes(data, recorder, faults, testControl);
+    std::unique_ptr<ControlDoor> door(testControl ? new ControlDoor : nullptr);
+    Routes routes(data, recorder, faults, door.get());
 
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
@@ -204,8 +214,10 @@ int main(int argc, char **argv)
     // Told to the starter alone (its pipe or a file only it reads); the
     // line "listening on" comes last, once all is known.
     std::printf("observer token: %s\n", qPrintable(data.observerToken()));
-    if (testControl)
+    if (testControl) {
         std::printf("log key: %s\n", recorder.sealKey().constData());
+        std::printf("control token: %s\n", door->token().constData());
+    }
     std::printf("listening on 127.0.0.1:%d\n", port);
     std::fflush(stdout);
     const bool listened = server.listen_after_bind();

@@ -1,12 +1,18 @@
 #include "mediarooms.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <httplib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +49,39 @@ MediaRooms::MediaRooms(const QUrl &janus, const QString &adminKey)
 {
 }
 
+bool MediaRooms::readAdminKey(const QString &path, QString *key, QString *why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        *why = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat status = {};
+    QByteArray text(kMaxKeyBytes + 1, Qt::Uninitialized);
+    ssize_t length = -1;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        *why = QStringLiteral("%1 is no plain file").arg(path);
+    else if (status.st_uid != ::geteuid() || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        *why = QStringLiteral("%1 may be read or changed by other users (it must be the user's own, mode 0600)").arg(path);
+    else
+        length = ::read(fd, text.data(), size_t(text.size()));
+    ::close(fd);
+    if (!why->isEmpty())
+        return false;
+    if (length < 0 || length > kMaxKeyBytes) {
+        *why = QStringLiteral("%1 cannot be read or holds more than %2 bytes").arg(path).arg(kMaxKeyBytes);
+        return false;
+    }
+    text.truncate(int(length));
+    *key = QString::fromUtf8(text.trimmed());
+    if (key->isEmpty() || key->contains(QLatin1Char('\n'))) {
+        *why = QStringLiteral("%1 holds no key of one line").arg(path);
+        return false;
+    }
+    return true;
+}
+
 QString MediaRooms::derive(const char *purpose, const QString &classId) const
 {
     const QByteArray seed = m_adminKey.toUtf8() + '\n' + purpose + '\n' + classId.toUtf8();
@@ -56,19 +95,15 @@ QString MediaRooms::pin(const QString &classId) const
 
 bool MediaRooms::ensure(const QString &classId)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_made.contains(classId))
-            return true;
-    }
+    // Asked of Janus each time, never remembered: the room may have been
+    // destroyed since, or Janus restarted without it. A room that is there
+    // is told apart by Janus's answer to its making.
     QString why;
     if (!create(classId, &why)) {
         std::fprintf(stderr, "lessonry-lesson-service: the media room of class %s was not made: %s\n",
                      qPrintable(classId), qPrintable(why));
         return false;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_made.insert(classId);
     return true;
 }
 
@@ -100,7 +135,8 @@ bool MediaRooms::create(const QString &classId, QString *why) const
             { QStringLiteral("audiocodec"), QStringLiteral("opus") },
             { QStringLiteral("videocodec"), QStringLiteral("vp8") },
             { QStringLiteral("notify_joining"), false },
-            // Kept by Janus over its restarts: nobody else could make it again.
+            // Kept by Janus over its restarts: the class's participants
+            // find it again without asking the service.
             { QStringLiteral("permanent"), true },
         };
         const QJsonObject answer = post(client, sessionPath + '/' + std::to_string(handleId),

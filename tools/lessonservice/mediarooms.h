@@ -1,11 +1,8 @@
 #ifndef MEDIAROOMS_H
 #define MEDIAROOMS_H
 
-#include <QSet>
 #include <QString>
 #include <QUrl>
-
-#include <mutex>
 
 // The Janus rooms of the classes, made by the service: Janus is run with
 // an admin key so that nobody else can make or take a class's room, and
@@ -16,11 +13,20 @@
 class MediaRooms
 {
 public:
+    // A key file longer than this is no key.
+    static const int kMaxKeyBytes = 1024;
+
     MediaRooms(const QUrl &janus, const QString &adminKey);
+
+    // The admin key from a file only its owner, this user, may read or
+    // write (the key lets its holder make, take over and destroy every
+    // room); false with why otherwise.
+    static bool readAdminKey(const QString &path, QString *key, QString *why);
 
     // The pin of the class's room.
     QString pin(const QString &classId) const;
-    // Makes the class's room unless it was made; false (said on stderr)
+    // Makes the class's room unless Janus has it now: a room destroyed or
+    // lost with a restart of Janus is made again. False (said on stderr)
     // when Janus could not make it; it is tried again at the next call.
     bool ensure(const QString &classId);
 
@@ -30,8 +36,6 @@ private:
 
     QUrl m_janus;
     QString m_adminKey;
-    std::mutex m_mutex;
-    QSet<QString> m_made;
 };
 
 #endif // MEDIAROOMS_H

@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "controldoor.h"
 #include "faultcontrol.h"
 #include "fixturedata.h"
 #include "parsedrequest.h"
@@ -155,11 +156,11 @@ bool isControl(const ParsedRequest &parsed)
 
 } // namespace
 
-Routes::Routes(FixtureData &data, RequestRecorder &recorder, FaultControl &faults, bool testControl)
+Routes::Routes(FixtureData &data, RequestRecorder &recorder, FaultControl &faults, const ControlDoor *door)
     : m_data(data)
     , m_recorder(recorder)
     , m_faults(faults)
-    , m_testControl(testControl)
+    , m_door(door)
     , m_catalogue(data)
 {
 }
@@ -226,7 +227,7 @@ void Routes::handle(const httplib::Request &request, httplib::Response &response
     // answers included; ranges are dealt with here, for downloads only.
     const_cast<httplib::Request &>(request).ranges.clear();
 
-    if (!m_testControl) {
+    if (!m_door) {
         write(request, produce(parsed), response);
         return;
     }
@@ -263,7 +264,10 @@ void Routes::handleControl(const ParsedRequest &parsed, httplib::Response &respo
 {
     Answer answer;
     const bool post = parsed.method == QLatin1String("POST");
-    if (parsed.path == QLatin1String("/__control/reset") && post) {
+    if (!m_door->admits(parsed)) {
+        answer = controlError(403, QStringLiteral("a control call needs this run's control token in the %1 header")
+                                       .arg(QLatin1String(ControlDoor::kHeader)));
+    } else if (parsed.path == QLatin1String("/__control/reset") && post) {
         m_recorder.clear();
         m_faults.reset();
         m_data.resetState();

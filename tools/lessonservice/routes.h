@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+class ControlDoor;
 class FaultControl;
 class FixtureData;
 class RequestRecorder;
@@ -12,13 +13,15 @@ struct Fault;
 struct ParsedRequest;
 
 // Binds the service to the HTTP server: the API, the downloads, the web
-// pages and, for tests alone, the control calls. With those, every request
-// outside /__control/ is recorded first, then delayed or spoilt by the fault
-// set for its path; without them /__control/ is no path of the service.
+// pages and, for tests alone, the control calls (door: who may use them).
+// With those, every request outside /__control/ is recorded first, then
+// delayed or spoilt by the fault set for its path, and a control call the
+// door does not admit is refused and changes nothing; without them (no
+// door) /__control/ is no path of the service.
 class Routes
 {
 public:
-    Routes(FixtureData &data, RequestRecorder &recorder, FaultControl &faults, bool testControl);
+    Routes(FixtureData &data, RequestRecorder &recorder, FaultControl &faults, const ControlDoor *door);
 
     void install(httplib::Server &server);
 
@@ -34,7 +37,7 @@ private:
     FixtureData &m_data;
     RequestRecorder &m_recorder;
     FaultControl &m_faults;
-    const bool m_testControl;
+    const ControlDoor *const m_door;
     Catalogue m_catalogue;
 };
 

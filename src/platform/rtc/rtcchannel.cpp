@@ -125,6 +125,15 @@ RtcChannel::RtcChannel(RtcEngineLog *log, std::atomic<quint64> *txBytes, std::sh
             m_handler->onError(kErrorMediaServerUnreachable, message.constData());
         }
     });
+    // As a channel key that ran out: the program asks its service for the
+    // keys again, and the service makes the room again meanwhile.
+    connect(m_media, &RtcMediaSession::roomGone, this, [this] {
+        if (m_state == Idle)
+            return;
+        m_log->write(QStringLiteral("the media room is gone: the channel key is asked for again"));
+        if (m_handler)
+            m_handler->onRequestChannelKey();
+    });
     connect(m_media, &RtcMediaSession::firstFrame, this, &RtcChannel::firstFrame);
     connect(m_media, &RtcMediaSession::microphoneFailed, this, &RtcChannel::microphoneFailed);
     connect(m_media, &RtcMediaSession::playoutFailed, this, [this](const QString &filePath, int generation, const QString &why) {

@@ -22,6 +22,8 @@ const int kEventsPerPoll = 8;
 const int kRequestTimeoutMs = 10000;
 // Janus answers a long poll after 30 s without events.
 const int kPollTimeoutMs = 40000;
+// Janus: the room is not there (destroyed, or lost with a restart).
+const int kErrorNoSuchRoom = 426;
 // Janus: the room exists already (another participant made it first).
 const int kErrorRoomExists = 427;
 // Janus: only the service may make rooms there (it holds the admin key).
@@ -124,6 +126,12 @@ void RtcJanusClient::fail(const QString &why)
     m_log->write(QStringLiteral("media server: %1").arg(why));
     stop();
     emit failed(why);
+}
+
+void RtcJanusClient::roomLost(const QString &why)
+{
+    emit roomGone();
+    fail(why);
 }
 
 QString RtcJanusClient::handlePath(quint64 handle) const
@@ -631,6 +639,13 @@ void RtcJanusClient::handleEvent(const QJsonObject &event)
 void RtcJanusClient::handlePublisherEvent(const QJsonObject &event, const QJsonObject &data)
 {
     const QString what = data.value(QStringLiteral("videoroom")).toString();
+    // Whoever holds the room's secret destroyed it under us, or we joined
+    // after it was lost: only whoever hands out the pin can make it again.
+    if (what == QLatin1String("destroyed") || data.value(QStringLiteral("error_code")).toInt() == kErrorNoSuchRoom) {
+        roomLost(what == QLatin1String("destroyed") ? QStringLiteral("the room was destroyed")
+                                                    : QStringLiteral("the room is not there"));
+        return;
+    }
     if (data.contains(QStringLiteral("error_code"))) {
         fail(QStringLiteral("the room refused us: %1").arg(data.value(QStringLiteral("error")).toString().left(200)));
         return;
@@ -668,6 +683,10 @@ void RtcJanusClient::handlePublisherEvent(const QJsonObject &event, const QJsonO
 
 void RtcJanusClient::handleSubscriberEvent(const QString &feedId, const QJsonObject &event, const QJsonObject &data)
 {
+    if (data.value(QStringLiteral("error_code")).toInt() == kErrorNoSuchRoom) {
+        roomLost(QStringLiteral("the room is not there"));
+        return;
+    }
     if (data.contains(QStringLiteral("error_code"))) {
         subscriptionFailed(feedId, QStringLiteral("refused: %1").arg(data.value(QStringLiteral("error")).toString().left(200)));
         return;

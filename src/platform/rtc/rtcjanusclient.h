@@ -95,6 +95,9 @@ signals:
     void publisherFailed(const QString &why);
     void unpublished();
     void subscriberOffer(const QString &feedId, const QString &sdp);
+    // The room is gone (destroyed, or not there at our join): told just
+    // before failed(); whoever made it has to make it again.
+    void roomGone();
     // The session is over (the server is gone or refused us); the owner
     // starts again when it wants.
     void failed(const QString &why);
@@ -133,6 +136,8 @@ private:
     void joinRoom();
     void addFeeds(const QJsonValue &publishers);
     void fail(const QString &why);
+    // The session is over as the room is gone: roomGone(), then failed().
+    void roomLost(const QString &why);
     // The JSON object of a finished reply; an empty one (logged) when refused.
     QJsonObject readReply(QNetworkReply *reply, QString *why);
     QString handlePath(quint64 handle) const;

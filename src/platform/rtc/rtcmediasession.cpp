@@ -51,6 +51,12 @@ RtcMediaSession::RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutl
     connect(m_janus, &RtcJanusClient::feedFailed, this, &RtcMediaSession::receivedFeedFailed);
     connect(m_janus, &RtcJanusClient::subscriberOffer, this, &RtcMediaSession::subscriberOffer);
     connect(m_janus, &RtcJanusClient::failed, this, &RtcMediaSession::lost);
+    connect(m_janus, &RtcJanusClient::roomGone, this, [this] {
+        if (!m_active || m_roomGoneTold)
+            return;
+        m_roomGoneTold = true;
+        emit roomGone();
+    });
 }
 
 RtcMediaSession::~RtcMediaSession()
@@ -79,6 +85,7 @@ void RtcMediaSession::start(const Settings &settings)
     m_active = true;
     m_everUp = false;
     m_unreachableTold = false;
+    m_roomGoneTold = false;
     m_policy.setOwnUid(settings.uid);
     connectServer();
 }
@@ -113,6 +120,7 @@ void RtcMediaSession::joined()
     if (m_joined)
         return;
     m_joined = true;
+    m_roomGoneTold = false;
     m_watchTimer->start();
     makePublisher();
 }

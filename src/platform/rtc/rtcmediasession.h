@@ -133,6 +133,10 @@ signals:
     // The media server could not be used for this membership yet; told
     // once per start, the attempts go on.
     void unreachable(const QString &why);
+    // The room is gone from the media server (destroyed, or lost with it):
+    // the attempts go on, and succeed once whoever hands out the channel
+    // key has made it again. Told once until the room is joined again.
+    void roomGone();
     void firstFrame(agora::rtc::uid_t uid, int width, int height);
     // Our microphone microphoneId cannot be opened or stopped delivering
     // (silence is sent); once for each microphone.
@@ -190,6 +194,7 @@ private:
     bool m_up = false;
     bool m_everUp = false;
     bool m_unreachableTold = false;
+    bool m_roomGoneTold = false;
     bool m_joined = false;
     bool m_microphoneMuted = false;
     RtcWebrtcPeer *m_publisher = nullptr;

@@ -47,7 +47,7 @@
 //
 // Events: stats tx=<kbit/s> audio=<kbit/s> video=<kbit/s> (every 2 s in a channel), first-frame <uid> <width> <height>, joined, rejoined, user-joined <uid>, user-offline <uid> <reason>,
 // stream <uid> <id> <text>, stream-error <uid> <id> <code> <missed>,
-// interrupted, lost, error <code> <text>, warning <code> <text>,
+// interrupted, lost, error <code> <text>, warning <code> <text>, request-channel-key,
 // microphone-failed <id> (beside warning 1502), user-mute-video <uid> <0|1>, camera-ready (our camera gives pictures), left; "wrong-thread <callback>" when a
 // callback comes on the main thread; with --sync-marks, shown <uid> <0|1>
 // <ns> when a bound uid's picture turns light or dark, at the moment (the
@@ -170,6 +170,11 @@ public:
     {
         check("user-offline");
         say(QStringLiteral("user-offline %1 %2").arg(uid).arg(int(reason)));
+    }
+    void onRequestChannelKey() override
+    {
+        check("request-channel-key");
+        say(QStringLiteral("request-channel-key"));
     }
     void onConnectionLost() override
     {

@@ -1,4 +1,6 @@
+#include "janusprobe.h"
 #include "janusserver.h"
+#include "lessonservice.h"
 #include "mosquittobroker.h"
 #include "pulseaudioserver.h"
 #include "rtclessonservices.h"
@@ -29,6 +31,8 @@ private slots:
     void joinWithoutTheMediaServerFailsThenRecovers();
     void frozenMediaServerIsNoticedAndLeftBehind();
     void aDeadFeedLeavesTheOthersPlaying();
+    void aRoomThatIsGoneIsMadeAgain_data();
+    void aRoomThatIsGoneIsMadeAgain();
     void cleanup();
     void cleanupTestCase();
 
@@ -295,6 +299,84 @@ void TestRtcRecovery::aDeadFeedLeavesTheOthersPlaying()
     QVERIFY(teacher.take(QStringLiteral("interrupted"), 1).isEmpty());
     QCOMPARE(student.finish(), 0);
     QCOMPARE(teacher.finish(), 0);
+}
+
+void TestRtcRecovery::aRoomThatIsGoneIsMadeAgain_data()
+{
+    QTest::addColumn<bool>("destroyed"); // else lost with a restart of Janus
+    QTest::newRow("destroyed by the holder of its secret") << true;
+    QTest::newRow("lost with a restart of the media server") << false;
+}
+
+// The class's room, made by the lesson service on a Janus where only it
+// may make rooms, goes mid-lesson: both participants ask for their channel
+// key again (as the client does, from the service that hands out the
+// pin), the service makes the room again as it answers, and they hear
+// each other within 5 s of it without leaving the channel.
+void TestRtcRecovery::aRoomThatIsGoneIsMadeAgain()
+{
+    QFETCH(bool, destroyed);
+    JanusServer janus;
+    LessonService service;
+    QVERIFY(service.startMakingRoomsOn(janus));
+    const QString room = QString::fromLatin1(LessonService::kClassId);
+    auto pinOf = [](const QJsonObject &keys) { return keys.value(QStringLiteral("media_key")).toString(); };
+    const QString pin = pinOf(service.classInfoAs(false, LessonService::kClassId).value(QStringLiteral("agorainfo")).toObject());
+    QCOMPARE(pin.size(), 32);
+    // Asked on a session of its own each time: Janus may have restarted.
+    auto roomIsThere = [&] {
+        JanusProbe probe(janus.url());
+        return probe.open()
+            && probe.request({ { QStringLiteral("request"), QStringLiteral("exists") }, { QStringLiteral("room"), room } })
+                   .value(QStringLiteral("exists")).toBool();
+    };
+    QVERIFY(roomIsThere());
+    // Janus keeps the room, with its pin and secret, in a configuration
+    // that is the user's alone.
+    QCOMPARE(QFileInfo(janus.configurationFolder()).permissions() & 0x0777, QFileDevice::Permissions(0x0700));
+    for (const QFileInfo &file : QDir(janus.configurationFolder()).entryInfoList(QDir::Files))
+        QVERIFY2((file.permissions() & 0x0777) == 0x0600, qPrintable(file.fileName()));
+
+    RtcPeerProcess teacher(m_broker.port(), kTeacher);
+    RtcPeerProcess student(m_broker.port(), kStudent);
+    prepare(teacher, kTeacherTone, &m_teacherSound, janus.url());
+    prepare(student, kStudentTone, &m_studentSound, janus.url());
+    m_teacherSound.forget();
+    m_studentSound.forget();
+    QVERIFY(teacher.start() && student.start());
+    QVERIFY(teacher.joinWithStream(room, pin) > 0 && student.joinWithStream(room, pin) > 0);
+    QVERIFY2(m_studentSound.waitForTone(kTeacherTone, true), logs().constData());
+    QVERIFY2(m_teacherSound.waitForTone(kStudentTone, true), logs().constData());
+
+    if (destroyed) {
+        QVERIFY(service.destroyRoom(room));
+    } else {
+        janus.stop();
+        QVERIFY(janus.forgetRooms());
+        QVERIFY(janus.start());
+    }
+    QVERIFY(!roomIsThere());
+    for (RtcPeerProcess *peer : { &teacher, &student })
+        QVERIFY2(!peer->take(QStringLiteral("request-channel-key"), 15000).isEmpty(), logs().constData());
+    // Nobody made it meanwhile: the participants cannot.
+    QVERIFY(!roomIsThere());
+
+    // The teacher's client renews its keys: the same pin, and the room.
+    QCOMPARE(pinOf(service.keysRenewedAs(true, LessonService::kClassId)), pin);
+    QVERIFY(roomIsThere());
+    m_studentSound.forget();
+    m_teacherSound.forget();
+    QVERIFY2(m_studentSound.waitForTone(kTeacherTone, true, kRecoveryMs), logs().constData());
+    QVERIFY2(m_teacherSound.waitForTone(kStudentTone, true, kRecoveryMs), logs().constData());
+    for (RtcPeerProcess *peer : { &teacher, &student }) {
+        QVERIFY(peer->take(QStringLiteral("left"), 1).isEmpty());
+        // Told once for the loss, however many attempts found no room.
+        QVERIFY(peer->take(QStringLiteral("request-channel-key"), 1).isEmpty());
+    }
+    QCOMPARE(student.finish(), 0);
+    QCOMPARE(teacher.finish(), 0);
+    service.stop();
+    QCOMPARE(service.lastExitCode(), 0);
 }
 
 TEST_MESSAGES_GUILESS_MAIN(TestRtcRecovery)
