@@ -559,8 +559,19 @@ void RtcEngineImpl::applySoundDevices()
         QByteArray microphone;
         QByteArray speaker;
         soundDevices(&microphone, &speaker);
+        worker->media()->setSpeakerChosen(deviceChosen(AUDIO_PLAYOUT_DEVICE));
         worker->media()->setDevices(microphone, speaker);
     }, false);
+}
+
+bool RtcEngineImpl::deviceChosen(int kind) const
+{
+    QByteArray id;
+    {
+        QMutexLocker lock(&m_mutex);
+        id = m_currentDevices.value(kind);
+    }
+    return !id.isEmpty() && currentDevice(kind) == id;
 }
 
 void RtcEngineImpl::soundDevices(QByteArray *microphone, QByteArray *speaker) const
@@ -719,7 +730,10 @@ bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
         // once it is back). The server may list the removal after it moved
         // its default, so the move alone does not tell it.
         RtcChannel *worker = m_channel;
-        onCallbackThread([this, worker] { worker->media()->followSpeaker(currentDevice(AUDIO_PLAYOUT_DEVICE)); }, false);
+        onCallbackThread([this, worker] {
+            worker->media()->setSpeakerChosen(deviceChosen(AUDIO_PLAYOUT_DEVICE));
+            worker->media()->followSpeaker(currentDevice(AUDIO_PLAYOUT_DEVICE));
+        }, false);
     }
     if (state == RtcDeviceChange::kDefaultMoved) {
         m_log.write(QStringLiteral("the system's default device of kind %1 moved to or from %2").arg(kind).arg(QString::fromUtf8(id)));
@@ -869,6 +883,7 @@ int RtcEngineImpl::joinChannel(const char *channelKey, const char *channelName, 
     onCallbackThread([this, worker, request] {
         RtcJoinRequest withDevices = request;
         soundDevices(&withDevices.microphone, &withDevices.speaker);
+        worker->media()->setSpeakerChosen(deviceChosen(AUDIO_PLAYOUT_DEVICE));
         worker->join(withDevices);
     }, false);
     updateCapture();

@@ -111,6 +111,8 @@ private:
     void applySoundDevices();
     // The sound devices the media use now (empty: the tone, or no speaker).
     void soundDevices(QByteArray *microphone, QByteArray *speaker) const;
+    // The user chose a device of that kind, and it is listed.
+    bool deviceChosen(int kind) const;
     // Waits until thread has ended; see the definition for the events.
     static void joinThread(QThread *thread);
     // Hands the capture what it should do now; call without m_mutex.

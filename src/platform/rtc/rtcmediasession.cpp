@@ -222,6 +222,7 @@ void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
     }
     peer->setParent(this);
     peer->setPlaybackMuted(m_mutedPeers.contains(uid));
+    peer->setSpeakerKept(m_speakerChosen);
     Subscription subscription;
     subscription.uid = uid;
     subscription.peer = peer;
@@ -520,6 +521,13 @@ void RtcMediaSession::keepSpeakers()
 {
     for (const Subscription &subscription : qAsConst(m_subscriptions))
         subscription.peer->keepSpeaker();
+}
+
+void RtcMediaSession::setSpeakerChosen(bool chosen)
+{
+    m_speakerChosen = chosen;
+    for (const Subscription &subscription : qAsConst(m_subscriptions))
+        subscription.peer->setSpeakerKept(chosen);
 }
 
 void RtcMediaSession::followMicrophone(const QByteArray &microphone)

@@ -91,6 +91,11 @@ public:
     // The received feeds play on the speaker in use again, where the sound
     // server moved them to another.
     void keepSpeakers();
+    // The speaker in use is the user's choice, not the system's default:
+    // a received feed the sound server moves off it is played there again.
+    // The default is left to the server, which moves the feeds onto its
+    // new default itself.
+    void setSpeakerChosen(bool chosen);
     // The device lists changed: the microphone in use now (the same one
     // again is tried again when it failed).
     void followMicrophone(const QByteArray &microphone);
@@ -198,6 +203,7 @@ private:
     bool m_unpublishing = false;
     QHash<QString, int> m_failures;   // feed id ("" ours) -> failures in a row
     QHash<QString, qint64> m_retryDue; // feed id -> made again then
+    bool m_speakerChosen = false;
     QHash<QString, bool> m_waitingForSpeaker; // of those, failed at the speaker -> seen away since
     QHash<QString, Subscription> m_subscriptions; // feed id ->
     RtcFeedPolicy m_policy;
