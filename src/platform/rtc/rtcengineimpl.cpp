@@ -1161,17 +1161,27 @@ bool RtcEngineImpl::hasRender(uid_t uid)
     return has;
 }
 
-qint64 RtcEngineImpl::framesDecodedForTests(uid_t uid)
+qint64 RtcEngineImpl::askMediaForTests(const std::function<qint64(RtcMediaSession *)> &ask)
 {
     {
         QMutexLocker lock(&m_mutex);
         if (m_released)
             return -1;
     }
-    qint64 frames = -1;
+    qint64 answer = -1;
     RtcChannel *worker = m_channel;
-    onCallbackThread([worker, uid, &frames] { frames = qint64(worker->media()->framesDecoded(uid)); }, true);
-    return frames;
+    onCallbackThread([worker, &ask, &answer] { answer = ask(worker->media()); }, true);
+    return answer;
+}
+
+qint64 RtcEngineImpl::framesDecodedForTests(uid_t uid)
+{
+    return askMediaForTests([uid](RtcMediaSession *media) { return qint64(media->framesDecoded(uid)); });
+}
+
+qint64 RtcEngineImpl::longestSoundGapForTests(uid_t uid)
+{
+    return askMediaForTests([uid](RtcMediaSession *media) { return media->takeLongestSoundGapMs(uid); });
 }
 
 bool RtcEngineImpl::hasCameraTestView()

@@ -595,6 +595,16 @@ void RtcMediaSession::setVideoShown(agora::rtc::uid_t uid, bool shown)
     }
 }
 
+qint64 RtcMediaSession::takeLongestSoundGapMs(agora::rtc::uid_t uid)
+{
+    qint64 longest = -1;
+    for (const Subscription &subscription : qAsConst(m_subscriptions)) {
+        if (subscription.uid == uid)
+            longest = qMax(longest, subscription.peer->takeLongestSoundGapMs());
+    }
+    return longest;
+}
+
 quint64 RtcMediaSession::framesDecoded(agora::rtc::uid_t uid) const
 {
     quint64 frames = 0;

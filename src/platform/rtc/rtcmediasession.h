@@ -115,6 +115,10 @@ public:
     void setVideoShown(agora::rtc::uid_t uid, bool shown);
     // The pictures of uid decoded in its feed now received.
     quint64 framesDecoded(agora::rtc::uid_t uid) const;
+    // For tests: the longest time without a sound packet of uid's feed
+    // since the last call (RtcWebrtcPeer::takeLongestSoundGapMs); -1 for
+    // none received.
+    qint64 takeLongestSoundGapMs(agora::rtc::uid_t uid);
     // A file played into the class (or for us only); false (with why)
     // when it cannot be played. Runs also while no feed is sent. Its
     // failure names generation, the caller's number for this start.

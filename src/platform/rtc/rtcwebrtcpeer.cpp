@@ -624,6 +624,18 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
     QByteArray description;
     GstElement *speaker = nullptr;
     if (encoding == "OPUS") {
+        // When each sound packet came (for the tests: time without any
+        // is a gap, whatever is played in it).
+        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          [](GstPad *, GstPadProbeInfo *, gpointer self) {
+            auto *peer = static_cast<RtcWebrtcPeer *>(self);
+            const qint64 now = g_get_monotonic_time();
+            const qint64 last = peer->m_lastSoundPacketUs.exchange(now);
+            qint64 longest = peer->m_longestSoundGapUs.load();
+            while (last > 0 && now - last > longest && !peer->m_longestSoundGapUs.compare_exchange_weak(longest, now - last)) {
+            }
+            return GST_PAD_PROBE_OK;
+        }, this, nullptr);
         description = "queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample "
                       "! audio/x-raw,format=S16LE,rate=48000,channels=1 "
                       "! level name=recvlevel post-messages=true interval=" + QByteArray::number(qulonglong(kLevelIntervalNs)) +
@@ -908,6 +920,13 @@ void RtcWebrtcPeer::keepSpeaker()
         g_object_set(speaker, "device", m_speakerSink.constData(), nullptr);
     }
     reopenSpeaker(speaker);
+}
+
+qint64 RtcWebrtcPeer::takeLongestSoundGapMs()
+{
+    const qint64 last = m_lastSoundPacketUs.load();
+    const qint64 since = last > 0 ? g_get_monotonic_time() - last : 0;
+    return qMax(m_longestSoundGapUs.exchange(0), since) / 1000;
 }
 
 void RtcWebrtcPeer::checkSpeaker()

@@ -95,6 +95,9 @@ public:
     void setVideoShown(bool shown);
     // A received feed: the pictures decoded so far.
     quint64 framesDecoded() const { return m_framesDecoded; }
+    // A received feed: the longest time without a sound packet since the
+    // last call (the time since the newest one counted too), in ms.
+    qint64 takeLongestSoundGapMs();
     // The sound's newest level, 0-255 (our feed: after the mute).
     int level() const { return m_level; }
     // Our feed: the RTP bytes sent so far, of sound and of pictures.
@@ -199,6 +202,8 @@ private:
     std::atomic<quint64> m_videoBytes { 0 };
     std::atomic<quint64> m_packetsReceived { 0 };
     std::atomic<quint64> m_framesDecoded { 0 };
+    std::atomic<qint64> m_lastSoundPacketUs { 0 }; // monotonic
+    std::atomic<qint64> m_longestSoundGapUs { 0 };
     std::atomic<bool> m_firstFrame { false };
     std::atomic<bool> m_sent { false };
     std::atomic<bool> m_silentSpeaker { false }; // set on a streaming thread

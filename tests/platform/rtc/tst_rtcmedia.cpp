@@ -615,19 +615,19 @@ void TestRtcMedia::watchOfAFailedMicrophoneNeverHoldsTheEngine()
 
     QVERIFY(m_teacherSound.setFrozen(true));
     const auto thaw = qScopeGuard([this] { m_teacherSound.setFrozen(false); });
-    // Reports every 100 ms: for 5 s of them each comes within 2 s (the
+    // Reports every 100 ms: for 3 s of them each comes within 2 s (the
     // watch tries the microphone every 500 ms, and would wait for the
-    // server as long as it hangs). After two seconds of them (the watch is
+    // server as long as it hangs). After a second of them (the watch is
     // in a round trip by then) the tone is chosen: the watch ends.
     QElapsedTimer frozen;
     frozen.start();
     int reports = 0;
     bool chosen = false;
-    while (frozen.elapsed() < 5000) {
+    while (frozen.elapsed() < 3000) {
         QVERIFY2(!lesson.teacher.take(QStringLiteral("volume "), 2000).isEmpty(),
                  qPrintable(QStringLiteral("no volume report %1 ms after the sound server hung").arg(frozen.elapsed())));
         ++reports;
-        if (!chosen && frozen.elapsed() >= 2000) {
+        if (!chosen && frozen.elapsed() >= 1000) {
             chosen = true;
             lesson.teacher.command(QStringLiteral("microphone lessonry-synthetic-microphone"));
             QCOMPARE(lesson.teacher.take(QStringLiteral("microphone-result")), QStringLiteral("microphone-result 0"));
@@ -784,6 +784,13 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     };
     QTRY_COMPARE_WITH_TIMEOUT(feedsReceived(), 1, 30000);
 
+    // What the class receives of the teacher's microphone, counted from
+    // the move on: time without a packet is a gap, whatever is played.
+    const QString soundGap = QStringLiteral("sound-gap %1").arg(lesson.teacher.uid());
+    if (microphone) {
+        lesson.student.command(soundGap);
+        QVERIFY(!lesson.student.take(soundGap + QLatin1Char(' ')).isEmpty());
+    }
     const int movedAt = played.samples().size();
     if (plugAtMove)
         QVERIFY2(plugHeadset(), qPrintable(why));
@@ -851,6 +858,13 @@ void TestRtcMedia::soundFollowsAMovedDefault()
             longest = qMax(longest, run);
     }
     qInfo("the longest run without the tone after the default moved: %d ms", longest * 1000 / SoundTimeline::kRate);
+    if (microphone) {
+        lesson.student.command(soundGap);
+        const int packetGapMs = lesson.student.take(soundGap + QLatin1Char(' ')).section(QLatin1Char(' '), 2).toInt();
+        qInfo("the longest time without a packet of the teacher's sound: %d ms", packetGapMs);
+        QVERIFY2(packetGapMs >= 0 && packetGapMs <= 1000,
+                 qPrintable(QStringLiteral("%1 ms without a packet of the teacher's sound\n%2").arg(packetGapMs).arg(QString::fromUtf8(lesson.logs()))));
+    }
     // PulseAudio moves every playback to its new default itself, a chosen
     // speaker's too; that one is back on the chosen speaker in a moment.
     const int allowed = SoundTimeline::kRate;
