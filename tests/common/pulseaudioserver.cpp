@@ -210,6 +210,38 @@ bool PulseAudioServer::unloadModule(int index) const
     return index >= 0 && pactl({ QStringLiteral("unload-module"), QString::number(index) });
 }
 
+QList<int> PulseAudioServer::plugHeadset(const QString &name, const QString &microphoneMaster) const
+{
+    const QList<QStringList> loads {
+        // Loaded first: it acts on the devices put after it.
+        { QStringLiteral("module-switch-on-connect"), QStringLiteral("ignore_virtual=no") },
+        { QStringLiteral("module-null-sink"), nullSinkArguments(name, name) },
+        { QStringLiteral("module-remap-source"), QStringLiteral("master=") + microphoneMaster,
+          QStringLiteral("source_name=") + name + QStringLiteral("_mic"),
+          QStringLiteral("source_properties=device.description=") + name + QStringLiteral("_mic") },
+    };
+    QList<int> modules;
+    for (const QStringList &load : loads) {
+        QByteArray output;
+        bool ok = false;
+        const int index = pactl(QStringList { QStringLiteral("load-module") } + load, &output) ? output.trimmed().toInt(&ok) : -1;
+        if (!ok) {
+            unplugHeadset(modules);
+            return QList<int>();
+        }
+        modules.append(index);
+    }
+    return modules;
+}
+
+bool PulseAudioServer::unplugHeadset(const QList<int> &modules) const
+{
+    bool all = true;
+    for (int i = modules.size() - 1; i >= 0; --i)
+        all = unloadModule(modules.at(i)) && all;
+    return all;
+}
+
 QByteArray PulseAudioServer::log()
 {
     readLog();

@@ -2,6 +2,7 @@
 #define PULSEAUDIOSERVER_H
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScopedPointer>
@@ -61,6 +62,16 @@ public:
     int loadNullSource(const QString &name, const QString &description) const;
     // Removes what loadNullSink or loadNullSource added (the device unplugged).
     bool unloadModule(int index) const;
+    // A headset plugged in as a desktop's sound server takes one: its
+    // speaker (a null sink, name) and its microphone (name + "_mic",
+    // recording microphoneMaster, a monitor with a tone of its own, say)
+    // become the defaults, and the server itself moves the streams of the
+    // old defaults onto them (module-switch-on-connect, which takes these
+    // stand-ins as plugged-in devices). The modules loaded, to be unloaded
+    // last first (unplugHeadset); empty on failure, with nothing left
+    // loaded.
+    QList<int> plugHeadset(const QString &name, const QString &microphoneMaster) const;
+    bool unplugHeadset(const QList<int> &modules) const;
 
     // What the server wrote so far.
     QByteArray log();

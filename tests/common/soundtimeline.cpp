@@ -58,7 +58,10 @@ bool SoundTimeline::start(const QString &address, const QString &source, QString
     memset(&attributes, 0xff, sizeof attributes);
     // Small pieces: each is stamped as it comes.
     attributes.fragsize = uint32_t(pa_usec_to_bytes(5000, &format));
-    const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+    // The test's ear stays on its monitor: the server moves a recording of
+    // its default source when a device plugged in becomes the default.
+    const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY
+                                         | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(m_stream, source.toUtf8().constData(), &attributes, flags) < 0)
         return fail(QStringLiteral("cannot record ") + source);
     for (;;) {

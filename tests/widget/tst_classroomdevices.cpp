@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +69,7 @@ class TestClassroomDevices : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void classSendsTheDefaultMicrophoneUntilOneIsChosen();
 
 private:
@@ -80,11 +82,17 @@ private:
     {
         int longestWithoutMs = 0; // the longest run with none of the tones wanted
         int unwantedAtMs = -1; // the tone not wanted heard first (-1: never)
+        // The longest time the teacher received no packet of the student's
+        // sound (a gap whatever is played in it); -1: none asked.
+        int packetGapMs = -1;
     };
     // Makes microphone the default and listens to the teacher; false when
     // it could not be made the default.
     bool moveDefault(const Microphone &microphone, std::initializer_list<Microphone> wanted, const Microphone *unwanted,
                      AfterMove *after);
+    // The longest time without a packet of the student's sound at the
+    // teacher's since the last call.
+    int packetGap();
     QComboBox *microphoneList() const;
     QByteArray logs() const;
 
@@ -97,6 +105,7 @@ private:
     std::vector<std::unique_ptr<SoundTimeline>> m_rooms;
     SoundTimeline m_speakers;
     QByteArray m_synthetic;
+    RtcPeerProcess *m_teacher = nullptr;
 };
 
 void TestClassroomDevices::initTestCase()
@@ -163,6 +172,14 @@ void TestClassroomDevices::cleanupTestCase()
     qputenv(RtcDeviceList::kSyntheticDevicesVariable, m_synthetic);
 }
 
+void TestClassroomDevices::cleanup()
+{
+    // A failure's message holds only the start of the log: the whole of
+    // it follows.
+    if (QTest::currentTestFailed())
+        qInfo("%s", logs().constData());
+}
+
 bool TestClassroomDevices::setDefault(const Microphone &microphone)
 {
     return m_studentSound.pactl({ QStringLiteral("set-default-source"), QLatin1String(microphone.source) });
@@ -184,6 +201,7 @@ bool TestClassroomDevices::moveDefault(const Microphone &microphone, std::initia
 {
     *after = AfterMove();
     m_teacherSound.forget();
+    packetGap();
     if (!setDefault(microphone))
         return false;
     // Taken whole and looked at in short pieces, so a gap is measured
@@ -210,8 +228,18 @@ bool TestClassroomDevices::moveDefault(const Microphone &microphone, std::initia
         if (present(sound.mid(at, longPiece), unwanted->hz, PulseAudioServer::kToneAbsent))
             after->unwantedAtMs = at / piece * pieceMs;
     }
-    qInfo("the default moved to %s: %d ms at the most without a tone wanted", microphone.source, after->longestWithoutMs);
+    after->packetGapMs = packetGap();
+    qInfo("the default moved to %s: %d ms at the most without a tone wanted, %d ms without a packet", microphone.source,
+          after->longestWithoutMs, after->packetGapMs);
     return true;
+}
+
+int TestClassroomDevices::packetGap()
+{
+    const QString asked = QStringLiteral("sound-gap %1").arg(QString::fromLatin1(kStudentId));
+    m_teacher->command(asked);
+    const QString told = m_teacher->take(asked + QLatin1Char(' '));
+    return told.isEmpty() ? -1 : told.section(QLatin1Char(' '), 2).toInt();
 }
 
 QComboBox *TestClassroomDevices::microphoneList() const
@@ -225,7 +253,7 @@ QByteArray TestClassroomDevices::logs() const
 {
     QFile engine(VideoSDK::instance()->agoraLogFilePath());
     engine.open(QIODevice::ReadOnly);
-    return "the student's engine:\n" + engine.readAll().right(4000);
+    return "the student's engine:\n" + engine.readAll().right(16000);
 }
 
 void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
@@ -235,6 +263,8 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     teacher.setMedia(m_janus.url(), kTeacherTone, PulseAudioServer::nullSinkName());
     teacher.process().setProcessEnvironment(m_teacherSound.clientEnvironment());
     teacher.setLog(teacherLog);
+    m_teacher = &teacher;
+    const auto forget = qScopeGuard([this] { m_teacher = nullptr; });
     QVERIFY(teacher.start());
     QVERIFY(teacher.joinWithStream(QString::fromLatin1(kClassId), classInfo().agorainfo.media_key) > 0);
 
@@ -273,6 +303,8 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     QVERIFY(moveDefault(kFirst, { kDefault, kFirst }, nullptr, &toNewDefault));
     QVERIFY2(toNewDefault.longestWithoutMs < 1000,
              qPrintable(QStringLiteral("%1 ms without either default").arg(toNewDefault.longestWithoutMs) + QLatin1Char('\n') + QString::fromUtf8(logs())));
+    QVERIFY2(toNewDefault.packetGapMs >= 0 && toNewDefault.packetGapMs < 1000,
+             qPrintable(QStringLiteral("%1 ms without a packet").arg(toNewDefault.packetGapMs)));
     QVERIFY2(heard(kFirst), logs().constData());
     QCOMPARE(failed.count(), 0);
     // The user opens the device window: it shows the new default.
@@ -292,6 +324,8 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     QVERIFY2(toOldDefault.unwantedAtMs < 0, qPrintable(QStringLiteral("the default's tone %1 ms after it moved").arg(toOldDefault.unwantedAtMs)));
     QVERIFY2(toOldDefault.longestWithoutMs < 1000,
              qPrintable(QStringLiteral("%1 ms without the chosen microphone").arg(toOldDefault.longestWithoutMs)));
+    QVERIFY2(toOldDefault.packetGapMs >= 0 && toOldDefault.packetGapMs < 1000,
+             qPrintable(QStringLiteral("%1 ms without a packet").arg(toOldDefault.packetGapMs)));
     QCOMPARE(engineDevice(VideoSDK::instance()->getRtcEngine(), agora::rtc::AUDIO_RECORDING_DEVICE),
              QByteArray("pulsesrc:") + kThird.source);
     QCOMPARE(failed.count(), 0);
@@ -306,6 +340,8 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     QVERIFY2(awayFromChosen.unwantedAtMs < 0, qPrintable(QStringLiteral("the default's tone %1 ms after it moved").arg(awayFromChosen.unwantedAtMs)));
     QVERIFY2(awayFromChosen.longestWithoutMs < 1000,
              qPrintable(QStringLiteral("%1 ms without the chosen microphone").arg(awayFromChosen.longestWithoutMs) + QLatin1Char('\n') + QString::fromUtf8(logs())));
+    QVERIFY2(awayFromChosen.packetGapMs >= 0 && awayFromChosen.packetGapMs < 1000,
+             qPrintable(QStringLiteral("%1 ms without a packet").arg(awayFromChosen.packetGapMs)));
     QCOMPARE(engineDevice(VideoSDK::instance()->getRtcEngine(), agora::rtc::AUDIO_RECORDING_DEVICE),
              QByteArray("pulsesrc:") + kDefault.source);
     QCOMPARE(failed.count(), 0);

@@ -561,8 +561,19 @@ void RtcEngineImpl::applySoundDevices()
         QByteArray microphone;
         QByteArray speaker;
         soundDevices(&microphone, &speaker);
+        worker->media()->setSpeakerChosen(deviceChosen(AUDIO_PLAYOUT_DEVICE));
         worker->media()->setDevices(microphone, speaker);
     }, false);
+}
+
+bool RtcEngineImpl::deviceChosen(int kind) const
+{
+    QByteArray id;
+    {
+        QMutexLocker lock(&m_mutex);
+        id = m_currentDevices.value(kind);
+    }
+    return !id.isEmpty() && currentDevice(kind) == id;
 }
 
 void RtcEngineImpl::soundDevices(QByteArray *microphone, QByteArray *speaker) const
@@ -727,7 +738,10 @@ bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
         // once it is back). The server may list the removal after it moved
         // its default, so the move alone does not tell it.
         RtcChannel *worker = m_channel;
-        onCallbackThread([this, worker] { worker->media()->followSpeaker(currentDevice(AUDIO_PLAYOUT_DEVICE)); }, false);
+        onCallbackThread([this, worker] {
+            worker->media()->setSpeakerChosen(deviceChosen(AUDIO_PLAYOUT_DEVICE));
+            worker->media()->followSpeaker(currentDevice(AUDIO_PLAYOUT_DEVICE));
+        }, false);
     }
     if (state == RtcDeviceChange::kDefaultMoved) {
         m_log.write(QStringLiteral("the system's default device of kind %1 moved to or from %2").arg(kind).arg(QString::fromUtf8(id)));
@@ -877,6 +891,7 @@ int RtcEngineImpl::joinChannel(const char *channelKey, const char *channelName, 
     onCallbackThread([this, worker, request] {
         RtcJoinRequest withDevices = request;
         soundDevices(&withDevices.microphone, &withDevices.speaker);
+        worker->media()->setSpeakerChosen(deviceChosen(AUDIO_PLAYOUT_DEVICE));
         worker->join(withDevices);
     }, false);
     updateCapture();
@@ -1154,17 +1169,27 @@ bool RtcEngineImpl::hasRender(uid_t uid)
     return has;
 }
 
-qint64 RtcEngineImpl::framesDecodedForTests(uid_t uid)
+qint64 RtcEngineImpl::askMediaForTests(const std::function<qint64(RtcMediaSession *)> &ask)
 {
     {
         QMutexLocker lock(&m_mutex);
         if (m_released)
             return -1;
     }
-    qint64 frames = -1;
+    qint64 answer = -1;
     RtcChannel *worker = m_channel;
-    onCallbackThread([worker, uid, &frames] { frames = qint64(worker->media()->framesDecoded(uid)); }, true);
-    return frames;
+    onCallbackThread([worker, &ask, &answer] { answer = ask(worker->media()); }, true);
+    return answer;
+}
+
+qint64 RtcEngineImpl::framesDecodedForTests(uid_t uid)
+{
+    return askMediaForTests([uid](RtcMediaSession *media) { return qint64(media->framesDecoded(uid)); });
+}
+
+qint64 RtcEngineImpl::longestSoundGapForTests(uid_t uid)
+{
+    return askMediaForTests([uid](RtcMediaSession *media) { return media->takeLongestSoundGapMs(uid); });
 }
 
 bool RtcEngineImpl::hasCameraTestView()

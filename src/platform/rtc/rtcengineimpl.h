@@ -21,6 +21,7 @@
 
 class QThread;
 class RtcChannel;
+class RtcMediaSession;
 class RtcRelayClient;
 class RtcUrgentCalls;
 class RtcVideoFrame;
@@ -91,6 +92,9 @@ public:
     // The pictures of uid decoded in its feed now received; -1 for a
     // stopped engine.
     qint64 framesDecodedForTests(agora::rtc::uid_t uid);
+    qint64 longestSoundGapForTests(agora::rtc::uid_t uid);
+    // On the callback thread, waited for; -1 once released.
+    qint64 askMediaForTests(const std::function<qint64(RtcMediaSession *)> &ask);
 
     // Leaves the channel and stops and joins the engine's threads; no
     // callback comes after it. The operations then fail as uninitialised.
@@ -111,6 +115,8 @@ private:
     void applySoundDevices();
     // The sound devices the media use now (empty: the tone, or no speaker).
     void soundDevices(QByteArray *microphone, QByteArray *speaker) const;
+    // The user chose a device of that kind, and it is listed.
+    bool deviceChosen(int kind) const;
     // Waits until thread has ended; see the definition for the events.
     static void joinThread(QThread *thread);
     // Hands the capture what it should do now; call without m_mutex.

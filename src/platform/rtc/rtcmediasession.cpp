@@ -230,6 +230,7 @@ void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
     }
     peer->setParent(this);
     peer->setPlaybackMuted(m_mutedPeers.contains(uid));
+    peer->setSpeakerKept(m_speakerChosen);
     Subscription subscription;
     subscription.uid = uid;
     subscription.peer = peer;
@@ -530,6 +531,13 @@ void RtcMediaSession::keepSpeakers()
         subscription.peer->keepSpeaker();
 }
 
+void RtcMediaSession::setSpeakerChosen(bool chosen)
+{
+    m_speakerChosen = chosen;
+    for (const Subscription &subscription : qAsConst(m_subscriptions))
+        subscription.peer->setSpeakerKept(chosen);
+}
+
 void RtcMediaSession::followMicrophone(const QByteArray &microphone)
 {
     setDevices(microphone, m_settings.speaker);
@@ -593,6 +601,16 @@ void RtcMediaSession::setVideoShown(agora::rtc::uid_t uid, bool shown)
         it->peer->setVideoShown(shown);
         m_janus->setVideoSent(it.key(), shown);
     }
+}
+
+qint64 RtcMediaSession::takeLongestSoundGapMs(agora::rtc::uid_t uid)
+{
+    qint64 longest = -1;
+    for (const Subscription &subscription : qAsConst(m_subscriptions)) {
+        if (subscription.uid == uid)
+            longest = qMax(longest, subscription.peer->takeLongestSoundGapMs());
+    }
+    return longest;
 }
 
 quint64 RtcMediaSession::framesDecoded(agora::rtc::uid_t uid) const

@@ -91,6 +91,11 @@ public:
     // The received feeds play on the speaker in use again, where the sound
     // server moved them to another.
     void keepSpeakers();
+    // The speaker in use is the user's choice, not the system's default:
+    // a received feed the sound server moves off it is played there again.
+    // The default is left to the server, which moves the feeds onto its
+    // new default itself.
+    void setSpeakerChosen(bool chosen);
     // The device lists changed: the microphone in use now (the same one
     // again is tried again when it failed).
     void followMicrophone(const QByteArray &microphone);
@@ -110,6 +115,10 @@ public:
     void setVideoShown(agora::rtc::uid_t uid, bool shown);
     // The pictures of uid decoded in its feed now received.
     quint64 framesDecoded(agora::rtc::uid_t uid) const;
+    // For tests: the longest time without a sound packet of uid's feed
+    // since the last call (RtcWebrtcPeer::takeLongestSoundGapMs); -1 for
+    // none received.
+    qint64 takeLongestSoundGapMs(agora::rtc::uid_t uid);
     // A file played into the class (or for us only); false (with why)
     // when it cannot be played. Runs also while no feed is sent. Its
     // failure names generation, the caller's number for this start.
@@ -203,6 +212,7 @@ private:
     bool m_unpublishing = false;
     QHash<QString, int> m_failures;   // feed id ("" ours) -> failures in a row
     QHash<QString, qint64> m_retryDue; // feed id -> made again then
+    bool m_speakerChosen = false;
     QHash<QString, bool> m_waitingForSpeaker; // of those, failed at the speaker -> seen away since
     QHash<QString, Subscription> m_subscriptions; // feed id ->
     RtcFeedPolicy m_policy;

@@ -92,42 +92,44 @@ QByteArray RtcMicrophoneInput::currentSourceOf(GstElement *source)
 // kRetryMs while it cannot be opened, posts an error or records another
 // source. All of it on a thread of its own: opening it and asking which
 // source it records are round trips to the sound server, which the
-// owner's thread (the engine's callback thread) never waits for.
+// owner's thread (the engine's callback thread) never waits for, not even
+// as the watch ends: the thread is never joined, it ends by itself (its
+// microphone closed) once a round trip it is in has come back.
 class RtcMicrophoneReturn
 {
 public:
-    explicit RtcMicrophoneReturn(const QByteArray &deviceId)
-        : m_deviceId(deviceId)
-        , m_thread([this] { run(); })
-    {
-    }
-    ~RtcMicrophoneReturn()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
+    explicit RtcMicrophoneReturn(const QByteArray &deviceId);
+    ~RtcMicrophoneReturn();
 
     // True once the failed microphone delivers again from the chosen
     // source; the watch has ended then.
-    bool returned() const { return m_returned.load(); }
+    bool returned() const;
 
 private:
+    // Shared with the thread, which may outlive the owner.
+    struct Watch;
+    std::shared_ptr<Watch> m_watch;
+};
+
+struct RtcMicrophoneReturn::Watch
+{
+    explicit Watch(const QByteArray &deviceId)
+        : m_deviceId(deviceId)
+    {
+    }
+
     void run()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_stop) {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stop) {
             lock.unlock();
             const bool back = step();
             lock.lock();
             if (back) {
-                m_returned = true;
+                returned = true;
                 break;
             }
-            m_wake.wait_for(lock, std::chrono::milliseconds(RtcMicrophoneInput::kCheckMs), [this] { return m_stop; });
+            wake.wait_for(lock, std::chrono::milliseconds(RtcMicrophoneInput::kCheckMs), [this] { return stop; });
         }
         lock.unlock();
         close();
@@ -202,19 +204,40 @@ private:
         m_source = nullptr;
     }
 
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::atomic<bool> returned { false };
+
+private:
     const QByteArray m_deviceId;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::atomic<bool> m_returned { false };
     GstElement *m_pipeline = nullptr;
     GstElement *m_source = nullptr; // the pipeline's
     QByteArray m_chosen;
     qint64 m_nextTry = 0;
     std::atomic<int> m_buffers { 0 };
     std::atomic<bool> m_changed { false };
-    std::thread m_thread; // last: runs on the members above
 };
+
+RtcMicrophoneReturn::RtcMicrophoneReturn(const QByteArray &deviceId)
+    : m_watch(std::make_shared<Watch>(deviceId))
+{
+    std::thread([watch = m_watch] { watch->run(); }).detach();
+}
+
+RtcMicrophoneReturn::~RtcMicrophoneReturn()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_watch->mutex);
+        m_watch->stop = true;
+    }
+    m_watch->wake.notify_all();
+}
+
+bool RtcMicrophoneReturn::returned() const
+{
+    return m_watch->returned.load();
+}
 
 RtcMicrophoneInput::RtcMicrophoneInput(GstElement *pipeline, GstElement *target)
     : m_pipeline(pipeline)
@@ -404,8 +427,11 @@ bool RtcMicrophoneInput::moved(QString *why)
     if (now == m_chosenSource) {
         // Moved back: what the source holds was recorded before, partly
         // from the other source, and is dropped with the hold.
-        if (m_delivery.movingBack.exchange(NotAsked) != NotAsked)
+        const int movingBack = m_delivery.movingBack.exchange(NotAsked);
+        if (movingBack != NotAsked)
             RtcGstPipeline::clearSoundBuffer(m_source);
+        if (movingBack == MoveDone)
+            m_movedBack = true;
         m_delivery.held = false;
         return false;
     }
@@ -440,7 +466,8 @@ bool RtcMicrophoneInput::moveBack()
         if (delivery->notice)
             delivery->notice();
     });
-    return true;
+    // A server that cannot be reached refuses at once.
+    return m_delivery.movingBack.load() != MoveRefused;
 }
 
 void RtcMicrophoneInput::watchForReturn()

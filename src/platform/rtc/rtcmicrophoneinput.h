@@ -78,9 +78,18 @@ public:
     // Asks the sound server to move the moved stream back to the chosen
     // source, which the server keeps as the stream's own from then on;
     // moved() waits for the answer. False where it cannot be asked (not
-    // the server's stream) or the server refused it for this move: replace
-    // the microphone then.
+    // the server's stream, a server that cannot be reached) or the server
+    // refused it for this move: replace the microphone then. True only
+    // says it was asked: movedBack() tells when it was done.
     bool moveBack();
+    // True once for each move back the server did, seen by moved() with
+    // the stream on the chosen source again.
+    bool movedBack()
+    {
+        const bool done = m_movedBack;
+        m_movedBack = false;
+        return done;
+    }
     // The server refused the move back asked for this move.
     bool moveBackRefused() const { return m_delivery.movingBack.load() == MoveRefused; }
     // Called on a streaming thread when the server's notice comes, so the
@@ -132,6 +141,7 @@ private:
     Delivery m_delivery;
     std::unique_ptr<RtcMicrophoneReturn> m_return;
     qint64 m_moveBackAskedUs = 0;
+    bool m_movedBack = false;
     // Made at the first move back; its answers reach m_delivery, so it
     // goes before it.
     std::unique_ptr<RtcPulseStreamMover> m_mover;

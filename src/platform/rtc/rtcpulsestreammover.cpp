@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 struct RtcPulseMoverCallbacks
 {
@@ -11,7 +12,22 @@ struct RtcPulseMoverCallbacks
 
     // The server answers a connection's requests in the order asked.
     static void moved(pa_context *, int success, void *self) { static_cast<RtcPulseStreamMover *>(self)->answered(success != 0); }
+
+    static void sink(pa_context *, const pa_sink_info *info, int eol, void *data)
+    {
+        auto *look = static_cast<RtcPulseStreamMover::Look *>(data);
+        look->self->sinkFound(*look, info ? info->index : PA_INVALID_INDEX, eol != 0);
+    }
+
+    static void playback(pa_context *, const pa_sink_input_info *info, int eol, void *data)
+    {
+        auto *look = static_cast<RtcPulseStreamMover::Look *>(data);
+        const char *tag = info ? pa_proplist_gets(info->proplist, RtcPulseStreamMover::kPlaybackProperty) : nullptr;
+        look->self->playbackFound(*look, tag, info ? info->sink : PA_INVALID_INDEX, eol != 0);
+    }
 };
+
+const char RtcPulseStreamMover::kPlaybackProperty[] = "lessonry.playback";
 
 RtcPulseStreamMover::RtcPulseStreamMover(const QByteArray &server)
     : m_server(server)
@@ -32,6 +48,7 @@ RtcPulseStreamMover::~RtcPulseStreamMover()
         return;
     pa_threaded_mainloop_lock(m_loop);
     m_moves.clear();
+    m_looks.clear();
     dropContext();
     pa_threaded_mainloop_unlock(m_loop);
     pa_threaded_mainloop_stop(m_loop);
@@ -47,16 +64,87 @@ void RtcPulseStreamMover::moveRecording(uint32_t index, const QByteArray &source
     pa_threaded_mainloop_lock(m_loop);
     const quint64 id = ++m_nextId;
     Move &move = m_moves.emplace(id, Move { index, source, std::move(done) }).first->second;
-    // A server that went is looked for again with the next move.
+    if (!readyContext())
+        finish(id, false);
+    else if (pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        ask(id, move);
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void RtcPulseStreamMover::playbackElsewhere(const QByteArray &tag, const QByteArray &sink, Found found)
+{
+    if (!m_loop) {
+        found(false);
+        return;
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    const quint64 id = ++m_nextId;
+    Look &look = m_looks.emplace(id, Look { tag, sink, std::move(found) }).first->second;
+    look.self = this;
+    look.id = id;
+    if (!readyContext())
+        lookDone(id);
+    else if (pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        lookUp(id, look);
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+bool RtcPulseStreamMover::readyContext()
+{
+    // With the loop's lock held. A server that went is looked for again
+    // with the next request.
     if (m_contextFailed)
         dropContext();
     if (!m_context)
         connectContext();
-    if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
-        ask(id, move);
-    else if (!m_context)
-        finish(id, false);
-    pa_threaded_mainloop_unlock(m_loop);
+    return m_context != nullptr;
+}
+
+void RtcPulseStreamMover::lookUp(quint64 id, Look &look)
+{
+    // The sink's index first, then the playbacks on any sink.
+    pa_operation *operation = pa_context_get_sink_info_by_name(m_context, look.sink.constData(), &RtcPulseMoverCallbacks::sink, &look);
+    if (!operation) {
+        lookDone(id);
+        return;
+    }
+    look.asked = true;
+    pa_operation_unref(operation);
+}
+
+void RtcPulseStreamMover::sinkFound(Look &look, uint32_t index, bool last)
+{
+    if (index != PA_INVALID_INDEX)
+        look.sinkIndex = index;
+    if (!last)
+        return;
+    // A sink that is not there is not one to go back to.
+    pa_operation *operation = look.sinkIndex == PA_INVALID_INDEX
+        ? nullptr
+        : pa_context_get_sink_input_info_list(m_context, &RtcPulseMoverCallbacks::playback, &look);
+    if (operation)
+        pa_operation_unref(operation);
+    else
+        lookDone(look.id);
+}
+
+void RtcPulseStreamMover::playbackFound(Look &look, const char *tag, uint32_t sink, bool last)
+{
+    if (tag && look.tag == tag && sink != look.sinkIndex)
+        look.elsewhere = true;
+    if (last)
+        lookDone(look.id);
+}
+
+void RtcPulseStreamMover::lookDone(quint64 id)
+{
+    const auto found = m_looks.find(id);
+    if (found == m_looks.end())
+        return;
+    const bool elsewhere = found->second.elsewhere;
+    Found tell = std::move(found->second.found);
+    m_looks.erase(found);
+    tell(elsewhere);
 }
 
 void RtcPulseStreamMover::connectContext()
@@ -91,6 +179,17 @@ void RtcPulseStreamMover::contextStateChanged()
             if (!waiting.second.asked)
                 ask(waiting.first, waiting.second);
         }
+        // Told when looked up: not walked while it changes.
+        std::vector<quint64> looks;
+        for (const auto &waiting : m_looks) {
+            if (!waiting.second.asked)
+                looks.push_back(waiting.first);
+        }
+        for (const quint64 id : looks) {
+            const auto look = m_looks.find(id);
+            if (look != m_looks.end())
+                lookUp(id, look->second);
+        }
         return;
     }
     if (state != PA_CONTEXT_FAILED && state != PA_CONTEXT_TERMINATED)
@@ -101,6 +200,11 @@ void RtcPulseStreamMover::contextStateChanged()
     moves.swap(m_moves);
     for (auto &failed : moves)
         failed.second.done(false);
+    // Nothing known of where the playbacks are: none taken back.
+    std::map<quint64, Look> looks;
+    looks.swap(m_looks);
+    for (auto &failed : looks)
+        failed.second.found(false);
 }
 
 void RtcPulseStreamMover::ask(quint64 id, Move &move)

@@ -11,10 +11,11 @@ struct pa_context;
 struct pa_threaded_mainloop;
 
 // Moves a recording to a source of the sound server's (PulseAudio's
-// client API, a connection of its own on a thread of its own). The server
-// keeps a source a client moved a stream to as that stream's own choice:
-// when its default source moves later, the stream stays. Connected at the
-// first move, and again after the server went.
+// client API, a connection of its own on a thread of its own), and finds
+// where a playback plays. The server keeps a source a client moved a
+// stream to as that stream's own choice: when its default source moves
+// later, the stream stays. Connected at the first request, and again
+// after the server went.
 class RtcPulseStreamMover
 {
 public:
@@ -22,6 +23,11 @@ public:
     // its lock held (it must not call the mover), or at once where there
     // is no thread.
     using Done = std::function<void(bool moved)>;
+    // Told once a look, as Done is: whether a playback of ours plays on
+    // another sink than the one named.
+    using Found = std::function<void(bool elsewhere)>;
+    // The stream property that names a playback for playbackElsewhere().
+    static const char kPlaybackProperty[];
 
     // server: the server's address as the element has it (empty: the
     // environment's).
@@ -35,6 +41,11 @@ public:
     // Moves the recording of that index (the server's) to source. Never
     // waits for the server; a server that cannot be reached tells false.
     void moveRecording(uint32_t index, const QByteArray &source, Done done);
+    // Whether the playbacks whose kPlaybackProperty is tag play on another
+    // sink than sink (the server moved them): false where none does, the
+    // sink is not there or the server cannot be asked. Never waits for
+    // the server.
+    void playbackElsewhere(const QByteArray &tag, const QByteArray &sink, Found found);
 
 private:
     struct Move
@@ -44,6 +55,23 @@ private:
         Done done;
         bool asked = false;
     };
+    struct Look
+    {
+        QByteArray tag;
+        QByteArray sink;
+        Found found;
+        bool asked = false;
+        uint32_t sinkIndex = UINT32_MAX;
+        bool elsewhere = false;
+        // What the server's answers are handed (the map keeps it in place).
+        RtcPulseStreamMover *self = nullptr;
+        quint64 id = 0;
+    };
+    bool readyContext();
+    void lookUp(quint64 id, Look &look);
+    void sinkFound(Look &look, uint32_t index, bool last);
+    void playbackFound(Look &look, const char *tag, uint32_t sink, bool last);
+    void lookDone(quint64 id);
     void connectContext();
     void dropContext();
     void contextStateChanged();
@@ -58,6 +86,7 @@ private:
     bool m_contextFailed = false;
     quint64 m_nextId = 0;
     std::map<quint64, Move> m_moves; // waiting for the server, by id
+    std::map<quint64, Look> m_looks; // likewise
 };
 
 #endif // RTCPULSESTREAMMOVER_H

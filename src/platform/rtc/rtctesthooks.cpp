@@ -110,6 +110,12 @@ qint64 framesDecoded(agora::rtc::IRtcEngine *engine, agora::rtc::uid_t uid)
     return e ? e->framesDecodedForTests(uid) : -1;
 }
 
+qint64 longestSoundGapMs(agora::rtc::IRtcEngine *engine, agora::rtc::uid_t uid)
+{
+    RtcEngineImpl *e = impl(engine);
+    return e ? e->longestSoundGapForTests(uid) : -1;
+}
+
 bool cameraTestRunning(agora::rtc::IRtcEngine *engine)
 {
     RtcEngineImpl *e = impl(engine);

@@ -48,6 +48,11 @@ LESSONRY_RTC_EXPORT bool hasVideoBinding(agora::rtc::IRtcEngine *engine, agora::
 // received; 0 without one): only a feed a view shows is decoded. -1 for an
 // engine that is not of this library or is stopped.
 LESSONRY_RTC_EXPORT qint64 framesDecoded(agora::rtc::IRtcEngine *engine, agora::rtc::uid_t uid);
+// The longest time without a sound packet of uid's feed received here
+// since the last call (the time since the newest one counted too), in ms:
+// what arrives is not judged, only that it does. -1 for an engine that is
+// not of this library or is stopped, or no such feed.
+LESSONRY_RTC_EXPORT qint64 longestSoundGapMs(agora::rtc::IRtcEngine *engine, agora::rtc::uid_t uid);
 // Whether the camera test draws into a view now (after what is queued).
 LESSONRY_RTC_EXPORT bool cameraTestRunning(agora::rtc::IRtcEngine *engine);
 

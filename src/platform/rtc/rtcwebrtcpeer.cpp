@@ -9,8 +9,10 @@
 #include "rtcenginelog.h"
 #include "rtcmicrophoneinput.h"
 #include "rtcplayoutmixer.h"
+#include "rtcpulsestreammover.h"
 #include "rtcsyncmarks.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMetaObject>
 #include <QMutex>
@@ -163,8 +165,20 @@ void reopenSpeaker(GstElement *speaker)
 
 } // namespace
 
+namespace {
+
+// Unique among the sound server's clients: the process and a count.
+QByteArray nextPlaybackTag()
+{
+    static std::atomic<int> next { 0 };
+    return QByteArray::number(QCoreApplication::applicationPid()) + '-' + QByteArray::number(++next);
+}
+
+} // namespace
+
 RtcWebrtcPeer::RtcWebrtcPeer(RtcEngineLog *log)
     : m_log(log)
+    , m_playbackTag(nextPlaybackTag())
     , m_gatherTimer(new QTimer(this))
 {
     m_gatherTimer->setSingleShot(true);
@@ -610,6 +624,18 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
     QByteArray description;
     GstElement *speaker = nullptr;
     if (encoding == "OPUS") {
+        // When each sound packet came (for the tests: time without any
+        // is a gap, whatever is played in it).
+        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          [](GstPad *, GstPadProbeInfo *, gpointer self) {
+            auto *peer = static_cast<RtcWebrtcPeer *>(self);
+            const qint64 now = g_get_monotonic_time();
+            const qint64 last = peer->m_lastSoundPacketUs.exchange(now);
+            qint64 longest = peer->m_longestSoundGapUs.load();
+            while (last > 0 && now - last > longest && !peer->m_longestSoundGapUs.compare_exchange_weak(longest, now - last)) {
+            }
+            return GST_PAD_PROBE_OK;
+        }, this, nullptr);
         description = "queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample "
                       "! audio/x-raw,format=S16LE,rate=48000,channels=1 "
                       "! level name=recvlevel post-messages=true interval=" + QByteArray::number(qulonglong(kLevelIntervalNs)) +
@@ -653,6 +679,20 @@ void RtcWebrtcPeer::remotePadAdded(void *padPointer)
             // waits. One period of the device is left for a busy machine.
             if (g_object_class_find_property(type, "processing-deadline"))
                 g_object_set(speaker, "processing-deadline", guint64(10) * GST_MSECOND, nullptr);
+            // The sound server moves the stream to its new default (also one
+            // plugged in) whenever its default moves, at its own time: each
+            // change of the stream is looked at, the stream found by a name
+            // of its own.
+            if (g_object_class_find_property(type, "stream-properties") && g_object_class_find_property(type, "current-device")) {
+                GstStructure *properties = gst_structure_new("properties", RtcPulseStreamMover::kPlaybackProperty, G_TYPE_STRING,
+                                                             m_playbackTag.constData(), nullptr);
+                g_object_set(speaker, "stream-properties", properties, nullptr);
+                gst_structure_free(properties);
+                g_signal_connect(speaker, "notify::current-device", G_CALLBACK(+[](GObject *, GParamSpec *, gpointer self) {
+                    auto *peer = static_cast<RtcWebrtcPeer *>(self);
+                    QMetaObject::invokeMethod(peer, [peer] { peer->checkSpeaker(); }, Qt::QueuedConnection);
+                }), this);
+            }
         } else {
             speaker = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("fakesink", nullptr)));
             g_object_set(speaker, "sync", TRUE, nullptr);
@@ -882,6 +922,49 @@ void RtcWebrtcPeer::keepSpeaker()
     reopenSpeaker(speaker);
 }
 
+qint64 RtcWebrtcPeer::takeLongestSoundGapMs()
+{
+    const qint64 last = m_lastSoundPacketUs.load();
+    const qint64 since = last > 0 ? g_get_monotonic_time() - last : 0;
+    return qMax(m_longestSoundGapUs.exchange(0), since) / 1000;
+}
+
+void RtcWebrtcPeer::checkSpeaker()
+{
+    GstElement *speaker = m_speakerElement;
+    QByteArray sink;
+    {
+        QMutexLocker lock(&m_playbackMutex);
+        sink = m_speakerSink;
+    }
+    if (!m_speakerKept || !speaker || sink.isEmpty())
+        return;
+    if (!m_speakerMover) {
+        gchar *server = nullptr;
+        g_object_get(speaker, "server", &server, nullptr);
+        m_speakerMover.reset(new RtcPulseStreamMover(QByteArray(server)));
+        g_free(server);
+    }
+    // Asked on the mover's thread; the answer comes back here.
+    m_speakerMover->playbackElsewhere(m_playbackTag, sink, [this, sink](bool elsewhere) {
+        if (!elsewhere)
+            return;
+        QMetaObject::invokeMethod(this, [this, sink] {
+            QByteArray now;
+            {
+                QMutexLocker lock(&m_playbackMutex);
+                now = m_speakerSink;
+            }
+            // Not where another speaker was chosen meanwhile.
+            if (now != sink || !m_speakerKept)
+                return;
+            m_log->write(QStringLiteral("media: the sound server moved a received feed off its speaker %1; played there again")
+                             .arg(QString::fromUtf8(sink)));
+            keepSpeaker();
+        }, Qt::QueuedConnection);
+    });
+}
+
 void RtcWebrtcPeer::checkMicrophone()
 {
     if (!m_input)
@@ -902,9 +985,9 @@ void RtcWebrtcPeer::checkMicrophone()
         const bool soon = m_reopenedAfterMoveUs >= 0 && now - m_reopenedAfterMoveUs < qint64(RtcMicrophoneInput::kStallMs) * 1000;
         m_quickMoveBacks = soon ? m_quickMoveBacks : 0;
         if (!refused && m_quickMoveBacks < kMaxQuickMoveBacks && m_input->moveBack()) {
+            // Told and counted once the server did it.
             m_reopenedAfterMoveUs = now;
-            ++m_quickMoveBacks;
-            m_log->write(QStringLiteral("media: %1; moved back").arg(why));
+            m_movedAway = why;
             return;
         }
         if (refused || !soon) {
@@ -919,6 +1002,10 @@ void RtcWebrtcPeer::checkMicrophone()
         }
         microphoneFailure(why);
         return;
+    }
+    if (m_input->movedBack()) {
+        ++m_quickMoveBacks;
+        m_log->write(QStringLiteral("media: %1; moved back").arg(m_movedAway));
     }
     // Watched once the feed is sent: before, the connection may hold the
     // sound back.

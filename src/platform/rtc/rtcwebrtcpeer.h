@@ -21,6 +21,7 @@ class RtcEchoReference;
 class RtcEngineLog;
 class RtcMicrophoneInput;
 class RtcPlayoutMixer;
+class RtcPulseStreamMover;
 
 // One WebRTC peer connection to the media server in a GStreamer pipeline
 // of its own (webrtcbin): either our feed (the microphone, its echo
@@ -94,6 +95,9 @@ public:
     void setVideoShown(bool shown);
     // A received feed: the pictures decoded so far.
     quint64 framesDecoded() const { return m_framesDecoded; }
+    // A received feed: the longest time without a sound packet since the
+    // last call (the time since the newest one counted too), in ms.
+    qint64 takeLongestSoundGapMs();
     // The sound's newest level, 0-255 (our feed: after the mute).
     int level() const { return m_level; }
     // Our feed: the RTP bytes sent so far, of sound and of pictures.
@@ -108,6 +112,9 @@ public:
     // it to another (as it does when its default sink moves), its stream
     // opened anew.
     void keepSpeaker();
+    // A received feed: its speaker is the user's choice, and the feed is
+    // played there again whenever the sound server moves it off it.
+    void setSpeakerKept(bool kept) { m_speakerKept = kept; }
     // Whether the failure told was the speaker's (its sound server went
     // away, say), not the connection's.
     bool failedAtSpeaker() const { return m_speakerFailed; }
@@ -142,6 +149,10 @@ private:
     // Told later: not when another microphone was opened meanwhile.
     void microphoneFailureLater(const QByteArray &microphone, const QString &why);
     void checkMicrophone();
+    // A received feed: the sound server told its speaker's stream changed;
+    // moved off the speaker in use (as the server does when its default
+    // moves, or another program), it is played there again.
+    void checkSpeaker();
 
     static void onNegotiationNeeded(GstElement *webrtc, void *self);
     static void onOfferCreated(void *promise, void *self);
@@ -168,6 +179,7 @@ private:
     // server (or a program of the user's) that keeps moving it.
     static const int kMaxQuickMoveBacks = 3;
     int m_quickMoveBacks = 0;
+    QString m_movedAway; // why the move back asked for now was asked
     bool m_answered = false; // our feed: the server took it
     std::shared_ptr<RtcEchoReference> m_echo;
     QMutex m_playbackMutex; // the four below: also read on a streaming thread
@@ -176,6 +188,10 @@ private:
     QByteArray m_speaker;
     // The sound server's sink the speaker plays on (empty: not one of its).
     QByteArray m_speakerSink;
+    // Names our speaker's stream to the sound server (checkSpeaker).
+    const QByteArray m_playbackTag;
+    bool m_speakerKept = false;
+    std::unique_ptr<RtcPulseStreamMover> m_speakerMover; // made at the first check
     FrameSink m_frames;
     std::unique_ptr<RtcDecodeGate> m_gate; // a received feed's pictures
     QSize m_videoSize;
@@ -186,6 +202,8 @@ private:
     std::atomic<quint64> m_videoBytes { 0 };
     std::atomic<quint64> m_packetsReceived { 0 };
     std::atomic<quint64> m_framesDecoded { 0 };
+    std::atomic<qint64> m_lastSoundPacketUs { 0 }; // monotonic
+    std::atomic<qint64> m_longestSoundGapUs { 0 };
     std::atomic<bool> m_firstFrame { false };
     std::atomic<bool> m_sent { false };
     std::atomic<bool> m_silentSpeaker { false }; // set on a streaming thread

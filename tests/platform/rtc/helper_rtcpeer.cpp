@@ -21,6 +21,8 @@
 //   unbind <uid>                 -> unbind-result <rc>: shows it no more
 //   frames <uid>                 -> frames <uid> <count> <width> <height>
 //   decoded <uid>                -> decoded <uid> <count>: uid's pictures decoded here (RtcTestHooks::framesDecoded)
+//   sound-gap <uid>              -> sound-gap <uid> <ms>: the longest time without a sound packet of uid's
+//                                   since the last ask (RtcTestHooks::longestSoundGapMs)
 //   mute <0|1>                   -> mute-result <rc>: our microphone
 //   process-tone <0|1>           -> process-tone-result 0: the tone echo cancelled, gain controlled and
 //                                   noise suppressed as a machine microphone's sound (the default), or
@@ -520,6 +522,9 @@ int main(int argc, char *argv[])
             } else if (command == QLatin1String("decoded")) {
                 const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();
                 say(QStringLiteral("decoded %1 %2").arg(remote).arg(RtcTestHooks::framesDecoded(engine, remote)));
+            } else if (command == QLatin1String("sound-gap")) {
+                const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();
+                say(QStringLiteral("sound-gap %1 %2").arg(remote).arg(RtcTestHooks::longestSoundGapMs(engine, remote)));
             } else if (command == QLatin1String("frames")) {
                 const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();
                 QMutexLocker lock(&g_frames.mutex);

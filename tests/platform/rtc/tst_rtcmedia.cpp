@@ -58,6 +58,8 @@ private:
     // satisfies accept; -1 on time-out.
     static int waitForVolume(RtcPeerProcess &peer, uint uid, const std::function<bool(int)> &accept);
     static bool writeToneWav(const QString &path, double hz, int seconds);
+    // The server's indexes of the streams on device, a "sink" or a "source".
+    static QList<QByteArray> streamsOn(PulseAudioServer &pulse, const char *kind, const QString &device);
     // When (the monotonic clock's ns) the sink began to play what passes (a
     // 50 ms piece of sound at a time) for heldMs on end, looking from sample
     // fromIndex on; -1 when none came within timeoutMs.
@@ -215,6 +217,30 @@ qint64 TestRtcMedia::playedFrom(SoundTimeline &played, int fromIndex,
             return played.playedAtNs(from);
     }
     return -1;
+}
+
+QList<QByteArray> TestRtcMedia::streamsOn(PulseAudioServer &pulse, const char *kind, const QString &device)
+{
+    const QString devices = QLatin1String(kind) + QLatin1Char('s');
+    const QString streams = QLatin1String(kind) + QLatin1String(qstrcmp(kind, "sink") ? "-outputs" : "-inputs");
+    QByteArray listed;
+    QByteArray streamList;
+    if (!pulse.pactl({ QStringLiteral("list"), QStringLiteral("short"), devices }, &listed)
+        || !pulse.pactl({ QStringLiteral("list"), QStringLiteral("short"), streams }, &streamList))
+        return {};
+    QByteArray index;
+    for (const QByteArray &line : listed.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() > 1 && fields.at(1) == device.toUtf8())
+            index = fields.at(0);
+    }
+    QList<QByteArray> found;
+    for (const QByteArray &line : streamList.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (!index.isEmpty() && fields.size() > 1 && fields.at(1) == index)
+            found.append(fields.at(0));
+    }
+    return found;
 }
 
 bool TestRtcMedia::writeToneWav(const QString &path, double hz, int seconds)
@@ -564,7 +590,8 @@ void TestRtcMedia::microphoneThatLeavesAndComesBack()
 // The teacher's chosen microphone went (the failure names it), and is
 // watched for its return, when the sound server hangs: the watch waits for
 // the server on a thread of its own, the engine goes on (its volume
-// reports keep coming).
+// reports keep coming), also when the user chooses another microphone
+// meanwhile and the watch ends while it waits for the server.
 void TestRtcMedia::watchOfAFailedMicrophoneNeverHoldsTheEngine()
 {
     const int microphone = m_teacherSound.loadNullSource(QStringLiteral("lessonry_leaving_mic"), QStringLiteral("Leaving"));
@@ -590,14 +617,21 @@ void TestRtcMedia::watchOfAFailedMicrophoneNeverHoldsTheEngine()
     const auto thaw = qScopeGuard([this] { m_teacherSound.setFrozen(false); });
     // Reports every 100 ms: for 3 s of them each comes within 2 s (the
     // watch tries the microphone every 500 ms, and would wait for the
-    // server as long as it hangs).
+    // server as long as it hangs). After a second of them (the watch is
+    // in a round trip by then) the tone is chosen: the watch ends.
     QElapsedTimer frozen;
     frozen.start();
     int reports = 0;
+    bool chosen = false;
     while (frozen.elapsed() < 3000) {
         QVERIFY2(!lesson.teacher.take(QStringLiteral("volume "), 2000).isEmpty(),
                  qPrintable(QStringLiteral("no volume report %1 ms after the sound server hung").arg(frozen.elapsed())));
         ++reports;
+        if (!chosen && frozen.elapsed() >= 1000) {
+            chosen = true;
+            lesson.teacher.command(QStringLiteral("microphone lessonry-synthetic-microphone"));
+            QCOMPARE(lesson.teacher.take(QStringLiteral("microphone-result")), QStringLiteral("microphone-result 0"));
+        }
     }
     QVERIFY(m_teacherSound.setFrozen(false));
     QVERIFY(reports > 0);
@@ -609,15 +643,23 @@ void TestRtcMedia::soundFollowsAMovedDefault_data()
 {
     QTest::addColumn<bool>("microphone"); // else the speaker
     QTest::addColumn<bool>("chosen");     // the user chose the first default
-    // Not the default: another program moves the chosen microphone's
-    // recording, twice in quick steps (as the server does where its default
-    // goes back and forth faster than a move back lands).
+    // Not the default: another program moves the chosen device's stream,
+    // for the microphone twice in quick steps (as the server does where its
+    // default goes back and forth faster than a move back lands).
     QTest::addColumn<bool>("movedByProgram");
-    QTest::newRow("microphone, none chosen") << true << false << false;
-    QTest::newRow("microphone, the default chosen") << true << true << false;
-    QTest::newRow("microphone, the default chosen, moved by another program") << true << true << true;
-    QTest::newRow("speaker, none chosen") << false << false << false;
-    QTest::newRow("speaker, the default chosen") << false << true << false;
+    // A headset plugged in makes its devices the defaults, and the sound
+    // server moves the streams onto them itself; else the user makes the
+    // other device the default.
+    QTest::addColumn<bool>("headset");
+    QTest::newRow("microphone, none chosen") << true << false << false << false;
+    QTest::newRow("microphone, none chosen, a headset plugged in") << true << false << false << true;
+    QTest::newRow("microphone, the default chosen") << true << true << false << false;
+    QTest::newRow("microphone, the default chosen, a headset plugged in") << true << true << false << true;
+    QTest::newRow("microphone, the default chosen, moved by another program") << true << true << true << false;
+    QTest::newRow("speaker, none chosen") << false << false << false << false;
+    QTest::newRow("speaker, the default chosen") << false << true << false << false;
+    QTest::newRow("speaker, the default chosen, a headset plugged in") << false << true << false << true;
+    QTest::newRow("speaker, the default chosen, moved by another program") << false << true << true << false;
 }
 
 // The system's default microphone or speaker moves mid-lesson. Where the
@@ -630,11 +672,14 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     QFETCH(bool, microphone);
     QFETCH(bool, chosen);
     QFETCH(bool, movedByProgram);
+    QFETCH(bool, headset);
     const int firstTone = 880;
     const int secondTone = 1100;
     PulseAudioServer &sound = microphone ? m_teacherSound : m_studentSound;
     QList<int> modules;
+    QList<int> headsetModules;
     const auto unload = qScopeGuard([&] {
+        sound.unplugHeadset(headsetModules);
         for (int i = modules.size() - 1; i >= 0; --i)
             sound.unloadModule(modules.at(i));
         sound.pactl({ QStringLiteral("set-default-source"), PulseAudioServer::nullSourceName() });
@@ -648,9 +693,11 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     };
     // Two microphones, each hearing a tone of its own (a sink of its own,
     // remapped as a source), with an ear on each sink (see
-    // microphoneThatLeavesAndComesBack); or a second speaker.
+    // microphoneThatLeavesAndComesBack); or a second speaker. The headset's
+    // microphone hears the second tone.
     SoundTimeline ears[2];
     QString why;
+    const QString secondSource = headset ? QStringLiteral("lessonry_headset_mic") : QStringLiteral("lessonry_mic_1");
     if (microphone) {
         for (int i = 0; i < 2; ++i) {
             const QString name = QStringLiteral("lessonry_mic_%1").arg(i);
@@ -658,7 +705,8 @@ void TestRtcMedia::soundFollowsAMovedDefault()
             QVERIFY(modules.last() >= 0);
             QVERIFY(loadModule({ QStringLiteral("module-sine"), QStringLiteral("sink=") + name + QStringLiteral("_room"),
                                  QStringLiteral("frequency=%1").arg(i ? secondTone : firstTone) }));
-            QVERIFY(loadModule({ QStringLiteral("module-remap-source"),
+            if (i == 0 || !headset)
+                QVERIFY(loadModule({ QStringLiteral("module-remap-source"),
                                  QStringLiteral("master=") + name + QStringLiteral("_room.monitor"),
                                  QStringLiteral("source_name=") + name,
                                  QStringLiteral("source_properties=device.description=Microphone_%1").arg(i) }));
@@ -668,26 +716,38 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     } else {
         QVERIFY(sound.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() }));
         // Else the default source is the default sink's monitor, and the
-        // server moves our ears along with it when the default sink moves.
+        // server moves the recordings of it along with it when the default
+        // sink moves. (A headset's microphone, which hears the same, moves
+        // them onto it.)
         QVERIFY(sound.pactl({ QStringLiteral("set-default-source"), PulseAudioServer::nullSourceName() }));
     }
     // What the class hears of the teacher, or what the student's two
     // speakers play.
     SoundTimeline played;
-    SoundTimeline headset;
+    SoundTimeline secondSpeaker;
     QVERIFY2(played.start(m_studentSound.serverAddress(), PulseAudioServer::nullSourceName(), &why), qPrintable(why));
     // A second speaker, with an ear on it. One just plugged in has played
     // nothing yet and is a second or two ahead with its silence, as an idle
     // sound card is: what the server moves onto it is heard only once that
     // has passed.
     const auto plugHeadset = [&] {
-        return loadModule({ QStringLiteral("module-null-sink"), QStringLiteral("sink_name=lessonry_headset"),
-                            QStringLiteral("sink_properties=device.description=Headset") })
-            && headset.start(m_studentSound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), &why);
+        if (headset) {
+            // As a desktop's sound server takes it: the defaults move onto
+            // it, and the server moves the streams along.
+            const QString master = microphone ? QStringLiteral("lessonry_mic_1_room.monitor") : PulseAudioServer::nullSourceName();
+            headsetModules = sound.plugHeadset(QStringLiteral("lessonry_headset"), master);
+            if (headsetModules.isEmpty())
+                return false;
+        } else if (!loadModule({ QStringLiteral("module-null-sink"), QStringLiteral("sink_name=lessonry_headset"),
+                                 QStringLiteral("sink_properties=device.description=Headset") })) {
+            return false;
+        }
+        return microphone || secondSpeaker.start(m_studentSound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), &why);
     };
     // A chosen speaker stays in use while the one plugged in becomes the
-    // default; where none was chosen the class moves to one listed all along.
-    const bool plugAtMove = !microphone && chosen;
+    // default; where none was chosen the class moves to one listed all
+    // along. A headset is plugged in at the move.
+    const bool plugAtMove = headset || (!microphone && chosen && !movedByProgram);
     if (!microphone && !plugAtMove)
         QVERIFY2(plugHeadset(), qPrintable(why));
 
@@ -724,39 +784,42 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     };
     QTRY_COMPARE_WITH_TIMEOUT(feedsReceived(), 1, 30000);
 
+    // What the class receives of the teacher's microphone, counted from
+    // the move on: time without a packet is a gap, whatever is played.
+    const QString soundGap = QStringLiteral("sound-gap %1").arg(lesson.teacher.uid());
+    if (microphone) {
+        lesson.student.command(soundGap);
+        QVERIFY(!lesson.student.take(soundGap + QLatin1Char(' ')).isEmpty());
+    }
     const int movedAt = played.samples().size();
     if (plugAtMove)
         QVERIFY2(plugHeadset(), qPrintable(why));
-    const int headsetFrom = headset.samples().size();
-    if (movedByProgram) {
+    const int headsetFrom = secondSpeaker.samples().size();
+    if (movedByProgram && !microphone) {
+        // The playback on the chosen speaker is the student's (the ears
+        // record): moved to the other speaker.
+        const QList<QByteArray> playbacks = streamsOn(sound, "sink", PulseAudioServer::nullSinkName());
+        QVERIFY(!playbacks.isEmpty());
+        for (const QByteArray &playback : playbacks)
+            QVERIFY(sound.pactl({ QStringLiteral("move-sink-input"), QString::fromLatin1(playback), QStringLiteral("lessonry_headset") }));
+    } else if (movedByProgram) {
         // The recording on the chosen microphone is the teacher's: the ears
         // listen to the rooms' monitors.
-        QByteArray sources;
-        QByteArray outputs;
-        QVERIFY(sound.pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources") }, &sources));
-        QVERIFY(sound.pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs") }, &outputs));
-        QByteArray chosenIndex;
-        for (const QByteArray &line : sources.split('\n')) {
-            const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() > 1 && fields.at(1) == "lessonry_mic_0")
-                chosenIndex = fields.at(0);
-        }
-        QByteArray recording;
-        for (const QByteArray &line : outputs.split('\n')) {
-            const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() > 1 && fields.at(1) == chosenIndex)
-                recording = fields.at(0);
-        }
-        QVERIFY2(!chosenIndex.isEmpty() && !recording.isEmpty(), (sources + outputs).constData());
+        const QList<QByteArray> recordings = streamsOn(sound, "source", QStringLiteral("lessonry_mic_0"));
+        QVERIFY(!recordings.isEmpty());
+        // The newest: an earlier lesson's may still be closing.
+        const QByteArray recording = recordings.last();
         for (int move = 1; move <= 2; ++move) {
             QVERIFY(sound.pactl({ QStringLiteral("move-source-output"), QString::fromLatin1(recording), QStringLiteral("lessonry_mic_1") }));
             QTRY_VERIFY2_WITH_TIMEOUT(userLog().count("to its source lessonry_mic_1; moved back") == move, lesson.logs().constData(), 30000);
         }
-    } else {
-        QVERIFY(sound.pactl(microphone ? QStringList { QStringLiteral("set-default-source"), QStringLiteral("lessonry_mic_1") }
+    } else if (!headset) {
+        // (A headset's devices are new: the engine learns of them from the
+        // device list, where it takes them as plugged in.)
+        QVERIFY(sound.pactl(microphone ? QStringList { QStringLiteral("set-default-source"), secondSource }
                                        : QStringList { QStringLiteral("set-default-sink"), QStringLiteral("lessonry_headset") }));
         // The engine saw the move.
-        const QByteArray seen = microphone ? "the system's default device of kind 1 moved to or from pulsesrc:lessonry_mic_1"
+        const QByteArray seen = microphone ? "the system's default device of kind 1 moved to or from pulsesrc:" + secondSource.toUtf8()
                                            : "the system's default device of kind 0 moved to or from pulsesink:" + PulseAudioServer::nullSinkName().toUtf8();
         QTRY_VERIFY2_WITH_TIMEOUT(userLog().contains(seen), lesson.logs().constData(), 30000);
     }
@@ -765,7 +828,7 @@ void TestRtcMedia::soundFollowsAMovedDefault()
         // The user makes the chosen one the default again and then the
         // other one, in quick steps: the chosen microphone is not moved by
         // them.
-        for (const QString &source : { QStringLiteral("lessonry_mic_0"), QStringLiteral("lessonry_mic_1") })
+        for (const QString &source : { QStringLiteral("lessonry_mic_0"), secondSource })
             QVERIFY(sound.pactl({ QStringLiteral("set-default-source"), source }));
     }
     if (chosen) {
@@ -776,7 +839,7 @@ void TestRtcMedia::soundFollowsAMovedDefault()
         switchedNs = playedFrom(played, movedAt, present(secondTone), 200, 15000);
         QVERIFY2(switchedNs >= 0, lesson.logs().constData());
     } else {
-        switchedNs = playedFrom(headset, headsetFrom, present(kTeacherTone), 200, 15000);
+        switchedNs = playedFrom(secondSpeaker, headsetFrom, present(kTeacherTone), 200, 15000);
         QVERIFY2(switchedNs >= 0, lesson.logs().constData());
     }
     // What the class heard of the teacher (or the student's old speaker
@@ -795,6 +858,13 @@ void TestRtcMedia::soundFollowsAMovedDefault()
             longest = qMax(longest, run);
     }
     qInfo("the longest run without the tone after the default moved: %d ms", longest * 1000 / SoundTimeline::kRate);
+    if (microphone) {
+        lesson.student.command(soundGap);
+        const int packetGapMs = lesson.student.take(soundGap + QLatin1Char(' ')).section(QLatin1Char(' '), 2).toInt();
+        qInfo("the longest time without a packet of the teacher's sound: %d ms", packetGapMs);
+        QVERIFY2(packetGapMs >= 0 && packetGapMs <= 1000,
+                 qPrintable(QStringLiteral("%1 ms without a packet of the teacher's sound\n%2").arg(packetGapMs).arg(QString::fromUtf8(lesson.logs()))));
+    }
     // PulseAudio moves every playback to its new default itself, a chosen
     // speaker's too; that one is back on the chosen speaker in a moment.
     const int allowed = SoundTimeline::kRate;
@@ -817,10 +887,10 @@ void TestRtcMedia::soundFollowsAMovedDefault()
         qInfo("the new speaker played %lld ms after the old one stopped", gapMs);
         QVERIFY2(gapMs <= 1000, qPrintable(QStringLiteral("the new speaker played %1 ms after the old one stopped\n%2").arg(gapMs).arg(QString::fromUtf8(lesson.logs()))));
         int from = headsetFrom;
-        while (from + piece <= headset.samples().size() && !present(kTeacherTone)(headset.samples().mid(from, piece)))
+        while (from + piece <= secondSpeaker.samples().size() && !present(kTeacherTone)(secondSpeaker.samples().mid(from, piece)))
             from += piece;
-        QTRY_VERIFY_WITH_TIMEOUT(headset.samples().size() >= from + 3 * SoundTimeline::kRate, 15000);
-        const QVector<qint16> onHeadset = headset.samples().mid(from);
+        QTRY_VERIFY_WITH_TIMEOUT(secondSpeaker.samples().size() >= from + 3 * SoundTimeline::kRate, 15000);
+        const QVector<qint16> onHeadset = secondSpeaker.samples().mid(from);
         int silentRun = 0;
         for (int at = 0; at + piece <= onHeadset.size(); at += piece) {
             silentRun = present(kTeacherTone)(onHeadset.mid(at, piece)) ? 0 : silentRun + piece;
@@ -832,7 +902,7 @@ void TestRtcMedia::soundFollowsAMovedDefault()
         // The class never hears the other microphone (what the server
         // moved is held silent until it is opened again); the other speaker
         // plays at most the moment the server's move takes to be undone.
-        const QVector<qint16> other = microphone ? after : headset.samples().mid(headsetFrom);
+        const QVector<qint16> other = microphone ? after : secondSpeaker.samples().mid(headsetFrom);
         const int otherTone = microphone ? secondTone : kTeacherTone;
         int onOther = 0;
         for (int at = 0; at + piece <= other.size(); at += piece)

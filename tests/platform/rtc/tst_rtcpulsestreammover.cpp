@@ -1,5 +1,6 @@
-// Moving a recording back to its source through the sound server's client
-// API, against a private PulseAudio server: what the server does, what it
+// Moving a recording back to its source, and finding a playback the
+// server moved off its sink, through the sound server's client API,
+// against a private PulseAudio server: what the server does, what it
 // refuses, and a server that is away or does not answer.
 
 #include "pulseaudioserver.h"
@@ -45,6 +46,8 @@ private slots:
     void moveRecording_data();
     void moveRecording();
     void serverAwayOrSilent();
+    void playbackElsewhere_data();
+    void playbackElsewhere();
 
 private:
     // The source the recording of index records from; empty when none.
@@ -140,6 +143,11 @@ void TestRtcPulseStreamMover::serverAwayOrSilent()
         mover.moveRecording(m_index, "mover_c", answer.done());
         QVERIFY(answer.told.tryAcquire(1, 15000));
         QCOMPARE(answer.moved.load(), 0);
+        // Nothing known of a playback: none is taken back.
+        Answer looked;
+        mover.playbackElsewhere("ours", "mover_sink_a", looked.done());
+        QVERIFY(looked.told.tryAcquire(1, 15000));
+        QCOMPARE(looked.moved.load(), 0);
     }
     // A server that answers nobody: the caller is never held, and the
     // mover goes without telling.
@@ -154,6 +162,67 @@ void TestRtcPulseStreamMover::serverAwayOrSilent()
         QVERIFY(asked.elapsed() < 1000);
         QVERIFY(!answer.told.tryAcquire(1, 300));
     }
+}
+
+void TestRtcPulseStreamMover::playbackElsewhere_data()
+{
+    QTest::addColumn<QString>("movedTo"); // where the server moves the playback (empty: nowhere)
+    QTest::addColumn<QString>("asked");   // the sink it is looked for on
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("elsewhere");
+    QTest::newRow("on its sink") << QString() << QStringLiteral("mover_sink_a") << QStringLiteral("ours") << false;
+    QTest::newRow("moved to another") << QStringLiteral("mover_sink_b") << QStringLiteral("mover_sink_a") << QStringLiteral("ours") << true;
+    QTest::newRow("moved back") << QStringLiteral("mover_sink_a") << QStringLiteral("mover_sink_a") << QStringLiteral("ours") << false;
+    QTest::newRow("another's playback") << QStringLiteral("mover_sink_b") << QStringLiteral("mover_sink_a") << QStringLiteral("theirs") << false;
+    QTest::newRow("a sink that is not there") << QStringLiteral("mover_sink_b") << QStringLiteral("mover_gone") << QStringLiteral("ours") << false;
+}
+
+void TestRtcPulseStreamMover::playbackElsewhere()
+{
+    QFETCH(QString, movedTo);
+    QFETCH(QString, asked);
+    QFETCH(QString, tag);
+    QFETCH(bool, elsewhere);
+    QList<int> sinks;
+    const auto unload = qScopeGuard([&] {
+        for (const int sink : sinks)
+            m_sound.unloadModule(sink);
+    });
+    for (const QString &name : { QStringLiteral("mover_sink_a"), QStringLiteral("mover_sink_b") }) {
+        sinks.append(m_sound.loadNullSink(name, name));
+        QVERIFY(sinks.last() >= 0);
+    }
+    // A playback named as the engine names a received feed's.
+    QProcess playback;
+    playback.setProcessEnvironment(m_sound.clientEnvironment());
+    playback.setStandardInputFile(QStringLiteral("/dev/zero"));
+    playback.start(QStringLiteral("pacat"), { QStringLiteral("-d"), QStringLiteral("mover_sink_a"), QStringLiteral("--raw"),
+                                              QStringLiteral("--property=%1=ours").arg(QLatin1String(RtcPulseStreamMover::kPlaybackProperty)) });
+    QVERIFY(playback.waitForStarted());
+    const auto stop = qScopeGuard([&playback] {
+        if (playback.state() != QProcess::NotRunning) {
+            playback.kill();
+            playback.waitForFinished();
+        }
+    });
+    QByteArray list;
+    QTRY_VERIFY((m_sound.pactl({ QStringLiteral("list"), QStringLiteral("sink-inputs"), QStringLiteral("short") }, &list), !list.trimmed().isEmpty()));
+    if (!movedTo.isEmpty())
+        QVERIFY(m_sound.pactl({ QStringLiteral("move-sink-input"), QString::fromLatin1(list.split('\t').value(0)), movedTo }));
+    RtcPulseStreamMover mover(m_sound.serverAddress().toUtf8());
+    QSemaphore told;
+    std::atomic<int> found { -1 };
+    mover.playbackElsewhere(tag.toUtf8(), asked.toUtf8(), [&](bool away) {
+        found = away ? 1 : 0;
+        told.release();
+    });
+    QVERIFY(told.tryAcquire(1, 15000));
+    QCOMPARE(found.load(), elsewhere ? 1 : 0);
+    // Asked to end, it ends well.
+    playback.terminate();
+    QVERIFY(playback.waitForFinished(15000));
+    QCOMPARE(playback.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(playback.exitCode(), 0);
 }
 
 LESSONRY_TEST_MAIN(TestRtcPulseStreamMover)
