@@ -281,10 +281,12 @@ qint64 writtenEnd(const HeardPiece &next)
 // server's buffer ran dry) starts again where its sink finds itself, not
 // where its pieces' times say: recorded from the real student client's
 // speaker (PulseAudio's sink) in the echo test while it was stopped again
-// and again. Replayed into the mix as the engine does it, every piece must
-// lie where the sink wrote it: the canceller cannot take out an echo that
-// comes before what it is told was played, and one that comes tens of ms
-// after it only slowly.
+// and again. Replayed into the mix as the engine does it, nine pieces in
+// ten must lie within 5 ms of where the sink wrote them (a move back the
+// sink tells is followed only once it has told it for a while): the
+// canceller cannot take out an echo that comes before what it is told was
+// played, and one that comes tens of ms after it only slowly. Ignoring the
+// sink's report put a third to a half of the pieces elsewhere.
 void TestRtcEchoCancellers::mixFollowsARecordedSinkThroughItsFalters_data()
 {
     QTest::addColumn<QString>("timeline");
