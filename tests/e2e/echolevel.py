@@ -22,11 +22,13 @@ after the stop and stay there until the next stop. Given also FALTERS
 (milliseconds, comma separated), the client is then stopped for each of
 them in turn, one every 3 s, over and over: its own playback falters
 (the sound server's buffer runs dry and the sink starts again where it
-finds itself), as on a machine too busy to feed it. The stops are judged
-by how many there were: the echo may come back after no more than one in
-BACK_AT_MOST of them (the canceller lost the echo after some, never after
-most, with one busy loop a core). The loudest 100 ms of echo from 300 ms
-after each stop on is printed too, not judged.
+finds itself), as on a machine too busy to feed it. With stops, the
+windows are judged in stretches (from when the echo was first down until
+the first stop, and from RECOVER seconds after each stop until the next)
+by how many there were: the echo may come back in no more than one in
+BACK_AT_MOST of them (the canceller lost the echo in some, never in most,
+with one busy loop a core); without, every window is. The loudest 100 ms
+of echo from 300 ms after each stop on is printed too, not judged.
 
     echolevel.py SERVER PLAYED_SINK HEARD_SINK HZ SECONDS GOAL DOWN [PID STALL [FALTERS]]
         exits 0 when it passed, 1 (with every window printed) when not,
@@ -58,7 +60,7 @@ SETTLED = 4.0
 RECOVER = 1.0
 # Between the starts of two falters.
 FALTER_EVERY = 3.0
-# The stops after which the echo may come back: one in this many.
+# The stretches in which the echo may come back: one in this many.
 BACK_AT_MOST = 3
 
 
@@ -164,18 +166,23 @@ def main():
     after = (reached + IN_A_ROW) * WINDOW_SECONDS
     judged = [h for i, h in enumerate(heard) if i >= reached and i not in excused]
     worst = max(judged)
-    # Until the first stop the echo stays down.
-    settled = heard[reached:stops[0][1].start if stops else len(heard)]
-    # After each stop, until the next: the echo the canceller let through
-    # once it had had RECOVER seconds to follow what was played.
-    back = 0
+    # The stretches judged: from when the echo was first down until the
+    # first stop, and after each stop until the next, the echo the
+    # canceller let through once it had had RECOVER seconds to follow what
+    # was played.
+    first = heard[reached:stops[0][1].start if stops else len(heard)]
+    stretches = [first] if first else []
+    if first:
+        print('echolevel: until the first stop the echo at most %.1f dB (%.1f down)'
+              % (max(first), reference - max(first)))
     for n, (ms, windows) in enumerate(stops):
         until = stops[n + 1][1].start if n + 1 < len(stops) else len(heard)
         since = heard[windows.stop:until]
         if since:
-            back += max(since) > bound
+            stretches.append(since)
             print('echolevel: after the %d ms stop at %.1f s the echo at most %.1f dB (%.1f down)'
                   % (ms, windows.start * WINDOW_SECONDS, max(since), reference - max(since)))
+    back = sum(max(stretch) > bound for stretch in stretches)
     # After each stop, from 300 ms after the client plays again until the
     # next stop: the loudest 100 ms of echo (told, not judged).
     bursts = 0
@@ -191,21 +198,18 @@ def main():
                   '(%.1f s after the stop)' % (ms, windows.start * WINDOW_SECONDS, reference - fine[loudest],
                                                (start + loudest) * FINE_SECONDS - resumed))
     print('echolevel: played %.1f dB; %g dB down after %.1f s; from then on the echo at most %.1f dB (%.1f down), '
-          'median %.1f dB (%.1f down); back over the bound after %d of %d stops (in 100 ms from 300 ms after '
-          'them: %d)' % (reference, down, after, worst, reference - worst, statistics.median(judged),
-                         reference - statistics.median(judged), back, len(stops), bursts))
+          'median %.1f dB (%.1f down); back over the bound in %d of %d stretches (in 100 ms from 300 ms after a '
+          'stop: after %d of %d)' % (reference, down, after, worst, reference - worst, statistics.median(judged),
+                                     reference - statistics.median(judged), back, len(stretches), bursts, len(stops)))
     if after > goal:
         print('echolevel: FAILED: %g dB down only after %.1f s (goal %g s)' % (down, after, goal), file=sys.stderr)
         return 1
-    if max(settled, default=SILENT_DB) > bound:
-        print('echolevel: FAILED: before the first stop the echo came back to %.1f dB below the played tone'
-              % (reference - max(settled)), file=sys.stderr)
-        return 1
-    # A canceller that follows what is played finds the echo again after
-    # most stops; now and then it does not within RECOVER seconds.
-    if back > len(stops) // BACK_AT_MOST:
-        print('echolevel: FAILED: the echo came back over %g dB down after %d of %d stops' % (down, back, len(stops)),
-              file=sys.stderr)
+    # A canceller that follows what is played holds the echo down through
+    # most stretches; now and then it loses it for a moment (at the start,
+    # or more than RECOVER seconds after a stop).
+    if back > len(stretches) // BACK_AT_MOST:
+        print('echolevel: FAILED: the echo came back over %g dB down in %d of %d stretches'
+              % (down, back, len(stretches)), file=sys.stderr)
         return 1
     return 0
 

@@ -14,10 +14,10 @@
 # a process now and then, and the echo must be as far down again within a
 # second after the stop and stay there. Then the client is stopped again
 # and again for 100 to 400 ms, so its own playback falters as on a machine
-# too busy to feed its speaker, and the echo must be down within a second
-# after most of them (echolevel.py judges the stops by their number: the
-# canceller lost the echo after a few of them in a lesson, never after
-# most). A voice in the student's room (a tone the client does not
+# too busy to feed its speaker, and the echo must be down from a second
+# after most of them until the next (echolevel.py judges these stretches,
+# and the one before the first stop, by their number: the canceller lost
+# the echo in a few of them in a lesson, never in most). A voice in the student's room (a tone the client does not
 # play) must still reach the teacher.
 #   studentecho.sh <bin folder>
 # Environment: ECHO_LOAD, the busy loops (default: one per core);
