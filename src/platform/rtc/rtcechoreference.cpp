@@ -24,34 +24,31 @@ struct SpeakerTap
     RtcSpeakerTrack track;
 };
 
-// Where an audio sink's last write ends, on the system's clock (position
-// is now): its device plays the sample the sink writes next at its place
-// in the device's stream, as far from the one it plays now. A sink that
-// falls behind, starts again after a gap or corrects its clock against
-// the device's writes elsewhere than its pieces' times say. -1 when the
-// sink does not tell.
-qint64 sinkEnd(GstElement *element, qint64 position)
+// What an audio sink tells of its device's stream, read on the sink's own
+// streaming thread, between its writes.
+RtcEchoReference::SinkReport sinkReport(GstElement *element)
 {
+    RtcEchoReference::SinkReport report;
     if (!GST_IS_AUDIO_BASE_SINK(element))
-        return -1;
+        return report;
     GstAudioBaseSink *sink = GST_AUDIO_BASE_SINK(element);
-    // Read on the sink's own streaming thread, between its writes.
     const guint64 next = sink->next_sample;
     GstAudioRingBuffer *ring = sink->ringbuffer;
     if (next == guint64(-1) || !ring || ring->segbase != 0 || !GST_IS_AUDIO_CLOCK(sink->provided_clock))
-        return -1;
+        return report;
     // The rate the sink was given: its ring buffer counts samples of it.
     GstAudioInfo format;
     GstCaps *caps = gst_pad_get_current_caps(GST_BASE_SINK_PAD(sink));
     const bool known = caps && gst_audio_info_from_caps(&format, caps);
     if (caps)
         gst_caps_unref(caps);
-    const int rate = known ? GST_AUDIO_INFO_RATE(&format) : 0;
     const GstClockTime playing = gst_audio_clock_get_time(GST_AUDIO_CLOCK(sink->provided_clock));
-    if (rate <= 0 || !GST_CLOCK_TIME_IS_VALID(playing))
-        return -1;
-    return position + qint64(gst_util_uint64_scale_round(next, RtcEchoReference::kRate, guint64(rate)))
-        - RtcEchoReference::position(playing);
+    if (!known || !GST_CLOCK_TIME_IS_VALID(playing))
+        return report;
+    report.next = qint64(next);
+    report.rate = GST_AUDIO_INFO_RATE(&format);
+    report.playing = qint64(playing);
+    return report;
 }
 
 // On a speaker's sink pad: where its samples land on the clock.
@@ -79,7 +76,8 @@ GstPadProbeReturn heard(GstPad *pad, GstPadProbeInfo *info, gpointer data)
     // held back by the latency the pipeline gave it.
     const guint64 at = running + gst_element_get_base_time(GST_ELEMENT(sink))
         + gst_base_sink_get_latency(GST_BASE_SINK(sink));
-    const qint64 end = sinkEnd(GST_ELEMENT(sink), RtcEchoReference::position(reference->now()));
+    const qint64 end
+        = RtcEchoReference::sinkEnd(sinkReport(GST_ELEMENT(sink)), RtcEchoReference::position(reference->now()));
     GstMapInfo map;
     if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         // 16-bit mono at the mix's rate, as the speaker is told to take it.
@@ -250,6 +248,16 @@ qint64 RtcSpeakerPlace::place(qint64 position, int count)
         position = m_next;
     m_next = position + count;
     return position;
+}
+
+qint64 RtcEchoReference::sinkEnd(const SinkReport &report, qint64 position)
+{
+    if (report.next < 0 || report.rate <= 0 || report.playing < 0)
+        return -1;
+    // The device plays the sample the sink writes next at its place in
+    // the device's stream, as far from the one it plays now.
+    return position + qint64(gst_util_uint64_scale_round(guint64(report.next), kRate, guint64(report.rate)))
+        - RtcEchoReference::position(quint64(report.playing));
 }
 
 qint64 RtcEchoReference::position(quint64 time)

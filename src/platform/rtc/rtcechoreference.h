@@ -263,6 +263,20 @@ public:
     // from now on, as long as it lives.
     void tap(GstElement *speaker);
 
+    // What a speaker's sink tells of its device's stream: the sample it
+    // writes next in that stream (samples at rate), and where in it the
+    // device plays now (ns of the stream). -1 and 0 where it does not tell.
+    struct SinkReport
+    {
+        qint64 next = -1;
+        int rate = 0;
+        qint64 playing = -1;
+    };
+    // Where the sink's last write ends, on the clock (position is now, in
+    // samples on the clock): a sink that falls behind, starts again after
+    // a gap or corrects its clock against the device's writes elsewhere
+    // than its pieces' times say. -1 when the sink does not tell.
+    static qint64 sinkEnd(const SinkReport &report, qint64 position);
     // A speaker's next piece, timed at position (samples on the system's
     // clock): it goes where the track expects the speaker to play it, once
     // the speaker's last piece is placed where it really ended (sinkEnd,

@@ -1,6 +1,7 @@
 #include "platform/rtc/rtcechoreference.h"
 #include "testmessages.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <algorithm>
@@ -26,6 +27,8 @@ private slots:
     void speakerPlacesAsTheSinkDoes();
     void mixFollowsWhereTheSpeakerReallyPlays_data();
     void mixFollowsWhereTheSpeakerReallyPlays();
+    void mixFollowsARecordedSinkThroughItsFalters_data();
+    void mixFollowsARecordedSinkThroughItsFalters();
     void microphoneNeverAheadOfItsSound_data();
     void microphoneNeverAheadOfItsSound();
     void microphoneNeverBehindItsSound_data();
@@ -218,6 +221,158 @@ void TestRtcEchoCancellers::mixFollowsWhereTheSpeakerReallyPlays()
         }
     }
     QCOMPARE(shown(last), shown(runs(lastTake)));
+}
+
+namespace {
+
+// One piece a real speaker was handed, as its sink's pad saw it: when (the
+// system's clock), the time it plays at, its length, and what the sink
+// told of its device's stream then.
+struct HeardPiece
+{
+    quint64 now;
+    quint64 at;
+    int count;
+    RtcEchoReference::SinkReport report;
+};
+
+// A recorded timeline: "s <now ns> <at ns> <samples> <next sample> <rate>
+// <playing ns>" a line, "#" lines aside.
+std::vector<HeardPiece> readTimeline(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = file.errorString();
+        return {};
+    }
+    std::vector<HeardPiece> pieces;
+    while (!file.atEnd()) {
+        const QList<QByteArray> words = file.readLine().simplified().split(' ');
+        if (words.value(0) != "s")
+            continue;
+        if (words.size() != 7) {
+            *error = QStringLiteral("a line of %1 words").arg(words.size());
+            return {};
+        }
+        HeardPiece piece { words.at(1).toULongLong(), words.at(2).toULongLong(), words.at(3).toInt(), {} };
+        piece.report.next = words.at(4).toLongLong();
+        piece.report.rate = words.at(5).toInt();
+        piece.report.playing = words.at(6).toLongLong();
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+// Where the sink wrote a piece's last sample, by its own account at the
+// next piece: the offset it writes next in its device's stream, placed by
+// where the device plays at that moment. -1 where it did not tell.
+qint64 writtenEnd(const HeardPiece &next)
+{
+    if (next.report.next < 0 || next.report.rate <= 0 || next.report.playing < 0)
+        return -1;
+    const qint64 now = RtcEchoReference::position(next.now);
+    return now + next.report.next * RtcEchoReference::kRate / next.report.rate
+        - RtcEchoReference::position(quint64(next.report.playing));
+}
+
+} // namespace
+
+// A speaker whose playback faltered (its process stopped, the sound
+// server's buffer ran dry) starts again where its sink finds itself, not
+// where its pieces' times say: recorded from the real student client's
+// speaker (PulseAudio's sink) in the echo test while it was stopped again
+// and again. Replayed into the mix as the engine does it, nine pieces in
+// ten must lie within 5 ms of where the sink wrote them (a move back the
+// sink tells is followed only once it has told it for a while): the
+// canceller cannot take out an echo that comes before what it is told was
+// played, and one that comes tens of ms after it only slowly. Ignoring the
+// sink's report put a third to a half of the pieces elsewhere.
+void TestRtcEchoCancellers::mixFollowsARecordedSinkThroughItsFalters_data()
+{
+    QTest::addColumn<QString>("timeline");
+    // A recorded timeline (tests/data/echo), by the stops it went through.
+    QTest::newRow("stops of 500, 100, 200, 300 and 400 ms") << "falters-1.txt";
+    QTest::newRow("the same, another lesson") << "falters-2.txt";
+}
+
+void TestRtcEchoCancellers::mixFollowsARecordedSinkThroughItsFalters()
+{
+    QFETCH(QString, timeline);
+    QString error;
+    const std::vector<HeardPiece> pieces
+        = readTimeline(QStringLiteral(LESSONRY_TEST_DATA_DIR "/echo/") + timeline, &error);
+    // Each piece sounds as its own number.
+    QVERIFY2(pieces.size() > 100 && pieces.size() < 32767, qPrintable(error));
+    RtcEchoMix mix(RtcEchoReference::kRate * RtcEchoReference::kAheadMs / 1000);
+    RtcSpeakerTrack track(RtcEchoReference::kRate * RtcEchoReference::kSpeakerAlignMs / 1000);
+    // Where each piece lies, as handed on and as written.
+    const qint64 first = RtcEchoReference::position(pieces.front().now);
+    const qint64 span = RtcEchoReference::position(pieces.back().now) - first + RtcEchoReference::kRate;
+    std::vector<int> handed(size_t(span), 0); // as handed to the canceller
+    std::vector<int> written(size_t(span), 0); // as the sink wrote it, the latest write
+    const auto at = [&](std::vector<int> &samples, qint64 position) -> int * {
+        return position >= first && position < first + span ? &samples[size_t(position - first)] : nullptr;
+    };
+    // Pieces the sink wrote elsewhere than their times alone place them
+    // (RtcSpeakerPlace): what the timeline holds for the placement to do.
+    RtcSpeakerPlace byTimes(RtcEchoReference::kRate * RtcEchoReference::kSpeakerAlignMs / 1000);
+    int elsewhere = 0;
+    // The microphone's pieces come some 10 ms after they were recorded.
+    const qint64 micLag = RtcEchoReference::kRate / 100;
+    mix.take(first - micLag);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const HeardPiece &piece = pieces[k];
+        const qint64 now = RtcEchoReference::position(piece.now);
+        const std::vector<qint16> samples(size_t(piece.count), qint16(k + 1));
+        track.ended(mix, RtcEchoReference::sinkEnd(piece.report, now));
+        const qint64 position = RtcEchoReference::position(piece.at);
+        track.put(mix, position, samples.data(), piece.count, now);
+        const qint64 timed = byTimes.place(position, piece.count);
+        const qint64 from = mix.next();
+        const std::vector<qint16> out = mix.take(now - micLag);
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (int *sample = at(handed, from + qint64(i)))
+                *sample = out[i];
+        }
+        const qint64 end = k + 1 < pieces.size() ? writtenEnd(pieces[k + 1]) : -1;
+        if (end < 0)
+            continue;
+        if (std::abs(end - piece.count - timed) >= RtcSpeakerTrack::kSlackSamples)
+            ++elsewhere;
+        // What was due before the piece came is not played.
+        for (qint64 p = std::max(end - piece.count, now); p < end; ++p) {
+            if (int *sample = at(written, p))
+                *sample = int(k + 1);
+        }
+    }
+    // Where each piece begins as the sink left it in its device's stream,
+    // and as handed to the canceller (-1: not at all).
+    std::vector<qint64> writtenAt(pieces.size() + 1, -1);
+    std::vector<qint64> handedAt(pieces.size() + 1, -1);
+    for (qint64 p = first; p < std::min(first + span, mix.next()); ++p) {
+        for (auto [samples, starts] : { std::make_pair(&written, &writtenAt), std::make_pair(&handed, &handedAt) }) {
+            const int piece = *at(*samples, p);
+            if (piece > 0 && (*starts)[size_t(piece)] < 0)
+                (*starts)[size_t(piece)] = p;
+        }
+    }
+    // Each piece the sink played, against where the canceller is handed
+    // it: missing, or further off than the canceller follows at once.
+    const qint64 near = RtcEchoReference::kRate * 5 / 1000;
+    int judged = 0;
+    int misplaced = 0;
+    for (size_t k = 1; k < writtenAt.size(); ++k) {
+        if (writtenAt[k] < 0)
+            continue;
+        ++judged;
+        if (handedAt[k] < 0 || std::abs(handedAt[k] - writtenAt[k]) > near)
+            ++misplaced;
+    }
+    QVERIFY2(elsewhere * 10 > judged, "the timeline has few pieces written elsewhere than their times");
+    QVERIFY2(misplaced * 10 <= judged,
+             qPrintable(QStringLiteral("%1 of %2 pieces handed on more than 5 ms away from where the sink wrote them, or "
+                                       "not at all (%3 pieces elsewhere than their times)")
+                            .arg(misplaced).arg(judged).arg(elsewhere)));
 }
 
 namespace {
