@@ -33,7 +33,7 @@ public:
     static const int kStallMs = 3000;
     // The owner looks at the microphone this often (stalled(), returned(),
     // and moved(), which it also asks at the server's notice).
-    static const int kCheckMs = 100;
+    static constexpr int kCheckMs = 100;
     // A failed microphone is tried again from the side this often.
     static const int kRetryMs = 500;
     // A move back the sound server has not answered within this is taken

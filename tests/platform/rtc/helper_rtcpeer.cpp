@@ -16,6 +16,10 @@
 //   hold <count> <ms>            -> hold-result 0 at once, "held" later: queues count pieces of work
 //                                   of ms each on the engine's callback thread (a busy machine's
 //                                   backlog); the last one says "held"
+//   block                        -> block-result 0 at once, "blocked" once the engine's callback thread
+//                                   waits: it takes nothing more until unblock (a thread held up on a
+//                                   busy machine while the world goes on)
+//   unblock                      -> unblock-result 0: the callback thread goes on
 //   paint <#rrggbb>              -> painted, once a window of that colour covers the screen
 //   bind <uid>                   -> bind-result <rc>: shows uid's video
 //   unbind <uid>                 -> unbind-result <rc>: shows it no more
@@ -91,6 +95,7 @@
 #include <QPainter>
 #include <QRasterWindow>
 #include <QScreen>
+#include <QSemaphore>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QThread>
@@ -106,6 +111,15 @@ namespace {
 QMutex g_outputMutex;
 QAtomicInteger<int> g_reportVolumes;
 QAtomicInteger<int> g_reportMarks;
+// Released by unblock, and before the engine is stopped (which waits for
+// its callback thread).
+QSemaphore g_unblock;
+QAtomicInteger<int> g_blocks;
+
+void unblockAll()
+{
+    g_unblock.release(g_blocks.fetchAndStoreOrdered(0));
+}
 
 void say(const QString &line)
 {
@@ -416,6 +430,7 @@ int main(int argc, char *argv[])
         if (n <= 0) {
             // The test has gone: leave as a participant would.
             notifier.setEnabled(false);
+            unblockAll();
             engine->release(true);
             engine = nullptr;
             app.exit(0);
@@ -492,6 +507,16 @@ int main(int argc, char *argv[])
                     });
                 }
                 say(QStringLiteral("hold-result 0"));
+            } else if (command == QLatin1String("block")) {
+                g_blocks.fetchAndAddOrdered(1);
+                RtcTestHooks::runOnCallbackThread(engine, [](agora::rtc::IRtcEngineEventHandler &) {
+                    say(QStringLiteral("blocked"));
+                    g_unblock.acquire();
+                });
+                say(QStringLiteral("block-result 0"));
+            } else if (command == QLatin1String("unblock")) {
+                unblockAll();
+                say(QStringLiteral("unblock-result 0"));
             } else if (command == QLatin1String("plug-camera")) {
                 const RtcDevice ball = RtcCameras::scripted().first();
                 const bool plugged = noCameras
@@ -602,11 +627,13 @@ int main(int argc, char *argv[])
             } else if (command == QLatin1String("leave")) {
                 say(QStringLiteral("leave-result %1").arg(engine->leaveChannel()));
             } else if (command == QLatin1String("quit")) {
+                unblockAll();
                 engine->release(true);
                 engine = nullptr;
                 app.exit(0);
                 return;
             } else if (command == QLatin1String("exit")) {
+                unblockAll();
                 app.exit(0);
                 return;
             }

@@ -13,6 +13,7 @@
 #include "platform/rtc/rtcengine.h"
 #include "platform/rtc/rtcenginelog.h"
 #include "platform/rtc/rtcgstpipeline.h"
+#include "platform/rtc/rtcmemberchain.h"
 #include "platform/rtc/rtctesthooks.h"
 #include "platform/rtc/rtcwebrtcpeer.h"
 #include "testmessages.h"
@@ -21,6 +22,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonValue>
@@ -776,6 +778,23 @@ private:
 
 } // namespace
 
+namespace {
+
+// Whether peer's relay client has seen its connection go: its data stream
+// is refused while the relay is away.
+bool relayIsAway(RtcPeerProcess &peer, int stream)
+{
+    for (QDeadlineTimer deadline(20000); !deadline.hasExpired(); QTest::qWait(20)) {
+        peer.command(QStringLiteral("send %1 probe").arg(stream));
+        const QString result = peer.take(QStringLiteral("send-result "));
+        if (!result.isEmpty() && result != QLatin1String("send-result 0"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TestRtcEngine::membersAreLearntAgainAfterTheRelayGoesDown_data()
 {
     // How the relay ends (killed: it hands on no wills; stopped: it hands
@@ -810,7 +829,8 @@ void TestRtcEngine::membersAreLearntAgainAfterTheRelayGoesDown()
     RtcPeerProcess student(studentLink.port(), 20001, 300);
     QVERIFY(teacher->start());
     QVERIFY(student.start());
-    QVERIFY(teacher->joinWithStream(QStringLiteral("class-down")) > 0);
+    const int teacherStream = teacher->joinWithStream(QStringLiteral("class-down"));
+    QVERIFY(teacherStream > 0);
     QVERIFY(student.joinWithStream(QStringLiteral("class-down")) > 0);
     QCOMPARE(student.take(QStringLiteral("user-joined")), QStringLiteral("user-joined 30001"));
     QCOMPARE(teacher->take(QStringLiteral("user-joined")), QStringLiteral("user-joined 20001"));
@@ -821,21 +841,33 @@ void TestRtcEngine::membersAreLearntAgainAfterTheRelayGoesDown()
         studentLink.cut();
         QVERIFY(!student.take(QStringLiteral("interrupted")).isEmpty());
     }
+    // The teacher's callback thread is held up (a busy machine) as the
+    // relay goes: what the relay hands on as it goes, the teacher's own
+    // will among it, is handled once the teacher's relay client knows its
+    // connection is gone, and would be kept for the next one.
+    teacher->command(QStringLiteral("block"));
+    QVERIFY(!teacher->take(QStringLiteral("blocked")).isEmpty());
     if (killed)
         broker.kill();
     else
         broker.stop();
+    QVERIFY(relayIsAway(*teacher, teacherStream));
+    teacher->command(QStringLiteral("unblock"));
     QVERIFY(!teacher->take(QStringLiteral("interrupted")).isEmpty());
-    if (backLater)
-        teacherLink.cut();
-    else
+    // Back only once what it sends the relay is watched.
+    teacherLink.cut();
+    if (!backLater)
         QVERIFY(!student.take(QStringLiteral("interrupted")).isEmpty());
     if (meanwhile == QLatin1String("goes") || meanwhile == QLatin1String("another session")) {
         teacher->kill();
         teacher.reset();
     }
     QVERIFY(broker.start());
+    TopicWatcher relay;
+    QVERIFY(relay.start(broker.port(), QStringLiteral("lessonry/rtc/%1/class-down/member/30001").arg(kAppId)));
     studentLink.mend();
+    if (!backLater)
+        teacherLink.mend();
     QCOMPARE(student.take(QStringLiteral("rejoined"), 20000), QStringLiteral("rejoined class-down 20001"));
 
     if (meanwhile == QLatin1String("goes")) {
@@ -870,6 +902,26 @@ void TestRtcEngine::membersAreLearntAgainAfterTheRelayGoesDown()
     QCOMPARE(student.take(QStringLiteral("user-offline 30001 0"), 20000), QStringLiteral("user-offline 30001 0"));
     QCOMPARE(teacher->finish(), 0);
     QCOMPARE(student.finish(), 0);
+    // What the teacher's client sent the relay once back: the end of its
+    // lost connection's chain and records of a new chain, never a record of
+    // the lost one's (as an answer to that connection's own will, kept
+    // while it was away), which would show the teacher there again to
+    // whoever missed the will.
+    QVERIFY(relay.waitFor([](const TopicWatcher::Message &m) { return m.payload.contains(QLatin1String("\"left\"")); }, 10000));
+    const QVector<TopicWatcher::Message> records = relay.messages();
+    for (const TopicWatcher::Message &ended : records) {
+        const QJsonObject end = QJsonDocument::fromJson(ended.payload.toUtf8()).object();
+        if (end.value("state").toString() != QLatin1String("dropped"))
+            continue;
+        const QByteArray proof = end.value("proof").toString().toLatin1();
+        for (const TopicWatcher::Message &record : records) {
+            const QJsonObject joined = QJsonDocument::fromJson(record.payload.toUtf8()).object();
+            QVERIFY2(joined.value("state").toString() != QLatin1String("joined")
+                         || !RtcMemberChain::follows(joined.value("key").toString().toLatin1(), joined.value("step").toInt(),
+                                                     proof, RtcMemberChain::kLength),
+                     qPrintable(record.payload));
+        }
+    }
 }
 
 // Stream messages leave at once: the relay connection's socket has
