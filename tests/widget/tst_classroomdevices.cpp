@@ -6,7 +6,9 @@
 // class sends the system's default from the moment it enters and follows
 // it when it moves (heard on, without a warning), and plays the teacher on
 // the default speaker; a microphone chosen in the class's device window
-// stays when the default moves.
+// stays when the default moves. The window shows the speaker really
+// playing: the default while the chosen one is gone, the chosen one again
+// once it is back.
 
 #include "classroomtestsupport.h"
 #include "enginedevice.h"
@@ -59,6 +61,8 @@ const int kTeacherTone = 440;
 // The student's default speaker (a sink of its own, listed after the
 // server's first one).
 const char kSpeakers[] = "lessonry_default_speakers";
+// A speaker the student chooses (a sink plugged in and out by the test).
+const char kChosenSpeakers[] = "lessonry_chosen_speakers";
 
 } // namespace
 
@@ -71,8 +75,17 @@ private slots:
     void cleanupTestCase();
     void cleanup();
     void classSendsTheDefaultMicrophoneUntilOneIsChosen();
+    void windowShowsTheSpeakerReallyPlaying();
 
 private:
+    // Starts the teacher (its feed a tone) and enters the student's class.
+    bool enterClass(RtcPeerProcess *teacher);
+    // Whether the last quarter second ear heard holds the teacher's tone
+    // (present) or none of it.
+    static bool playsTeacher(SoundTimeline *ear, bool present = true);
+    // Waits until the chosen speaker plays the teacher and the default no
+    // longer does.
+    bool teacherPlaysOnlyOnChosenSpeakers();
     bool setDefault(const Microphone &microphone);
     // Waits until the teacher hears microphone's tone and none of the
     // others'.
@@ -93,7 +106,8 @@ private:
     // The longest time without a packet of the student's sound at the
     // teacher's since the last call.
     int packetGap();
-    QComboBox *microphoneList() const;
+    // One of the in-class device window's lists, by its object name.
+    QComboBox *deviceList(const char *name) const;
     QByteArray logs() const;
 
     QTemporaryDir m_dir;
@@ -242,11 +256,40 @@ int TestClassroomDevices::packetGap()
     return told.isEmpty() ? -1 : told.section(QLatin1Char(' '), 2).toInt();
 }
 
-QComboBox *TestClassroomDevices::microphoneList() const
+QComboBox *TestClassroomDevices::deviceList(const char *name) const
 {
     auto *bar = m_room ? m_room->findChild<ClassWidgetSetting *>() : nullptr;
     DeviceSettingInClassWidget *window = bar ? bar->deviceSettingWindow() : nullptr;
-    return window ? window->findChild<QComboBox *>(QStringLiteral("AiBoxMicro")) : nullptr;
+    return window ? window->findChild<QComboBox *>(QLatin1String(name)) : nullptr;
+}
+
+bool TestClassroomDevices::enterClass(RtcPeerProcess *teacher)
+{
+    teacher->setMedia(m_janus.url(), kTeacherTone, PulseAudioServer::nullSinkName());
+    teacher->process().setProcessEnvironment(m_teacherSound.clientEnvironment());
+    teacher->setLog(m_dir.filePath(QStringLiteral("teacher.log")));
+    m_teacher = teacher;
+    // A room a failed case left open is closed first.
+    if (m_room)
+        m_room->close();
+    delete m_room;
+    if (!teacher->start() || teacher->joinWithStream(QString::fromLatin1(kClassId), classInfo().agorainfo.media_key) <= 0)
+        return false;
+    ThreadSignalSpy inChannel(VideoSDK::instance(), &VideoSDK::signal_joinVideoChannelSuccess);
+    m_room = new WidgetClassRoom;
+    m_room->show();
+    m_room->startClass(classInfo());
+    return QTest::qWaitFor([&inChannel] { return inChannel.count() >= 1; }, 20000);
+}
+
+bool TestClassroomDevices::playsTeacher(SoundTimeline *ear, bool present)
+{
+    const QVector<qint16> played = ear->samples();
+    const int last = SoundTimeline::kRate / 4;
+    if (played.size() < last)
+        return false;
+    const double share = ToneDetector::share(played.mid(played.size() - last), SoundTimeline::kRate, kTeacherTone);
+    return present ? share >= PulseAudioServer::kTonePresent : share < PulseAudioServer::kToneAbsent;
 }
 
 QByteArray TestClassroomDevices::logs() const
@@ -258,24 +301,12 @@ QByteArray TestClassroomDevices::logs() const
 
 void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
 {
-    const QString teacherLog = m_dir.filePath(QStringLiteral("teacher.log"));
     RtcPeerProcess teacher(m_broker.port(), QString::fromLatin1(kTeacherId).toUInt(), 0, AgoraIMSdk::getAppId());
-    teacher.setMedia(m_janus.url(), kTeacherTone, PulseAudioServer::nullSinkName());
-    teacher.process().setProcessEnvironment(m_teacherSound.clientEnvironment());
-    teacher.setLog(teacherLog);
-    m_teacher = &teacher;
     const auto forget = qScopeGuard([this] { m_teacher = nullptr; });
-    QVERIFY(teacher.start());
-    QVERIFY(teacher.joinWithStream(QString::fromLatin1(kClassId), classInfo().agorainfo.media_key) > 0);
-
     // Nothing chosen yet: the class enters on the system's default.
-    ThreadSignalSpy inChannel(VideoSDK::instance(), &VideoSDK::signal_joinVideoChannelSuccess);
-    m_room = new WidgetClassRoom;
-    m_room->show();
-    m_room->startClass(classInfo());
-    QTRY_VERIFY_WITH_TIMEOUT(inChannel.count() >= 1, 20000);
+    QVERIFY(enterClass(&teacher));
     QVERIFY2(heard(kDefault, 30000), logs().constData());
-    QComboBox *list = microphoneList();
+    QComboBox *list = deviceList("AiBoxMicro");
     QVERIFY(list);
     const QByteArray defaultId = QByteArray("pulsesrc:") + kDefault.source;
     QCOMPARE(engineDevice(VideoSDK::instance()->getRtcEngine(), agora::rtc::AUDIO_RECORDING_DEVICE), defaultId);
@@ -285,13 +316,7 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     QVERIFY(!QFile::exists(getDeviceConfigFilePath()));
     // The teacher is heard on the student's default speaker, not on the
     // one listed first.
-    const auto speakersPlayTeacher = [this] {
-        const QVector<qint16> played = m_speakers.samples();
-        const int last = SoundTimeline::kRate / 4;
-        return played.size() >= last
-            && ToneDetector::share(played.mid(played.size() - last), SoundTimeline::kRate, kTeacherTone) >= PulseAudioServer::kTonePresent;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(speakersPlayTeacher(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(playsTeacher(&m_speakers), 20000);
     m_studentSound.forget();
     QVERIFY(m_studentSound.toneShare(kTeacherTone, 1000) < PulseAudioServer::kToneAbsent);
 
@@ -346,6 +371,73 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
              QByteArray("pulsesrc:") + kDefault.source);
     QCOMPARE(failed.count(), 0);
     QCOMPARE(list->currentIndex(), 1);
+    window->hide();
+
+    m_room->close();
+    delete m_room;
+    QCOMPARE(teacher.finish(), 0);
+}
+
+bool TestClassroomDevices::teacherPlaysOnlyOnChosenSpeakers()
+{
+    SoundTimeline chosen;
+    QString why;
+    if (!chosen.start(m_studentSound.serverAddress(), QLatin1String(kChosenSpeakers) + QStringLiteral(".monitor"), &why)) {
+        qWarning("%s", qPrintable(why));
+        return false;
+    }
+    return QTest::qWaitFor([&chosen] { return playsTeacher(&chosen); }, 20000)
+        && QTest::qWaitFor([this] { return playsTeacher(&m_speakers, false); }, 20000);
+}
+
+// A speaker chosen in the window, unplugged mid-lesson: the class plays on
+// the system's default, and the open window shows that one, not the
+// choice; plugged in again, the class plays there and the window shows it.
+void TestClassroomDevices::windowShowsTheSpeakerReallyPlaying()
+{
+    int chosenModule = m_studentSound.loadNullSink(QLatin1String(kChosenSpeakers), QLatin1String(kChosenSpeakers));
+    QVERIFY(chosenModule >= 0);
+    const auto unplug = qScopeGuard([this, &chosenModule] {
+        if (chosenModule >= 0)
+            m_studentSound.unloadModule(chosenModule);
+    });
+    RtcPeerProcess teacher(m_broker.port(), QString::fromLatin1(kTeacherId).toUInt(), 0, AgoraIMSdk::getAppId());
+    const auto forget = qScopeGuard([this] { m_teacher = nullptr; });
+    QVERIFY(enterClass(&teacher));
+    QTRY_VERIFY_WITH_TIMEOUT(playsTeacher(&m_speakers), 20000);
+    QComboBox *list = deviceList("AiBoxPlayer");
+    QVERIFY(list);
+    QWidget *window = list->window();
+    window->show();
+    QTRY_COMPARE(list->currentText(), QLatin1String(kSpeakers));
+
+    agora::rtc::IRtcEngine *engine = VideoSDK::instance()->getRtcEngine();
+    const QByteArray chosenId = QByteArray("pulsesink:") + kChosenSpeakers;
+    const auto chooseSpeakers = [&] {
+        const int index = list->findText(QLatin1String(kChosenSpeakers));
+        if (index < 0)
+            return false;
+        list->setCurrentIndex(index);
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(chooseSpeakers(), 10000);
+    QTRY_COMPARE(engineDevice(engine, agora::rtc::AUDIO_PLAYOUT_DEVICE), chosenId);
+    QVERIFY2(teacherPlaysOnlyOnChosenSpeakers(), logs().constData());
+
+    // Unplugged: the teacher is heard on the default, which the window
+    // shows as the speaker in use.
+    QVERIFY(m_studentSound.unloadModule(chosenModule));
+    chosenModule = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(playsTeacher(&m_speakers), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->currentText(), QLatin1String(kSpeakers), 10000);
+    QVERIFY(window->isVisible());
+
+    // Plugged in again: the choice is played on and shown again.
+    chosenModule = m_studentSound.loadNullSink(QLatin1String(kChosenSpeakers), QLatin1String(kChosenSpeakers));
+    QVERIFY(chosenModule >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(list->currentText(), QLatin1String(kChosenSpeakers), 10000);
+    QTRY_COMPARE(engineDevice(engine, agora::rtc::AUDIO_PLAYOUT_DEVICE), chosenId);
+    QVERIFY2(teacherPlaysOnlyOnChosenSpeakers(), logs().constData());
     window->hide();
 
     m_room->close();
