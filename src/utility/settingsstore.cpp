@@ -4,7 +4,6 @@
 #include "utility/privatefiles.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
@@ -16,9 +15,9 @@ namespace {
 
 const char kOrganisation[] = "velmo";
 
-std::unique_ptr<QSettings> openStore(const QString &application)
+std::unique_ptr<QSettings> openStore(const QString &application, bool iniFile)
 {
-    if (QDir::isAbsolutePath(application))
+    if (iniFile)
         return std::make_unique<QSettings>(application, QSettings::IniFormat);
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kOrganisation),
                                        application);
@@ -26,19 +25,19 @@ std::unique_ptr<QSettings> openStore(const QString &application)
 
 // The store keeps the saved sign-in and the device choices: the folders
 // and files it writes are the user's alone.
-void makePrivate(const QString &application, const QSettings &settings)
+void makePrivate(const QString &application, bool iniFile, const QSettings &settings)
 {
-    const QString top = QDir::isAbsolutePath(application)
+    const QString top = iniFile
         ? QFileInfo(application).absolutePath()
         : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
             + QLatin1String(kOrganisation);
     PrivateFiles::prepareFile(settings.fileName(), top);
 }
 
-void writeNow(const QString &application, const QString &key, const QVariant &value, bool removed)
+void writeNow(const QString &application, bool iniFile, const QString &key, const QVariant &value, bool removed)
 {
-    const std::unique_ptr<QSettings> settings = openStore(application);
-    makePrivate(application, *settings);
+    const std::unique_ptr<QSettings> settings = openStore(application, iniFile);
+    makePrivate(application, iniFile, *settings);
     if (removed)
         settings->remove(key);
     else
@@ -65,7 +64,7 @@ QHash<QString, QVariant> &SettingsStore::loadedLocked(const QString &application
     // Read before any change of this store is queued, so no write of ours
     // is under way in the file while it is read.
     QHash<QString, QVariant> values;
-    const std::unique_ptr<QSettings> settings = openStore(application);
+    const std::unique_ptr<QSettings> settings = openStore(application, m_iniFiles.contains(application));
     const QStringList keys = settings->allKeys();
     for (const QString &key : keys)
         values.insert(key, settings->value(key));
@@ -102,18 +101,26 @@ void SettingsStore::change(const QString &application, const QString &key, const
         values.insert(key, value);
     // Without an application there is no queue that would be waited for
     // at the end: written at once.
+    const bool iniFile = m_iniFiles.contains(application);
     if (!m_writeBehind || !QCoreApplication::instance()) {
-        writeNow(application, key, value, removed);
+        writeNow(application, iniFile, key, value, removed);
         return;
     }
     // One thread: the changes reach the disk in the order they were made.
-    BackgroundQueue::files()->run([application, key, value, removed] { writeNow(application, key, value, removed); });
+    BackgroundQueue::files()->run(
+        [application, iniFile, key, value, removed] { writeNow(application, iniFile, key, value, removed); });
 }
 
 void SettingsStore::flush()
 {
     if (QCoreApplication::instance())
         BackgroundQueue::files()->waitForDone();
+}
+
+void SettingsStore::useIniFile(const QString &path)
+{
+    QMutexLocker locker(&m_mutex);
+    m_iniFiles.insert(path);
 }
 
 void SettingsStore::forget(const QString &application)

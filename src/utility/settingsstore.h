@@ -4,11 +4,12 @@
 #include <QHash>
 #include <QMutex>
 #include <QString>
+#include <QSet>
 #include <QVariant>
 
 // The settings store's values, kept in memory for the process: each store
 // (an application name under the organisation "velmo", or an INI file of
-// the program's own named by its absolute path, such as the saved device
+// the program's own named through useIniFile(), such as the saved device
 // choices) is read from disk once, then served from memory, and every
 // change is written behind on the files queue's thread
 // (BackgroundQueue::files()), in the order it was made. A caller never waits for the sync to disk (a save file and an
@@ -26,6 +27,13 @@ public:
     QVariant value(const QString &application, const QString &key, const QVariant &defaultValue = QVariant());
     void setValue(const QString &application, const QString &key, const QVariant &value);
     void remove(const QString &application, const QString &key);
+
+    // The store of that name is the INI file at path (an absolute path of
+    // the program's own, such as the saved device choices) instead of an
+    // application's settings under the organisation. Named before its first
+    // use; the client's own store names look like paths too, so a name is
+    // never taken for a file by its form.
+    void useIniFile(const QString &path);
 
     // Waits until every change made so far is on disk (or has failed, which
     // is logged).
@@ -48,6 +56,7 @@ private:
 
     QMutex m_mutex;
     QHash<QString, QHash<QString, QVariant>> m_stores;
+    QSet<QString> m_iniFiles;
     bool m_writeBehind = true;
 };
 

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -76,6 +77,7 @@ private slots:
     void changesReadBackAtOnceAndWrittenBehindInOrder_data();
     void changesReadBackAtOnceAndWrittenBehindInOrder();
     void changesAreOnDiskWhenTheProcessEnds();
+    void storeIsAnIniFileOnlyWhenNamedSo();
 };
 
 void TestSettingsStore::changesReadBackAtOnceAndWrittenBehindInOrder_data()
@@ -146,6 +148,29 @@ void TestSettingsStore::changesAreOnDiskWhenTheProcessEnds()
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmo"), name);
     for (int i = 0; i < count; ++i)
         QCOMPARE(settings.value(QStringLiteral("key%1").arg(i)).toInt(), i);
+}
+
+// The client's own store names look like paths (its folder and its role):
+// such a store stays under the organisation, where its saved sign-in is
+// private, and never becomes a file of that name beside the program. Only a
+// store named through useIniFile() is that file.
+void TestSettingsStore::storeIsAnIniFileOnlyWhenNamedSo()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SettingsStore &store = SettingsStore::instance();
+    const QString pathLike = dir.filePath(QStringLiteral("binstudent_store"));
+    store.setValue(pathLike, QStringLiteral("login/info"), QStringLiteral("secret"));
+    const QString ini = dir.filePath(QStringLiteral("choices.ini"));
+    store.useIniFile(ini);
+    store.setValue(ini, QStringLiteral("MyMic"), QStringLiteral("mic"));
+    store.flush();
+
+    QVERIFY2(!QFileInfo::exists(pathLike), qPrintable(pathLike));
+    const QSettings organisation(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("velmo"), pathLike);
+    QCOMPARE(organisation.value(QStringLiteral("login/info")).toString(), QStringLiteral("secret"));
+    const QSettings file(ini, QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("MyMic")).toString(), QStringLiteral("mic"));
 }
 
 int main(int argc, char *argv[])

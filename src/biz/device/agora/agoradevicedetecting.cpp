@@ -153,6 +153,7 @@ AgoraDeviceDetecting::AgoraDeviceDetecting(QObject *parent)
     // The saved choices are read from disk here, off the GUI thread, long
     // before the first list they are applied to; written behind there too.
     const QString choices = m_choicesFile;
+    SettingsStore::instance().useIniFile(choices);
     BackgroundQueue::files()->run([choices] { SettingsStore::instance().value(choices, QString()); });
     qRegisterMetaType<DeviceItem>("DeviceItem");
     VideoSDK *sdk = VideoSDK::instance();
