@@ -337,12 +337,14 @@ bool RtcMicrophoneInput::link(GstElement *source, QString *why)
     m_delivery.last = g_get_monotonic_time();
     m_delivery.held = false;
     ++m_delivery.generation;
+    ++m_delivery.notices;
     m_delivery.movingBack = NotAsked;
     m_chosenSource = chosenSourceOf(source);
     if (!m_chosenSource.isEmpty()) {
         g_signal_connect(source, "notify::current-device", G_CALLBACK(+[](GObject *, GParamSpec *, gpointer data) {
             auto *delivery = static_cast<Delivery *>(data);
             delivery->held = true;
+            ++delivery->notices;
             if (delivery->notice)
                 delivery->notice();
         }), &m_delivery);
@@ -379,6 +381,7 @@ void RtcMicrophoneInput::dropSource()
     gst_element_set_state(source, GST_STATE_NULL);
     m_delivery.held = false;
     ++m_delivery.generation;
+    ++m_delivery.notices;
     m_delivery.movingBack = NotAsked;
     gst_element_unlink(source, m_target);
     gst_bin_remove(GST_BIN(m_pipeline), source);
@@ -423,7 +426,9 @@ bool RtcMicrophoneInput::moved(QString *why)
             || !m_delivery.movingBack.compare_exchange_strong(asked, MoveRefused))
             return false;
     }
-    const QByteArray now = currentSourceOf(m_source);
+    QByteArray now;
+    if (!currentSource(&now))
+        return false;
     if (now == m_chosenSource) {
         // Moved back: what the source holds was recorded before, partly
         // from the other source, and is dropped with the hold.
@@ -451,23 +456,72 @@ bool RtcMicrophoneInput::moveBack()
     g_object_get(m_source, "source-output-index", &index, nullptr);
     if (index == G_MAXUINT)
         return false;
-    if (!m_mover)
-        m_mover.reset(new RtcPulseStreamMover(textProperty(m_source, "server")));
     m_delivery.movingBack = MoveAsked;
     m_moveBackAskedUs = g_get_monotonic_time();
     Delivery *delivery = &m_delivery;
     const int generation = delivery->generation.load();
-    m_mover->moveRecording(index, m_chosenSource, [delivery, generation](bool done) {
+    mover().moveRecording(index, m_chosenSource, [delivery, generation](bool done) {
         // Not for a stream replaced meanwhile.
         int asked = MoveAsked;
         if (delivery->generation.load() != generation
             || !delivery->movingBack.compare_exchange_strong(asked, done ? MoveDone : MoveRefused))
             return;
+        // Where it records is asked anew.
+        ++delivery->notices;
         if (delivery->notice)
             delivery->notice();
     });
     // A server that cannot be reached refuses at once.
     return m_delivery.movingBack.load() != MoveRefused;
+}
+
+RtcPulseStreamMover &RtcMicrophoneInput::mover()
+{
+    if (!m_mover)
+        m_mover.reset(new RtcPulseStreamMover(textProperty(m_source, "server")));
+    return *m_mover;
+}
+
+bool RtcMicrophoneInput::currentSource(QByteArray *source)
+{
+    Delivery *delivery = &m_delivery;
+    const int notices = delivery->notices.load();
+    {
+        std::lock_guard<std::mutex> lock(delivery->mutex);
+        if (delivery->answerFor == notices) {
+            *source = delivery->current;
+            return true;
+        }
+        if (delivery->askedFor == notices)
+            return false;
+        delivery->askedFor = notices;
+    }
+    guint index = G_MAXUINT;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(m_source), "source-output-index"))
+        g_object_get(m_source, "source-output-index", &index, nullptr);
+    const int generation = delivery->generation.load();
+    const auto answer = [delivery, generation, notices](const QByteArray &current) {
+        // Not for a stream replaced meanwhile.
+        if (delivery->generation.load() != generation)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(delivery->mutex);
+            delivery->answerFor = notices;
+            delivery->current = current;
+        }
+        if (delivery->notice)
+            delivery->notice();
+    };
+    // A stream the server has not made records nothing.
+    if (index == G_MAXUINT)
+        answer(QByteArray());
+    else
+        mover().recordingSource(index, answer);
+    std::lock_guard<std::mutex> lock(delivery->mutex);
+    if (delivery->answerFor != notices)
+        return false;
+    *source = delivery->current;
+    return true;
 }
 
 void RtcMicrophoneInput::watchForReturn()

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstObject GstObject;
@@ -64,7 +65,7 @@ public:
     // otherwise.
     static QByteArray chosenSourceOf(GstElement *source);
     // The source it records from now: a round trip to the sound server, so
-    // never asked inside the element's own notice.
+    // never asked inside the element's own notice nor on the owner's thread.
     static QByteArray currentSourceOf(GstElement *source);
     // The name of the source linked now.
     QByteArray sourceName() const { return m_sourceName; }
@@ -73,7 +74,10 @@ public:
     // The sound server moved the open microphone's stream to another
     // source than the chosen one (why says which): it must be moved back
     // or replaced. Its sound is held silent from the server's notice until
-    // this has seen it record the chosen source again.
+    // this has seen it record the chosen source again. Never waits for the
+    // sound server: where it records is asked of it from the side (the
+    // mover's connection), and looked at again as the answer comes (with
+    // a notice).
     bool moved(QString *why);
     // Asks the sound server to move the moved stream back to the chosen
     // source, which the server keeps as the stream's own from then on;
@@ -112,6 +116,10 @@ public:
     bool synthetic() const { return m_synthetic; }
 
 private:
+    // The source the stream records from, where the server's answer for
+    // the latest notice is in; else asks for it and false.
+    bool currentSource(QByteArray *source);
+    RtcPulseStreamMover &mover();
     bool link(GstElement *source, QString *why);
     void dropSource();
 
@@ -136,6 +144,14 @@ private:
         // Where the move back of the stream linked now (generation) stands.
         std::atomic<int> movingBack { NotAsked };
         std::atomic<int> generation { 0 };
+        // Bumped by each notice: what was known of the source the stream
+        // records from is in doubt from then on.
+        std::atomic<int> notices { 0 };
+        // The server's answer to where the stream records from.
+        std::mutex mutex;
+        int askedFor = -1;    // the notice count the look in flight was asked at
+        int answerFor = -1;   // likewise for the answer below
+        QByteArray current;
         std::function<void()> notice;
     };
     Delivery m_delivery;

@@ -6,6 +6,36 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// Asks what waits in requests for the connection, each once; told when
+// answered, so not walked while it changes.
+template<typename Requests, typename Ask>
+void askWaiting(Requests &requests, const Ask &ask)
+{
+    std::vector<quint64> waiting;
+    for (const auto &request : requests) {
+        if (!request.second.asked)
+            waiting.push_back(request.first);
+    }
+    for (const quint64 id : waiting) {
+        const auto request = requests.find(id);
+        if (request != requests.end())
+            ask(id, request->second);
+    }
+}
+
+// Whether the server was asked; the answer comes to the callback.
+bool started(pa_operation *operation)
+{
+    if (!operation)
+        return false;
+    pa_operation_unref(operation);
+    return true;
+}
+
+} // namespace
+
 struct RtcPulseMoverCallbacks
 {
     static void state(pa_context *, void *self) { static_cast<RtcPulseStreamMover *>(self)->contextStateChanged(); }
@@ -24,6 +54,18 @@ struct RtcPulseMoverCallbacks
         auto *look = static_cast<RtcPulseStreamMover::Look *>(data);
         const char *tag = info ? pa_proplist_gets(info->proplist, RtcPulseStreamMover::kPlaybackProperty) : nullptr;
         look->self->playbackFound(*look, tag, info ? info->sink : PA_INVALID_INDEX, eol != 0);
+    }
+
+    static void recording(pa_context *, const pa_source_output_info *info, int eol, void *data)
+    {
+        auto *source = static_cast<RtcPulseStreamMover::Source *>(data);
+        source->self->recordingFound(*source, info ? info->source : PA_INVALID_INDEX, eol != 0);
+    }
+
+    static void source(pa_context *, const pa_source_info *info, int eol, void *data)
+    {
+        auto *source = static_cast<RtcPulseStreamMover::Source *>(data);
+        source->self->sourceFound(*source, info ? info->name : nullptr, eol != 0);
     }
 };
 
@@ -49,6 +91,7 @@ RtcPulseStreamMover::~RtcPulseStreamMover()
     pa_threaded_mainloop_lock(m_loop);
     m_moves.clear();
     m_looks.clear();
+    m_sources.clear();
     dropContext();
     pa_threaded_mainloop_unlock(m_loop);
     pa_threaded_mainloop_stop(m_loop);
@@ -89,6 +132,24 @@ void RtcPulseStreamMover::playbackElsewhere(const QByteArray &tag, const QByteAr
     pa_threaded_mainloop_unlock(m_loop);
 }
 
+void RtcPulseStreamMover::recordingSource(uint32_t index, Where where)
+{
+    if (!m_loop) {
+        where(QByteArray());
+        return;
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    const quint64 id = ++m_nextId;
+    Source &source = m_sources.emplace(id, Source { index, std::move(where) }).first->second;
+    source.self = this;
+    source.id = id;
+    if (!readyContext())
+        sourceDone(id);
+    else if (pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        sourceLookUp(id, source);
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
 bool RtcPulseStreamMover::readyContext()
 {
     // With the loop's lock held. A server that went is looked for again
@@ -103,13 +164,11 @@ bool RtcPulseStreamMover::readyContext()
 void RtcPulseStreamMover::lookUp(quint64 id, Look &look)
 {
     // The sink's index first, then the playbacks on any sink.
-    pa_operation *operation = pa_context_get_sink_info_by_name(m_context, look.sink.constData(), &RtcPulseMoverCallbacks::sink, &look);
-    if (!operation) {
+    if (!started(pa_context_get_sink_info_by_name(m_context, look.sink.constData(), &RtcPulseMoverCallbacks::sink, &look))) {
         lookDone(id);
         return;
     }
     look.asked = true;
-    pa_operation_unref(operation);
 }
 
 void RtcPulseStreamMover::sinkFound(Look &look, uint32_t index, bool last)
@@ -119,12 +178,7 @@ void RtcPulseStreamMover::sinkFound(Look &look, uint32_t index, bool last)
     if (!last)
         return;
     // A sink that is not there is not one to go back to.
-    pa_operation *operation = look.sinkIndex == PA_INVALID_INDEX
-        ? nullptr
-        : pa_context_get_sink_input_info_list(m_context, &RtcPulseMoverCallbacks::playback, &look);
-    if (operation)
-        pa_operation_unref(operation);
-    else
+    if (look.sinkIndex == PA_INVALID_INDEX || !started(pa_context_get_sink_input_info_list(m_context, &RtcPulseMoverCallbacks::playback, &look)))
         lookDone(look.id);
 }
 
@@ -145,6 +199,46 @@ void RtcPulseStreamMover::lookDone(quint64 id)
     Found tell = std::move(found->second.found);
     m_looks.erase(found);
     tell(elsewhere);
+}
+
+void RtcPulseStreamMover::sourceLookUp(quint64 id, Source &source)
+{
+    // The recording's source's index first, then its name.
+    if (!started(pa_context_get_source_output_info(m_context, source.index, &RtcPulseMoverCallbacks::recording, &source))) {
+        sourceDone(id);
+        return;
+    }
+    source.asked = true;
+}
+
+void RtcPulseStreamMover::recordingFound(Source &source, uint32_t sourceIndex, bool last)
+{
+    if (sourceIndex != PA_INVALID_INDEX)
+        source.sourceIndex = sourceIndex;
+    if (!last)
+        return;
+    if (source.sourceIndex == PA_INVALID_INDEX
+        || !started(pa_context_get_source_info_by_index(m_context, source.sourceIndex, &RtcPulseMoverCallbacks::source, &source)))
+        sourceDone(source.id);
+}
+
+void RtcPulseStreamMover::sourceFound(Source &source, const char *name, bool last)
+{
+    if (name)
+        source.name = name;
+    if (last)
+        sourceDone(source.id);
+}
+
+void RtcPulseStreamMover::sourceDone(quint64 id)
+{
+    const auto found = m_sources.find(id);
+    if (found == m_sources.end())
+        return;
+    const QByteArray name = found->second.name;
+    Where tell = std::move(found->second.where);
+    m_sources.erase(found);
+    tell(name);
 }
 
 void RtcPulseStreamMover::connectContext()
@@ -179,17 +273,8 @@ void RtcPulseStreamMover::contextStateChanged()
             if (!waiting.second.asked)
                 ask(waiting.first, waiting.second);
         }
-        // Told when looked up: not walked while it changes.
-        std::vector<quint64> looks;
-        for (const auto &waiting : m_looks) {
-            if (!waiting.second.asked)
-                looks.push_back(waiting.first);
-        }
-        for (const quint64 id : looks) {
-            const auto look = m_looks.find(id);
-            if (look != m_looks.end())
-                lookUp(id, look->second);
-        }
+        askWaiting(m_looks, [this](quint64 id, Look &look) { lookUp(id, look); });
+        askWaiting(m_sources, [this](quint64 id, Source &source) { sourceLookUp(id, source); });
         return;
     }
     if (state != PA_CONTEXT_FAILED && state != PA_CONTEXT_TERMINATED)
@@ -205,6 +290,10 @@ void RtcPulseStreamMover::contextStateChanged()
     looks.swap(m_looks);
     for (auto &failed : looks)
         failed.second.found(false);
+    std::map<quint64, Source> sources;
+    sources.swap(m_sources);
+    for (auto &failed : sources)
+        failed.second.where(QByteArray());
 }
 
 void RtcPulseStreamMover::ask(quint64 id, Move &move)

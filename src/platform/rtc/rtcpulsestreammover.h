@@ -12,7 +12,7 @@ struct pa_threaded_mainloop;
 
 // Moves a recording to a source of the sound server's (PulseAudio's
 // client API, a connection of its own on a thread of its own), and finds
-// where a playback plays. The server keeps a source a client moved a
+// where a playback plays and where a recording records. The server keeps a source a client moved a
 // stream to as that stream's own choice: when its default source moves
 // later, the stream stays. Connected at the first request, and again
 // after the server went.
@@ -26,6 +26,9 @@ public:
     // Told once a look, as Done is: whether a playback of ours plays on
     // another sink than the one named.
     using Found = std::function<void(bool elsewhere)>;
+    // Told once a look, as Done is: the name of the source a recording
+    // records from (empty where the server cannot say).
+    using Where = std::function<void(const QByteArray &source)>;
     // The stream property that names a playback for playbackElsewhere().
     static const char kPlaybackProperty[];
 
@@ -46,6 +49,9 @@ public:
     // sink is not there or the server cannot be asked. Never waits for
     // the server.
     void playbackElsewhere(const QByteArray &tag, const QByteArray &sink, Found found);
+    // The source the recording of that index (the server's) records from
+    // now. Never waits for the server.
+    void recordingSource(uint32_t index, Where where);
 
 private:
     struct Move
@@ -67,7 +73,21 @@ private:
         RtcPulseStreamMover *self = nullptr;
         quint64 id = 0;
     };
+    struct Source
+    {
+        uint32_t index;
+        Where where;
+        bool asked = false;
+        uint32_t sourceIndex = UINT32_MAX;
+        QByteArray name;
+        RtcPulseStreamMover *self = nullptr;
+        quint64 id = 0;
+    };
     bool readyContext();
+    void sourceLookUp(quint64 id, Source &source);
+    void recordingFound(Source &source, uint32_t sourceIndex, bool last);
+    void sourceFound(Source &source, const char *name, bool last);
+    void sourceDone(quint64 id);
     void lookUp(quint64 id, Look &look);
     void sinkFound(Look &look, uint32_t index, bool last);
     void playbackFound(Look &look, const char *tag, uint32_t sink, bool last);
@@ -87,6 +107,7 @@ private:
     quint64 m_nextId = 0;
     std::map<quint64, Move> m_moves; // waiting for the server, by id
     std::map<quint64, Look> m_looks; // likewise
+    std::map<quint64, Source> m_sources; // likewise
 };
 
 #endif // RTCPULSESTREAMMOVER_H

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <signal.h>
+
 // Sound and pictures between a teacher and a student, each a process of
 // its own on our engine, through a real Janus; each plays on a PulseAudio
 // of its own, whose sink the test hears. The teacher's microphone is a
@@ -38,6 +40,7 @@ private slots:
     void microphoneThatLeavesAndComesBack_data();
     void microphoneThatLeavesAndComesBack();
     void watchOfAFailedMicrophoneNeverHoldsTheEngine();
+    void moveOfTheMicrophoneNeverHoldsTheEngine();
     void soundFollowsAMovedDefault_data();
     void soundFollowsAMovedDefault();
     void chosenSpeakerThatLeaves_data();
@@ -635,6 +638,82 @@ void TestRtcMedia::watchOfAFailedMicrophoneNeverHoldsTheEngine()
     }
     QVERIFY(m_teacherSound.setFrozen(false));
     QVERIFY(reports > 0);
+    QCOMPARE(lesson.student.finish(), 0);
+    QCOMPARE(lesson.teacher.finish(), 0);
+}
+
+// The sound server moves the teacher's chosen microphone and hangs before
+// the engine has asked where the stream records now (the teacher's process
+// is stopped while the server moves it, so it hears of the move only once
+// the server hangs): the engine asks from the side and goes on (its volume
+// reports keep coming), and moves the stream back once the server answers.
+void TestRtcMedia::moveOfTheMicrophoneNeverHoldsTheEngine()
+{
+    QList<int> modules;
+    const auto unload = qScopeGuard([&] {
+        for (int i = modules.size() - 1; i >= 0; --i)
+            m_teacherSound.unloadModule(modules.at(i));
+    });
+    for (int i = 0; i < 2; ++i) {
+        modules.append(m_teacherSound.loadNullSource(QStringLiteral("lessonry_held_mic_%1").arg(i), QStringLiteral("Held_%1").arg(i)));
+        QVERIFY(modules.last() >= 0);
+    }
+    Lesson lesson(this);
+    // The machine's own microphones.
+    lesson.teacher.setMedia(m_janus.url(), 0, PulseAudioServer::nullSinkName());
+    QVERIFY(lesson.join());
+    lesson.teacher.command(QStringLiteral("microphone pulsesrc:lessonry_held_mic_0"));
+    QCOMPARE(lesson.teacher.take(QStringLiteral("microphone-result")), QStringLiteral("microphone-result 0"));
+    // The engine's recording (the test's own ear may record there too).
+    const auto engineStreams = [this] {
+        QList<QByteArray> engine;
+        QByteArray listed;
+        if (!m_teacherSound.pactl({ QStringLiteral("list"), QStringLiteral("source-outputs") }, &listed))
+            return engine;
+        const QList<QByteArray> onMicrophone = streamsOn(m_teacherSound, "source", QStringLiteral("lessonry_held_mic_0"));
+        for (const QByteArray &block : listed.split('#')) {
+            const QByteArray index = block.left(block.indexOf('\n')).trimmed();
+            if (onMicrophone.contains(index) && block.contains("application.name = \"helper_rtcpeer\""))
+                engine.append(index);
+        }
+        return engine;
+    };
+    QList<QByteArray> streams;
+    QTRY_VERIFY_WITH_TIMEOUT((streams = engineStreams()).size() == 1, 15000);
+    lesson.teacher.command(QStringLiteral("volumes 100"));
+    QCOMPARE(lesson.teacher.take(QStringLiteral("volumes-result")), QStringLiteral("volumes-result 0"));
+    QVERIFY(!lesson.teacher.take(QStringLiteral("volume "), 15000).isEmpty());
+
+    const pid_t teacher = pid_t(lesson.teacher.process().processId());
+    QVERIFY(::kill(teacher, SIGSTOP) == 0);
+    auto resume = qScopeGuard([teacher] { ::kill(teacher, SIGCONT); });
+    QVERIFY(m_teacherSound.pactl({ QStringLiteral("move-source-output"), QString::fromLatin1(streams.first()), QStringLiteral("lessonry_held_mic_1") }));
+    // Answered after the server told its clients of the move.
+    QVERIFY(m_teacherSound.pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules") }));
+    QVERIFY(m_teacherSound.setFrozen(true));
+    const auto thaw = qScopeGuard([this] { m_teacherSound.setFrozen(false); });
+    QVERIFY(::kill(teacher, SIGCONT) == 0);
+    resume.dismiss();
+    lesson.teacher.takeAll();
+    // Reports every 100 ms: for 2 s of them (short of a stalled
+    // microphone) each comes within 1 s.
+    QElapsedTimer frozen;
+    frozen.start();
+    while (frozen.elapsed() < 2000) {
+        QVERIFY2(!lesson.teacher.take(QStringLiteral("volume "), 1000).isEmpty(),
+                 qPrintable(QStringLiteral("no volume report %1 ms after the sound server hung").arg(frozen.elapsed())));
+    }
+    QVERIFY(m_teacherSound.setFrozen(false));
+    // Moved back once the server answers, and told so once.
+    const QByteArray movedBack = "media: the sound server moved the microphone pulsesrc:lessonry_held_mic_0 to its source lessonry_held_mic_1; moved back";
+    const auto teacherLog = [&lesson] {
+        QFile log(lesson.teacherLog);
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(teacherLog().contains(movedBack), lesson.logs().constData(), 15000);
+    QCOMPARE(engineStreams(), streams);
+    QCOMPARE(teacherLog().count(movedBack), 1);
+    QVERIFY(lesson.teacher.take(QStringLiteral("warning"), 1).isEmpty());
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }
