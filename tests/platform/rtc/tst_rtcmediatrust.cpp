@@ -239,9 +239,23 @@ void TestRtcMediaTrust::aStalledFeedIsTakenBackFromADeadOne()
     QDeadlineTimer backSoon(30000);
 
     // The dead feed carries nothing for 10 s and gives way to the teacher's,
-    // though that one failed before.
-    const QByteArray toTeacher = QByteArray("; its feed ") + teacherFeed.toUtf8() + " is received in its place";
-    QTRY_VERIFY2_WITH_TIMEOUT(log(studentLog).contains(toTeacher), log(studentLog).right(1500).constData(), 30000);
+    // though that one failed before. A teacher held still that long on a
+    // loaded machine may have taken its server for gone and joined again
+    // under a feed id of its own: any feed the teacher published counts.
+    const auto toTeacher = [&] {
+        const QString student = QString::fromUtf8(log(studentLog));
+        const int since = student.indexOf(QString::fromUtf8(toImpostor));
+        const QRegularExpression inPlace(QStringLiteral("; its feed (30001-[0-9a-f]+) is received in its place"));
+        QStringList teacherFeeds;
+        for (auto it = feedOf.globalMatch(QString::fromUtf8(log(teacherLog))); it.hasNext();)
+            teacherFeeds.append(it.next().captured(1));
+        for (auto it = inPlace.globalMatch(student, since + 1); since >= 0 && it.hasNext();) {
+            if (teacherFeeds.contains(it.next().captured(1)))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(toTeacher(), log(studentLog).right(1500).constData(), 30000);
     m_studentSound.forget();
     QVERIFY(m_studentSound.waitForTone(kTeacherTone, true, int(qMax<qint64>(1, backSoon.remainingTime()))));
     QVERIFY(ToneDetector::share(m_studentSound.heard(1000), PulseAudioServer::kRecordRate, kImpostorTone) < kAbsent);
