@@ -55,6 +55,11 @@ void WidgetVideo::setCropToFit(bool crop)
 void WidgetVideo::setVideoMuted(bool muted)
 {
     m_muted = muted;
+    // A picture told to a view that was not painted since (hidden) still
+    // waits, and the mailbox tells of no later one: taken now, the next
+    // picture is heard of while muted.
+    if (muted)
+        takePicture();
     repaint();
 }
 

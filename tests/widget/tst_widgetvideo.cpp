@@ -7,6 +7,7 @@
 
 #include <QAtomicInt>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
@@ -126,6 +127,7 @@ private slots:
     void paintedPictureIsTheFrameScaledByAPainter();
     void newestFrameWinsAndTheEngineNeverWaits();
     void resizedBetweenFrameAndPaint();
+    void hiddenViewMutedAfterAPictureHearsOfTheNext();
 };
 
 void TestWidgetVideo::paint_data()
@@ -491,6 +493,28 @@ void TestWidgetVideo::resizedBetweenFrameAndPaint()
     // Crop turned off after the frame: the same.
     view.setCropToFit(false);
     QCOMPARE(shownOnBlack(view), paintedByThePainter(image, QSize(200, 200), false, 0, true));
+    QVERIFY(onEngineThread([&] { render->release(); }));
+}
+
+// A hidden view paints nothing, so a picture told while it showed video
+// is never taken; muted then, it must still hear of the pictures after it
+// (the tile shows a camera that is said to be off but still sends).
+void TestWidgetVideo::hiddenViewMutedAfterAPictureHearsOfTheNext()
+{
+    WidgetVideo view;
+    view.resize(64, 48);
+    TestFrame frame(8, 8, [](int, int) { return kRed; });
+    VideoRender *render = renderOnEngineThread(&view, [&](VideoRender &r) { r.deliverFrame(frame, 0, false); });
+    QVERIFY(render);
+    QSignalSpy heard(&view, &WidgetVideo::pictureWhileMuted);
+    // Told while showing video: nothing to hear yet.
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    QCOMPARE(heard.count(), 0);
+
+    view.setVideoMuted(true);
+    QVERIFY(onEngineThread([&] { render->deliverFrame(frame, 0, false); }));
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    QCOMPARE(heard.count(), 1);
     QVERIFY(onEngineThread([&] { render->release(); }));
 }
 
