@@ -159,8 +159,10 @@ void PraiseEffectsWidget::showEvent(QShowEvent *event)
     if (!m_translucent && m_backdrop.isNull() && !event->spontaneous()) {
         QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         const QRect area = (windowState() & Qt::WindowMaximized) && screen ? screen->availableGeometry() : geometry();
-        if (screen)
+        if (screen) {
             m_backdrop = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+            m_backdropAt = area.topLeft();
+        }
     }
     QWidget::showEvent(event);
 }
@@ -173,7 +175,10 @@ void PraiseEffectsWidget::paintEvent(QPaintEvent *)
     if (m_backdrop.isNull())
         painter.fillRect(rect(), palette().window());
     else
-        painter.drawPixmap(0, 0, m_backdrop);
+        // Where it lay on the screen: a window said to be maximized may be
+        // left where it was (no window manager to grow it), and then the
+        // screen's top-left is not the effect's.
+        painter.drawPixmap(mapFromGlobal(m_backdropAt), m_backdrop);
 }
 
 void PraiseEffectsWidget::closeEvent(QCloseEvent *event)

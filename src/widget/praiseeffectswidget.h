@@ -2,6 +2,7 @@
 #define PRAISEEFFECTSWIDGET_H
 
 #include <QPixmap>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -83,6 +84,7 @@ private:
     bool m_translucent = true;
     // What the screen showed under the effect, without a compositor.
     QPixmap m_backdrop;
+    QPoint m_backdropAt; // its top-left on the screen
 };
 
 #endif // PRAISEEFFECTSWIDGET_H

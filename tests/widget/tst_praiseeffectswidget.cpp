@@ -303,39 +303,72 @@ void TestPraiseEffectsWidget::onARealDisplay()
 }
 
 // Without a compositing manager the effect over a light classroom leaves
-// the classroom to be seen around the trophy, not black.
+// the classroom to be seen around the trophy, not black. A classroom said
+// to be maximized that no window manager grew stays where it was, here
+// beside another client's dark window: the effect shows this classroom
+// there, not the screen's top-left.
 class TestPraiseEffectsOnDisplay : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void classroomStaysVisibleAroundTheTrophy_data()
+    {
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<QRect>("other"); // another window, blue; empty: none
+        QTest::newRow("at the top-left") << QRect(0, 0, 900, 600) << false << QRect();
+        QTest::newRow("said maximized, on the right beside another window")
+            << QRect(640, 0, 640, 600) << true << QRect(0, 0, 640, 600);
+    }
+
     void classroomStaysVisibleAroundTheTrophy()
     {
+        QFETCH(QRect, place);
+        QFETCH(bool, maximized);
+        QFETCH(QRect, other);
+        const auto showFilled = [](QWidget *window, const QColor &colour, const QRect &at) {
+            window->setWindowFlags(Qt::FramelessWindowHint);
+            QPalette filled = window->palette();
+            filled.setColor(QPalette::Window, colour);
+            window->setPalette(filled);
+            window->setAutoFillBackground(true);
+            window->setGeometry(at);
+        };
+        const auto grab = [](const QRect &area) {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        QWidget otherWindow;
+        if (!other.isEmpty()) {
+            showFilled(&otherWindow, Qt::blue, other);
+            otherWindow.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&otherWindow));
+        }
         QWidget window;
-        window.setWindowFlags(Qt::FramelessWindowHint);
-        QPalette light = window.palette();
-        light.setColor(QPalette::Window, Qt::white);
-        window.setPalette(light);
-        window.setAutoFillBackground(true);
-        window.setGeometry(0, 0, 900, 600);
-        window.show();
+        showFilled(&window, Qt::white, place);
+        if (maximized)
+            window.showMaximized();
+        else
+            window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.isMaximized(), maximized);
+        const QRect classroom(window.mapToGlobal(QPoint(0, 0)), window.size());
+        QCOMPARE(classroom, place);
+        // The flowers fly in the upper part; the bottom strip is the
+        // classroom's alone (and the trophy's), and dark nowhere.
+        const QRect bottom(classroom.left(), classroom.bottom() - 40, classroom.width(), 40);
         // The classroom is on the screen before the effect comes.
-        QTRY_VERIFY(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 900, 600).toImage().pixel(450, 580)
-                    == qRgb(255, 255, 255));
+        QTRY_VERIFY(grab(bottom).pixel(bottom.width() / 2, 20) == qRgb(255, 255, 255));
 
         QPointer<PraiseEffectsWidget> effect = new PraiseEffectsWidget(&window);
         QVERIFY(!effect->isTranslucent());
         effect->show();
         QVERIFY(QTest::qWaitForWindowExposed(effect));
-        const QRect area = effect->geometry();
-        // The flowers fly in the upper part; the bottom strip is the
-        // classroom's alone, and black nowhere.
         const auto dark = [&] {
-            const QImage seen = QGuiApplication::primaryScreen()
-                                    ->grabWindow(0, area.x(), area.bottom() - 40, area.width(), 40)
-                                    .toImage()
-                                    .convertToFormat(QImage::Format_RGB32);
+            const QImage seen = grab(bottom);
             int count = 0;
             for (int y = 0; y < seen.height(); ++y)
                 for (int x = 0; x < seen.width(); ++x)
@@ -344,10 +377,7 @@ private slots:
         };
         // Once the effect is on the screen (its trophy is not all white).
         const auto shown = [&] {
-            const QImage seen = QGuiApplication::primaryScreen()
-                                    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                                    .toImage()
-                                    .convertToFormat(QImage::Format_RGB32);
+            const QImage seen = grab(classroom);
             for (int y = 0; y < seen.height(); y += 4)
                 for (int x = 0; x < seen.width(); x += 4)
                     if (seen.pixel(x, y) != qRgb(255, 255, 255))
