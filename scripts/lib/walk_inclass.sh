@@ -269,15 +269,28 @@ inclass_tile_button() {
     walk_click teacher "$@"
 }
 
-# How many windows the teacher's client shows.
-inclass_teacher_windows() {
-    xdotool search --all --onlyvisible --pid "${client_pid[teacher]}" 2>/dev/null | wc -l
+# How many windows the role's client shows.
+inclass_windows() {
+    xdotool search --all --onlyvisible --pid "${client_pid[$1]}" 2>/dev/null | wc -l
 }
 
-# Prints <n> once the teacher's client shows no more than <n> windows, 0
+# Prints <n> once the role's client shows no more than <n> windows, 0
 # before.
-inclass_teacher_windows_gone() {
-    if (($(inclass_teacher_windows) <= $1)); then echo "$1"; else echo 0; fi
+inclass_windows_gone() {
+    if (($(inclass_windows "$1") <= $2)); then echo "$2"; else echo 0; fi
+}
+
+# The bottom bar's left end: plain on the student's page, the class mode
+# switch on the teacher's.
+INCLASS_BAR_LEFT=(5 715 290 40)
+
+# Whether the two pictures show the same pixels in the rectangle
+# (x, y, width, height).
+inclass_same_pixels() {
+    local a=$1 b=$2
+    shift 2
+    [[ "$(pngtopnm "$a" 2>/dev/null | pnmcut "$@" 2>/dev/null | md5sum)" == \
+        "$(pngtopnm "$b" 2>/dev/null | pnmcut "$@" 2>/dev/null | md5sum)" ]]
 }
 
 # 4. The teacher's class control: the student muted and unmuted (402 on
@@ -307,22 +320,36 @@ inclass_step_control() {
     done
     xd_note "control: the student muted and unmuted by the teacher"
 
-    local likes windows
+    local likes file
+    declare -A windows ended
     likes=$(closing_service_count "$(closing_call /QXV1/PcClass/clickLike)")
-    windows=$(inclass_teacher_windows)
+    for role in teacher student; do
+        windows[$role]=$(inclass_windows "$role")
+        ended[$role]=$(closing_log_count "$role" message "showTrophyCartoon end")
+    done
     inclass_tile_button 'Praise|表扬' "${INCLASS_TILE_PRAISE[@]}"
     inclass_expect_exactly control "the teacher's praise (403)" 1 20 "$(inclass_channel)" "$(inclass_type 403)" \
         "$(inclass_from teacher)" "\"uid\": ?\"$student_uid\""
     closing_wait_service "$(closing_call /QXV1/PcClass/clickLike)" $((likes + 1)) 20 ||
         xd_fail "control: the praised student's client did not post \"clickLike\" to the lesson service"
+    # The praise effect is a window of its own over each classroom for a
+    # few seconds, drawn over a picture of what lay under it: the pictures
+    # and the next click wait until both have flown away (a picture while
+    # the student's was late showed another part of the screen), so each
+    # shows its own classroom with the praise counted.
+    for role in teacher student; do
+        closing_wait_log "$role" message "showTrophyCartoon end" $((ended[$role] + 1)) 30 ||
+            xd_fail "control: the $role's praise effect did not show and end"
+        closing_wait_count "${windows[$role]}" 30 inclass_windows_gone "$role" "${windows[$role]}" ||
+            xd_fail "control: the $role's praise effect did not go"
+    done
     for role in teacher student; do
         xd_screenshot "${classroom[$role]}" "$role-control-praise" 0
+        file=$(xd_last_shot "$role-control-praise")
+        inclass_same_pixels "$file" "$(xd_last_shot "$role-control-audio-1")" "${INCLASS_BAR_LEFT[@]}" ||
+            xd_fail "control: the $role's praise picture does not show the $role's classroom ($file)"
     done
-    xd_note "control: the student praised, \"clickLike\" recorded by the lesson service"
-    # The praise effect is a window of its own over the tiles: the next
-    # click waits until it has flown away.
-    closing_wait_count "$windows" 30 inclass_teacher_windows_gone "$windows" ||
-        xd_fail "control: the teacher's praise effect did not end"
+    xd_note "control: the student praised, \"clickLike\" recorded by the lesson service, both effects shown and gone"
 
     inclass_tile_button 'Highlight|突出显示' "${INCLASS_TILE_ZOOM[@]}"
     inclass_expect_exactly control "the teacher's highlight (404)" 1 20 "$(inclass_channel)" "$(inclass_type 404)" \
