@@ -33,6 +33,8 @@ private slots:
     void microphoneNeverAheadOfItsSound();
     void microphoneNeverBehindItsSound_data();
     void microphoneNeverBehindItsSound();
+    void microphoneFollowsARecordedSourceThroughItsFalters_data();
+    void microphoneFollowsARecordedSourceThroughItsFalters();
     void microphonePieceLastsAsItsFormatSays_data();
     void microphonePieceLastsAsItsFormatSays();
     void anotherMicrophoneIsNotPlacedBackAsTheLastOne();
@@ -236,24 +238,36 @@ struct HeardPiece
     RtcEchoReference::SinkReport report;
 };
 
-// A recorded timeline: "s <now ns> <at ns> <samples> <next sample> <rate>
-// <playing ns>" a line, "#" lines aside.
-std::vector<HeardPiece> readTimeline(const QString &path, QString *error)
+// The lines of a recorded timeline that start with tag, each count words
+// apart by spaces ("#" lines aside); none, with error set, when a line has
+// another count.
+std::vector<QList<QByteArray>> timelineLines(const QString &path, const QByteArray &tag, int count, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         *error = file.errorString();
         return {};
     }
-    std::vector<HeardPiece> pieces;
+    std::vector<QList<QByteArray>> lines;
     while (!file.atEnd()) {
         const QList<QByteArray> words = file.readLine().simplified().split(' ');
-        if (words.value(0) != "s")
+        if (words.value(0) != tag)
             continue;
-        if (words.size() != 7) {
+        if (words.size() != count) {
             *error = QStringLiteral("a line of %1 words").arg(words.size());
             return {};
         }
+        lines.push_back(words);
+    }
+    return lines;
+}
+
+// A recorded timeline: "s <now ns> <at ns> <samples> <next sample> <rate>
+// <playing ns>" a line, "#" lines aside.
+std::vector<HeardPiece> readTimeline(const QString &path, QString *error)
+{
+    std::vector<HeardPiece> pieces;
+    for (const QList<QByteArray> &words : timelineLines(path, "s", 7, error)) {
         HeardPiece piece { words.at(1).toULongLong(), words.at(2).toULongLong(), words.at(3).toInt(), {} };
         piece.report.next = words.at(4).toLongLong();
         piece.report.rate = words.at(5).toInt();
@@ -451,6 +465,88 @@ void TestRtcEchoCancellers::microphoneNeverBehindItsSound()
     QFETCH(QString, placed);
     RtcRecordedPlace place(5, 40, 3, 3);
     QCOMPARE(placeAll(place, pieces), placed);
+}
+
+namespace {
+
+// A piece of a recorded microphone timeline: when it reached the
+// canceller, its stamps, and where its echo says it was recorded (samples
+// on the clock; -1: not known).
+struct RecordedPiece
+{
+    quint64 now;
+    quint64 from;
+    quint64 until;
+    qint64 heard;
+};
+
+// The recorded timeline of that name in tests/data/echo: "m <now ns>
+// <from ns> <until ns> <queued> <server> <rate> <heard ns|->" a line; what
+// the source told (queued, server, rate) is kept as recorded, not
+// replayed.
+std::vector<RecordedPiece> readSourceTimeline(const QString &name, QString *error)
+{
+    std::vector<RecordedPiece> pieces;
+    for (const QList<QByteArray> &words :
+         timelineLines(QStringLiteral(LESSONRY_TEST_DATA_DIR "/echo/") + name, "m", 8, error)) {
+        const qint64 heard = words.at(7) == "-" ? -1 : RtcEchoReference::position(words.at(7).toULongLong());
+        pieces.push_back({ words.at(1).toULongLong(), words.at(2).toULongLong(), words.at(3).toULongLong(), heard });
+    }
+    return pieces;
+}
+
+} // namespace
+
+// Recorded from the real student client's microphone (PulseAudio's
+// source) in the echo test while the client was stopped again and again:
+// where each piece was recorded is told by where its echo of the speaker's
+// sound lay against where the mix (the sink's own report) placed that
+// sound. Replayed as the engine places the microphone, the echo of no more
+// than one piece in 25 may come more than 20 ms before what the canceller
+// is told was played (no canceller takes that out), nor more than 100 ms
+// after it (beyond what it follows at once). Placed at their stamps as
+// they are, 43 % of the pieces lay more than 100 ms after it; placed by
+// all PulseAudio's source says it holds (its latency and its own buffer),
+// 5.4 % more than 20 ms before it: after a stop of its client of a few
+// hundred ms PulseAudio says 100 ms and more too much for up to a second.
+void TestRtcEchoCancellers::microphoneFollowsARecordedSourceThroughItsFalters_data()
+{
+    QTest::addColumn<QString>("timeline"); // in tests/data/echo
+    QTest::newRow("stops of 100 to 400 ms") << "source-falters-1.txt";
+}
+
+void TestRtcEchoCancellers::microphoneFollowsARecordedSourceThroughItsFalters()
+{
+    QFETCH(QString, timeline);
+    QString error;
+    const std::vector<RecordedPiece> pieces = readSourceTimeline(timeline, &error);
+    QVERIFY2(pieces.size() > 100, qPrintable(error));
+    const int rate = RtcEchoReference::kRate;
+    RtcRecordedPlace place(rate * RtcEchoReference::kRecordedAheadMs / 1000, RtcEchoReference::kRecordedWindowPieces,
+                           rate * RtcEchoReference::kRecordedBehindMs / 1000, RtcEchoReference::kRecordedSteadyPieces);
+    const qint64 before = rate * 20 / 1000;
+    const qint64 after = rate * 100 / 1000;
+    int judged = 0;
+    int early = 0;
+    int late = 0;
+    for (const RecordedPiece &piece : pieces) {
+        const qint64 stamped = RtcEchoReference::position(piece.from);
+        const int count = int(RtcEchoReference::position(piece.until) - stamped);
+        const qint64 placed = place.place(stamped, count, RtcEchoReference::position(piece.now));
+        if (piece.heard < 0)
+            continue;
+        ++judged;
+        // Placed before it was recorded: its echo comes before the mix.
+        if (piece.heard - placed > before)
+            ++early;
+        else if (placed - piece.heard > after)
+            ++late;
+    }
+    QVERIFY2(judged > 1000, "the timeline tells where too few pieces were recorded");
+    QVERIFY2(early * 25 <= judged && late * 25 <= judged,
+             qPrintable(QStringLiteral("of %1 pieces, the echo of %2 more than 20 ms before the mix, of %3 more than "
+                                       "100 ms after it")
+                            .arg(judged).arg(early).arg(late)));
 }
 
 // The mix is handed on up to where each piece of the microphone ends: a
