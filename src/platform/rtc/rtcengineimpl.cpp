@@ -223,9 +223,13 @@ RtcEngineImpl::RtcEngineImpl()
     m_channel->setFrameSink([this](uid_t uid, const QImage &frame) { deliverRemoteFrame(uid, RtcVideoFrame(frame)); });
     // Answered as the speaker in use until the feeds are moved again.
     QObject::connect(m_channel->media(), &RtcMediaSession::speakerNotKept, m_channel, [this](const QByteArray &speaker) {
-        QMutexLocker lock(&m_mutex);
-        m_speakerLeft = true;
-        m_speakerLeftOn = speaker;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_speakerLeft = true;
+            m_speakerLeftOn = speaker;
+        }
+        if (IRtcEngineEventHandler *handler = m_channel->handler())
+            handler->onPlaybackDeviceNotKept(speaker.constData());
     });
     reportMediaConnection(m_channel);
     m_callbackThread->start();

@@ -970,8 +970,15 @@ void RtcWebrtcPeer::checkSpeaker()
     }
     // Asked on the mover's thread; the answer comes back here.
     m_speakerMover->playbackElsewhere(m_playbackTag, sink, [this, sink](bool elsewhere) {
-        if (!elsewhere)
+        if (!elsewhere) {
+            // Played there again: a move off counts as undoing it from
+            // now (opening it anew may take a while on a busy machine).
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_speakerMoveBacks > 0)
+                    m_speakerMovedBackUs = g_get_monotonic_time();
+            }, Qt::QueuedConnection);
             return;
+        }
         QMetaObject::invokeMethod(this, [this, sink] {
             QByteArray now;
             {

@@ -206,9 +206,10 @@ private:
     const QByteArray m_playbackTag;
     bool m_speakerKept = false;
     // A server (or a program of the user's) that moves the feed off again
-    // each time within kSpeakerMoveBackMs is not fought for ever.
+    // each time within kSpeakerMoveBackMs of its being played there again
+    // is not fought for ever.
     static const int kMaxSpeakerMoveBacks = 3;
-    static const int kSpeakerMoveBackMs = 3000;
+    static const int kSpeakerMoveBackMs = 10000;
     int m_speakerMoveBacks = 0;
     qint64 m_speakerMovedBackUs = -1;
     bool m_speakerLeft = false; // speakerNotKept told; not moved back
