@@ -76,6 +76,7 @@
 // monitor lists none); the synthetic ones only where the environment
 // asks for them, as in the real client]
 
+#include "enginedevice.h"
 #include "platform/rtc/mediaengine.h"
 #include "platform/rtc/rtcdevice.h"
 #include "platform/rtc/rtcengine.h"
@@ -599,12 +600,7 @@ int main(int argc, char *argv[])
                 const int rc = command == QLatin1String("speaker") ? devices->setPlaybackDevice(id) : devices->setRecordingDevice(id);
                 say(QStringLiteral("%1-result %2").arg(command).arg(rc));
             } else if (command == QLatin1String("speaker-in-use")) {
-                void *inter = nullptr;
-                engine->queryInterface(agora::rtc::AGORA_IID_AUDIO_DEVICE_MANAGER, &inter);
-                agora::util::AutoPtr<agora::rtc::IAudioDeviceManager> devices(static_cast<agora::rtc::IAudioDeviceManager *>(inter));
-                char id[agora::rtc::MAX_DEVICE_ID_LENGTH] = {};
-                devices->getPlaybackDevice(id);
-                say(QStringLiteral("speaker-in-use %1").arg(QString::fromUtf8(id)));
+                say(QStringLiteral("speaker-in-use %1").arg(QString::fromUtf8(engineDevice(engine, agora::rtc::AUDIO_PLAYOUT_DEVICE))));
             } else if (command == QLatin1String("pixels")) {
                 const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();
                 QImage image;
