@@ -7,7 +7,9 @@
 #include <QByteArray>
 
 // The device of a kind (MEDIA_DEVICE_TYPE) the engine uses, as its device
-// managers answer: the chosen one, else the system's default.
+// managers answer: the chosen one, else the system's default (or the
+// speaker the class was left on, the sound server moving it off the
+// chosen one again and again).
 inline QByteArray engineDevice(agora::rtc::IRtcEngine *engine, int kind)
 {
     void *inter = nullptr;

@@ -33,6 +33,7 @@
 #include "widget/widgetclassroom.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
@@ -75,6 +76,7 @@ private slots:
     void cleanupTestCase();
     void cleanup();
     void classSendsTheDefaultMicrophoneUntilOneIsChosen();
+    void windowShowsTheSpeakerReallyPlaying_data();
     void windowShowsTheSpeakerReallyPlaying();
 
 private:
@@ -86,6 +88,9 @@ private:
     // Waits until the chosen speaker plays the teacher and the default no
     // longer does.
     bool teacherPlaysOnlyOnChosenSpeakers();
+    // Moves the student's playbacks on the sink from to the sink to, as
+    // another program would; how many it moved.
+    int moveAllPlaybacks(const char *from, const char *to);
     bool setDefault(const Microphone &microphone);
     // Waits until the teacher hears microphone's tone and none of the
     // others'.
@@ -378,6 +383,29 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     QCOMPARE(teacher.finish(), 0);
 }
 
+int TestClassroomDevices::moveAllPlaybacks(const char *from, const char *to)
+{
+    QByteArray sinks;
+    QByteArray playbacks;
+    if (!m_studentSound.pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks") }, &sinks)
+        || !m_studentSound.pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs") }, &playbacks))
+        return 0;
+    QByteArray index;
+    for (const QByteArray &line : sinks.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() > 1 && fields.at(1) == from)
+            index = fields.at(0);
+    }
+    int moved = 0;
+    for (const QByteArray &line : playbacks.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (!index.isEmpty() && fields.size() > 1 && fields.at(1) == index
+            && m_studentSound.pactl({ QStringLiteral("move-sink-input"), QString::fromLatin1(fields.at(0)), QLatin1String(to) }))
+            ++moved;
+    }
+    return moved;
+}
+
 bool TestClassroomDevices::teacherPlaysOnlyOnChosenSpeakers()
 {
     SoundTimeline chosen;
@@ -390,11 +418,24 @@ bool TestClassroomDevices::teacherPlaysOnlyOnChosenSpeakers()
         && QTest::qWaitFor([this] { return playsTeacher(&m_speakers, false); }, 20000);
 }
 
+void TestClassroomDevices::windowShowsTheSpeakerReallyPlaying_data()
+{
+    // Before it is unplugged, a program moves the class off the chosen
+    // speaker each time it is played there again.
+    QTest::addColumn<bool>("movedOff");
+    QTest::newRow("unplugged") << false;
+    QTest::newRow("moved off again and again, then unplugged") << true;
+}
+
 // A speaker chosen in the window, unplugged mid-lesson: the class plays on
 // the system's default, and the open window shows that one, not the
 // choice; plugged in again, the class plays there and the window shows it.
+// One the class is moved off each time it is played there again is given
+// up after a few tries: the class is left on the default, and the window
+// shows that one.
 void TestClassroomDevices::windowShowsTheSpeakerReallyPlaying()
 {
+    QFETCH(bool, movedOff);
     int chosenModule = m_studentSound.loadNullSink(QLatin1String(kChosenSpeakers), QLatin1String(kChosenSpeakers));
     QVERIFY(chosenModule >= 0);
     const auto unplug = qScopeGuard([this, &chosenModule] {
@@ -413,21 +454,40 @@ void TestClassroomDevices::windowShowsTheSpeakerReallyPlaying()
 
     agora::rtc::IRtcEngine *engine = VideoSDK::instance()->getRtcEngine();
     const QByteArray chosenId = QByteArray("pulsesink:") + kChosenSpeakers;
-    const auto chooseSpeakers = [&] {
-        const int index = list->findText(QLatin1String(kChosenSpeakers));
+    const auto chooseSpeakers = [list](const char *name) {
+        const int index = list->findText(QLatin1String(name));
         if (index < 0)
             return false;
         list->setCurrentIndex(index);
         return true;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(chooseSpeakers(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(chooseSpeakers(kChosenSpeakers), 10000);
     QTRY_COMPARE(engineDevice(engine, agora::rtc::AUDIO_PLAYOUT_DEVICE), chosenId);
     QVERIFY2(teacherPlaysOnlyOnChosenSpeakers(), logs().constData());
+
+    if (movedOff) {
+        int moves = 0;
+        QElapsedTimer moving;
+        moving.start();
+        while (list->currentText() != QLatin1String(kSpeakers) && moving.elapsed() < 60000) {
+            moves += moveAllPlaybacks(kChosenSpeakers, kSpeakers);
+            QTest::qWait(20);
+        }
+        qInfo("moved off the chosen speaker %d times", moves);
+        QVERIFY2(list->currentText() == QLatin1String(kSpeakers), logs().constData());
+        // The first move and the engine's tries, no more.
+        QVERIFY2(moves <= 4, logs().constData());
+        QCOMPARE(engineDevice(engine, agora::rtc::AUDIO_PLAYOUT_DEVICE), QByteArray("pulsesink:") + kSpeakers);
+        QTRY_VERIFY_WITH_TIMEOUT(playsTeacher(&m_speakers), 20000);
+        QVERIFY(window->isVisible());
+    }
 
     // Unplugged: the teacher is heard on the default, which the window
     // shows as the speaker in use.
     QVERIFY(m_studentSound.unloadModule(chosenModule));
     chosenModule = -1;
+    // Told as gone (the class may be on the default already).
+    QTRY_VERIFY_WITH_TIMEOUT(list->findText(QLatin1String(kChosenSpeakers)) < 0, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(playsTeacher(&m_speakers), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(list->currentText(), QLatin1String(kSpeakers), 10000);
     QVERIFY(window->isVisible());
@@ -438,6 +498,9 @@ void TestClassroomDevices::windowShowsTheSpeakerReallyPlaying()
     QTRY_COMPARE_WITH_TIMEOUT(list->currentText(), QLatin1String(kChosenSpeakers), 10000);
     QTRY_COMPARE(engineDevice(engine, agora::rtc::AUDIO_PLAYOUT_DEVICE), chosenId);
     QVERIFY2(teacherPlaysOnlyOnChosenSpeakers(), logs().constData());
+    // The next case starts on the default speaker again.
+    QVERIFY(chooseSpeakers(kSpeakers));
+    QTRY_COMPARE(engineDevice(engine, agora::rtc::AUDIO_PLAYOUT_DEVICE), QByteArray("pulsesink:") + kSpeakers);
     window->hide();
 
     m_room->close();

@@ -435,6 +435,18 @@ QByteArray soundServerName(int kind, const QByteArray &id)
     return QByteArray();
 }
 
+QByteArray deviceOfSoundServerName(int kind, const QByteArray &name)
+{
+    if (name.isEmpty())
+        return QByteArray();
+    const QList<RtcDevice> listed = devices(kind);
+    for (const RtcDevice &device : listed) {
+        if (soundServerName(kind, device.id) == name)
+            return device.id;
+    }
+    return QByteArray();
+}
+
 QAudioDeviceInfo machineAudioDevice(QAudio::Mode mode, const QByteArray &id)
 {
     const int kind = mode == QAudio::AudioOutput ? agora::rtc::AUDIO_PLAYOUT_DEVICE : agora::rtc::AUDIO_RECORDING_DEVICE;

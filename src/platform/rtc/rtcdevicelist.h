@@ -86,6 +86,9 @@ GstElement *openElement(int kind, const QByteArray &id, const char *name = nullp
 // The sound server's name of a listed PulseAudio device (what its
 // element's device property names); empty for any other device.
 QByteArray soundServerName(int kind, const QByteArray &id);
+// The id of the listed PulseAudio device of that sound server's name;
+// empty where none is listed.
+QByteArray deviceOfSoundServerName(int kind, const QByteArray &name);
 
 // The machine's sound device of that id for Qt Multimedia; null for a
 // synthetic, unknown or unplugged device.

@@ -73,7 +73,10 @@ public:
     }
     int getPlaybackDevice(char deviceId[MAX_DEVICE_ID_LENGTH]) override
     {
-        return current(AUDIO_PLAYOUT_DEVICE, deviceId);
+        if (!deviceId)
+            return -ERR_INVALID_ARGUMENT;
+        copyText(deviceId, m_engine->deviceInUse(AUDIO_PLAYOUT_DEVICE));
+        return 0;
     }
     int setRecordingDevice(const char deviceId[MAX_DEVICE_ID_LENGTH]) override
     {

@@ -115,7 +115,12 @@ public:
     // WARN_MICROPHONE_FAILED told beside it. deviceId is empty where no
     // microphone is listed.
     virtual void onLocalMicrophoneFailed(const char *deviceId, const char *message) { (void)deviceId; (void)message; }
-    virtual void onReserved38() {}
+    // The received feeds are left on the speaker deviceId, not on the one
+    // chosen: the sound server moved them off it again each time they
+    // were played there again. From now the playback device answered is
+    // deviceId, until another speaker is chosen, plugged in or unplugged.
+    // deviceId is empty where that speaker is not listed.
+    virtual void onPlaybackDeviceNotKept(const char *deviceId) { (void)deviceId; }
     virtual void onReserved39() {}
     virtual void onReserved40() {}
 };

@@ -221,6 +221,16 @@ RtcEngineImpl::RtcEngineImpl()
         onCallbackThread([worker, uid, shown] { worker->media()->setVideoShown(uid, shown); }, false);
     });
     m_channel->setFrameSink([this](uid_t uid, const QImage &frame) { deliverRemoteFrame(uid, RtcVideoFrame(frame)); });
+    // Answered as the speaker in use until the feeds are moved again.
+    QObject::connect(m_channel->media(), &RtcMediaSession::speakerNotKept, m_channel, [this](const QByteArray &speaker) {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_speakerLeft = true;
+            m_speakerLeftOn = speaker;
+        }
+        if (IRtcEngineEventHandler *handler = m_channel->handler())
+            handler->onPlaybackDeviceNotKept(speaker.constData());
+    });
     reportMediaConnection(m_channel);
     m_callbackThread->start();
     m_videoThread->start();
@@ -554,6 +564,27 @@ QByteArray RtcEngineImpl::currentDevice(int kind) const
     return devices.isEmpty() ? QByteArray() : devices.first().id;
 }
 
+QByteArray RtcEngineImpl::deviceInUse(int kind) const
+{
+    QByteArray leftOn;
+    bool left = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        left = m_speakerLeft;
+        leftOn = m_speakerLeftOn;
+    }
+    if (kind == AUDIO_PLAYOUT_DEVICE && left && !leftOn.isEmpty() && RtcDeviceList::contains(kind, leftOn))
+        return leftOn;
+    return currentDevice(kind);
+}
+
+void RtcEngineImpl::clearSpeakerLeft()
+{
+    QMutexLocker lock(&m_mutex);
+    m_speakerLeft = false;
+    m_speakerLeftOn.clear();
+}
+
 void RtcEngineImpl::applySoundDevices()
 {
     RtcChannel *worker = m_channel;
@@ -597,6 +628,9 @@ int RtcEngineImpl::setCurrentDevice(int kind, const QByteArray &id)
             return -ERR_NOT_INITIALIZED;
         m_currentDevices.insert(kind, id);
     }
+    // A speaker chosen again is moved to anew (RtcWebrtcPeer::moveSpeaker).
+    if (kind == AUDIO_PLAYOUT_DEVICE)
+        clearSpeakerLeft();
     m_log.write(QStringLiteral("device of kind %1 is now %2").arg(kind).arg(QString::fromUtf8(id)));
     if (kind == VIDEO_CAPTURE_DEVICE) {
         updateCapture();
@@ -737,10 +771,14 @@ bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
         // received feeds play on the default (and on the chosen one again
         // once it is back). The server may list the removal after it moved
         // its default, so the move alone does not tell it.
+        // Feeds the server kept moving off the chosen speaker are tried
+        // there again.
         RtcChannel *worker = m_channel;
+        clearSpeakerLeft();
         onCallbackThread([this, worker] {
             worker->media()->setSpeakerChosen(deviceChosen(AUDIO_PLAYOUT_DEVICE));
             worker->media()->followSpeaker(currentDevice(AUDIO_PLAYOUT_DEVICE));
+            worker->media()->keepSpeakersAgain();
         }, false);
     }
     if (state == RtcDeviceChange::kDefaultMoved) {
@@ -908,6 +946,9 @@ int RtcEngineImpl::leaveChannel()
     m_inChannel = false;
     m_relay.reset();
     m_streamSequence.clear();
+    // The next lesson's feeds are played on the chosen speaker again.
+    m_speakerLeft = false;
+    m_speakerLeftOn.clear();
     lock.unlock();
 
     RtcChannel *worker = m_channel;

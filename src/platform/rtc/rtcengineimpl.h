@@ -64,6 +64,10 @@ public:
     int registerVideoRenderFactory(agora::media::IExternalVideoRenderFactory *factory);
     // Behind the device managers; kinds are MEDIA_DEVICE_TYPE values.
     QByteArray currentDevice(int kind) const;
+    // The device of that kind in use: as currentDevice, but the speaker
+    // the received feeds are left on where the sound server keeps moving
+    // them off the chosen one.
+    QByteArray deviceInUse(int kind) const;
     int setCurrentDevice(int kind, const QByteArray &id);
     int startPlaybackTest(const QString &filePath);
     int stopPlaybackTest();
@@ -117,6 +121,8 @@ private:
     void soundDevices(QByteArray *microphone, QByteArray *speaker) const;
     // The user chose a device of that kind, and it is listed.
     bool deviceChosen(int kind) const;
+    // The received feeds are no longer left off the chosen speaker.
+    void clearSpeakerLeft();
     // Waits until thread has ended; see the definition for the events.
     static void joinThread(QThread *thread);
     // Hands the capture what it should do now; call without m_mutex.
@@ -160,6 +166,10 @@ private:
     QHash<int, quint64> m_streamSequence; // stream id -> last sent
     int m_nextStreamId = 1;
     QHash<int, QByteArray> m_currentDevices; // kind -> chosen id
+    // The speaker the received feeds were left on, the sound server moving
+    // them off the chosen one again and again (empty: none, or not listed).
+    QByteArray m_speakerLeftOn;
+    bool m_speakerLeft = false;
     QHash<agora::rtc::uid_t, quint64> m_latestBind; // uid -> newest binding request
     QString m_playbackTestFile;
     int m_toneHz = 440;

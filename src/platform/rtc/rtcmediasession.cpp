@@ -231,6 +231,9 @@ void RtcMediaSession::subscriberOffer(const QString &feedId, const QString &sdp)
     peer->setParent(this);
     peer->setPlaybackMuted(m_mutedPeers.contains(uid));
     peer->setSpeakerKept(m_speakerChosen);
+    connect(peer, &RtcWebrtcPeer::speakerNotKept, this, [this](const QByteArray &sink) {
+        emit speakerNotKept(RtcDeviceList::deviceOfSoundServerName(agora::rtc::AUDIO_PLAYOUT_DEVICE, sink));
+    });
     Subscription subscription;
     subscription.uid = uid;
     subscription.peer = peer;
@@ -529,6 +532,12 @@ void RtcMediaSession::keepSpeakers()
 {
     for (const Subscription &subscription : qAsConst(m_subscriptions))
         subscription.peer->keepSpeaker();
+}
+
+void RtcMediaSession::keepSpeakersAgain()
+{
+    for (const Subscription &subscription : qAsConst(m_subscriptions))
+        subscription.peer->keepSpeakerAgain();
 }
 
 void RtcMediaSession::setSpeakerChosen(bool chosen)

@@ -96,6 +96,10 @@ public:
     // The default is left to the server, which moves the feeds onto its
     // new default itself.
     void setSpeakerChosen(bool chosen);
+    // The speakers changed (one plugged in or unplugged): received feeds
+    // left off the chosen speaker (speakerNotKept) are played there again
+    // and kept there anew.
+    void keepSpeakersAgain();
     // The device lists changed: the microphone in use now (the same one
     // again is tried again when it failed).
     void followMicrophone(const QByteArray &microphone);
@@ -153,6 +157,10 @@ signals:
     // The file played (startPlayout) cannot be played, at its start or
     // later; it is no longer played.
     void playoutFailed(const QString &filePath, int generation, const QString &why);
+    // The sound server keeps moving the received feeds off the chosen
+    // speaker: they are left on speakerId (empty: one not listed), where
+    // they play, until they are moved to a speaker again.
+    void speakerNotKept(const QByteArray &speakerId);
 
 private:
     struct Subscription

@@ -25,6 +25,20 @@ void askWaiting(Requests &requests, const Ask &ask)
     }
 }
 
+// Tells a look its answer and forgets it; one already told is not told
+// again. Taken out first: what is told may ask anew.
+template<typename Requests, typename Request, typename Tell, typename Answer>
+void tellOnce(Requests &requests, quint64 id, Tell Request::*tell, Answer Request::*answer)
+{
+    const auto found = requests.find(id);
+    if (found == requests.end())
+        return;
+    const Answer value = found->second.*answer;
+    Tell told = std::move(found->second.*tell);
+    requests.erase(found);
+    told(value);
+}
+
 // Whether the server was asked; the answer comes to the callback.
 bool started(pa_operation *operation)
 {
@@ -192,13 +206,7 @@ void RtcPulseStreamMover::playbackFound(Look &look, const char *tag, uint32_t si
 
 void RtcPulseStreamMover::lookDone(quint64 id)
 {
-    const auto found = m_looks.find(id);
-    if (found == m_looks.end())
-        return;
-    const bool elsewhere = found->second.elsewhere;
-    Found tell = std::move(found->second.found);
-    m_looks.erase(found);
-    tell(elsewhere);
+    tellOnce(m_looks, id, &Look::found, &Look::elsewhere);
 }
 
 void RtcPulseStreamMover::sourceLookUp(quint64 id, Source &source)
@@ -232,13 +240,7 @@ void RtcPulseStreamMover::sourceFound(Source &source, const char *name, bool las
 
 void RtcPulseStreamMover::sourceDone(quint64 id)
 {
-    const auto found = m_sources.find(id);
-    if (found == m_sources.end())
-        return;
-    const QByteArray name = found->second.name;
-    Where tell = std::move(found->second.where);
-    m_sources.erase(found);
-    tell(name);
+    tellOnce(m_sources, id, &Source::where, &Source::name);
 }
 
 void RtcPulseStreamMover::connectContext()

@@ -903,14 +903,37 @@ bool RtcWebrtcPeer::moveSpeaker(const QByteArray &speakerId)
         m_speakerSink = sink;
         g_object_set(speaker, "device", sink.constData(), nullptr);
     }
+    // Another speaker (or the chosen one back): kept there anew.
+    m_speakerMoveBacks = 0;
+    m_speakerLeft = false;
     reopenSpeaker(speaker);
     m_log->write(QStringLiteral("media: a received feed plays on %1 now").arg(QString::fromUtf8(sink)));
     return true;
 }
 
+void RtcWebrtcPeer::setSpeakerKept(bool kept)
+{
+    if (kept == m_speakerKept)
+        return;
+    m_speakerKept = kept;
+    m_speakerMoveBacks = 0;
+    m_speakerLeft = false;
+}
+
+void RtcWebrtcPeer::keepSpeakerAgain()
+{
+    if (!m_speakerLeft)
+        return;
+    m_speakerLeft = false;
+    m_speakerMoveBacks = 0;
+    keepSpeaker();
+}
+
 void RtcWebrtcPeer::keepSpeaker()
 {
     GstElement *speaker = m_speakerElement;
+    if (!m_speakerKept || m_speakerLeft)
+        return;
     {
         QMutexLocker lock(&m_playbackMutex);
         // Told again where it is already, the server leaves it there; one that
@@ -947,8 +970,15 @@ void RtcWebrtcPeer::checkSpeaker()
     }
     // Asked on the mover's thread; the answer comes back here.
     m_speakerMover->playbackElsewhere(m_playbackTag, sink, [this, sink](bool elsewhere) {
-        if (!elsewhere)
+        if (!elsewhere) {
+            // Played there again: a move off counts as undoing it from
+            // now (opening it anew may take a while on a busy machine).
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_speakerMoveBacks > 0)
+                    m_speakerMovedBackUs = g_get_monotonic_time();
+            }, Qt::QueuedConnection);
             return;
+        }
         QMetaObject::invokeMethod(this, [this, sink] {
             QByteArray now;
             {
@@ -956,13 +986,50 @@ void RtcWebrtcPeer::checkSpeaker()
                 now = m_speakerSink;
             }
             // Not where another speaker was chosen meanwhile.
-            if (now != sink || !m_speakerKept)
+            if (now != sink || !m_speakerKept || m_speakerLeft)
                 return;
+            const qint64 at = g_get_monotonic_time();
+            const bool soon = m_speakerMovedBackUs >= 0 && at - m_speakerMovedBackUs < qint64(kSpeakerMoveBackMs) * 1000;
+            m_speakerMoveBacks = soon ? m_speakerMoveBacks : 0;
+            if (m_speakerMoveBacks >= kMaxSpeakerMoveBacks) {
+                m_speakerLeft = true;
+                const QByteArray where = playingSink();
+                m_log->write(QStringLiteral("media: the sound server moved a received feed off its speaker %1 again each time it was "
+                                            "played there again (%2 times); it is left on %3, where it plays")
+                                 .arg(QString::fromUtf8(sink))
+                                 .arg(m_speakerMoveBacks)
+                                 .arg(QString::fromUtf8(where)));
+                // Opened anew there: a stream the server moved is silent
+                // until it has caught up with its new sink (see reopenSpeaker).
+                GstElement *speaker = m_speakerElement;
+                if (speaker && !where.isEmpty()) {
+                    {
+                        QMutexLocker lock(&m_playbackMutex);
+                        g_object_set(speaker, "device", where.constData(), nullptr);
+                    }
+                    reopenSpeaker(speaker);
+                }
+                emit speakerNotKept(where);
+                return;
+            }
+            ++m_speakerMoveBacks;
+            m_speakerMovedBackUs = at;
             m_log->write(QStringLiteral("media: the sound server moved a received feed off its speaker %1; played there again")
                              .arg(QString::fromUtf8(sink)));
             keepSpeaker();
         }, Qt::QueuedConnection);
     });
+}
+
+QByteArray RtcWebrtcPeer::playingSink() const
+{
+    GstElement *speaker = m_speakerElement;
+    gchar *device = nullptr;
+    if (speaker && g_object_class_find_property(G_OBJECT_GET_CLASS(speaker), "current-device"))
+        g_object_get(speaker, "current-device", &device, nullptr);
+    const QByteArray sink(device);
+    g_free(device);
+    return sink;
 }
 
 void RtcWebrtcPeer::checkMicrophone()

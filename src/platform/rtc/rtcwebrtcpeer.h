@@ -108,13 +108,18 @@ public:
     // place where the sound server can move it (both its devices); false
     // when the feed must be made again for it.
     bool moveSpeaker(const QByteArray &speakerId);
-    // A received feed: back on its speaker, where the sound server moved
-    // it to another (as it does when its default sink moves), its stream
-    // opened anew.
+    // A received feed whose speaker is the user's choice: back on it,
+    // where the sound server moved it to another (as it does when its
+    // default sink moves), its stream opened anew. The system's default is
+    // left to the server, which moves the feed onto its new one itself.
     void keepSpeaker();
     // A received feed: its speaker is the user's choice, and the feed is
-    // played there again whenever the sound server moves it off it.
-    void setSpeakerKept(bool kept) { m_speakerKept = kept; }
+    // played there again whenever the sound server moves it off it (until
+    // the server is seen to undo that each time: speakerNotKept).
+    void setSpeakerKept(bool kept);
+    // A received feed left off its chosen speaker (speakerNotKept): played
+    // there again, and kept there anew.
+    void keepSpeakerAgain();
     // Whether the failure told was the speaker's (its sound server went
     // away, say), not the connection's.
     bool failedAtSpeaker() const { return m_speakerFailed; }
@@ -134,6 +139,12 @@ signals:
     void microphoneFailed(const QByteArray &microphoneId, const QString &why);
     // The microphone that failed delivers again and is sent again.
     void microphoneReturned();
+    // A received feed: the sound server moved it off its chosen speaker
+    // again each time it was played there again, kMaxSpeakerMoveBacks
+    // times: it is left on sink (the server's name), where it plays, until
+    // it is moved to a speaker again (another one chosen, or the chosen one
+    // unplugged and plugged in again).
+    void speakerNotKept(const QByteArray &sink);
 
 private:
     explicit RtcWebrtcPeer(RtcEngineLog *log);
@@ -153,6 +164,9 @@ private:
     // moved off the speaker in use (as the server does when its default
     // moves, or another program), it is played there again.
     void checkSpeaker();
+    // The sound server's sink the speaker's stream plays on now, as the
+    // server told it (empty where it has not).
+    QByteArray playingSink() const;
 
     static void onNegotiationNeeded(GstElement *webrtc, void *self);
     static void onOfferCreated(void *promise, void *self);
@@ -191,6 +205,14 @@ private:
     // Names our speaker's stream to the sound server (checkSpeaker).
     const QByteArray m_playbackTag;
     bool m_speakerKept = false;
+    // A server (or a program of the user's) that moves the feed off again
+    // each time within kSpeakerMoveBackMs of its being played there again
+    // is not fought for ever.
+    static const int kMaxSpeakerMoveBacks = 3;
+    static const int kSpeakerMoveBackMs = 10000;
+    int m_speakerMoveBacks = 0;
+    qint64 m_speakerMovedBackUs = -1;
+    bool m_speakerLeft = false; // speakerNotKept told; not moved back
     std::unique_ptr<RtcPulseStreamMover> m_speakerMover; // made at the first check
     FrameSink m_frames;
     std::unique_ptr<RtcDecodeGate> m_gate; // a received feed's pictures

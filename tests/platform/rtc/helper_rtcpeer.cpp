@@ -38,6 +38,7 @@
 //   volumes <ms>                 -> volumes-result <rc>; then "volume <uid>=<level> ..." every ms (0 stops)
 //   speaker <id>                 -> speaker-result <rc>: plays on that speaker from now on
 //   microphone <id>              -> microphone-result <rc>: sends that microphone from now on
+//   speaker-in-use               -> speaker-in-use <id>: the speaker the engine answers as in use
 //   pixels <uid> [row %]         -> pixels <uid> <#rrggbb>x7: the colour bars of uid's last picture
 //                                   (seven points across, at 90% of its height unless given)
 //   profile <n>                  -> profile-result <rc>: the video profile
@@ -75,6 +76,7 @@
 // monitor lists none); the synthetic ones only where the environment
 // asks for them, as in the real client]
 
+#include "enginedevice.h"
 #include "platform/rtc/mediaengine.h"
 #include "platform/rtc/rtcdevice.h"
 #include "platform/rtc/rtcengine.h"
@@ -597,6 +599,8 @@ int main(int argc, char *argv[])
                 qstrncpy(id, line.section(QLatin1Char(' '), 1, 1).toUtf8().constData(), sizeof id);
                 const int rc = command == QLatin1String("speaker") ? devices->setPlaybackDevice(id) : devices->setRecordingDevice(id);
                 say(QStringLiteral("%1-result %2").arg(command).arg(rc));
+            } else if (command == QLatin1String("speaker-in-use")) {
+                say(QStringLiteral("speaker-in-use %1").arg(QString::fromUtf8(engineDevice(engine, agora::rtc::AUDIO_PLAYOUT_DEVICE))));
             } else if (command == QLatin1String("pixels")) {
                 const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();
                 QImage image;

@@ -45,6 +45,7 @@ private slots:
     void soundFollowsAMovedDefault();
     void chosenSpeakerThatLeaves_data();
     void chosenSpeakerThatLeaves();
+    void chosenSpeakerTheServerKeepsMovingOff();
     void studentPictureReachesTheTeacher();
     void picturesInStepWithSound();
     void mediaServerAwayAndBack();
@@ -63,6 +64,16 @@ private:
     static bool writeToneWav(const QString &path, double hz, int seconds);
     // The server's indexes of the streams on device, a "sink" or a "source".
     static QList<QByteArray> streamsOn(PulseAudioServer &pulse, const char *kind, const QString &device);
+    // How far ahead of now the sink has played, as the server says (µs);
+    // -1 where it cannot.
+    static qint64 sinkLatencyUs(PulseAudioServer &pulse, const QString &sink);
+    // With defaultSink the default (the null sink's monitor the default
+    // source), the student's ears on the null sink and on a second sink
+    // named lessonry_headset.
+    static bool listenToBothSpeakers(PulseAudioServer &sound, const QString &defaultSink, SoundTimeline &played, SoundTimeline &headset,
+                                     QString *why);
+    // The student joins with the tone as it is and chooses that headset.
+    bool joinWithTheHeadsetChosen(Lesson &lesson);
     // When (the monotonic clock's ns) the sink began to play what passes (a
     // 50 ms piece of sound at a time) for heldMs on end, looking from sample
     // fromIndex on; -1 when none came within timeoutMs.
@@ -244,6 +255,22 @@ QList<QByteArray> TestRtcMedia::streamsOn(PulseAudioServer &pulse, const char *k
             found.append(fields.at(0));
     }
     return found;
+}
+
+qint64 TestRtcMedia::sinkLatencyUs(PulseAudioServer &pulse, const QString &sink)
+{
+    QByteArray listed;
+    if (!pulse.pactl({ QStringLiteral("list"), QStringLiteral("sinks") }, &listed))
+        return -1;
+    bool named = false;
+    for (const QByteArray &line : listed.split('\n')) {
+        const QByteArray field = line.trimmed();
+        if (field.startsWith("Name: "))
+            named = field.mid(6) == sink.toUtf8();
+        else if (named && field.startsWith("Latency: "))
+            return field.mid(9).split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 bool TestRtcMedia::writeToneWav(const QString &path, double hz, int seconds)
@@ -736,6 +763,7 @@ void TestRtcMedia::soundFollowsAMovedDefault_data()
     QTest::newRow("microphone, the default chosen, a headset plugged in") << true << true << false << true;
     QTest::newRow("microphone, the default chosen, moved by another program") << true << true << true << false;
     QTest::newRow("speaker, none chosen") << false << false << false << false;
+    QTest::newRow("speaker, none chosen, a headset plugged in") << false << false << false << true;
     QTest::newRow("speaker, the default chosen") << false << true << false << false;
     QTest::newRow("speaker, the default chosen, a headset plugged in") << false << true << false << true;
     QTest::newRow("speaker, the default chosen, moved by another program") << false << true << true << false;
@@ -873,6 +901,16 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     const int movedAt = played.samples().size();
     if (plugAtMove)
         QVERIFY2(plugHeadset(), qPrintable(why));
+    // A sink just loaded has played ahead with silence (PulseAudio's null
+    // sink: up to its 2 s latency), and what any stream gives it is heard
+    // only once that has passed: the client's part starts then.
+    qint64 headsetReadyNs = -1;
+    if (plugAtMove && !microphone) {
+        const qint64 askedNs = SoundTimeline::nowNs();
+        const qint64 aheadUs = sinkLatencyUs(sound, QStringLiteral("lessonry_headset"));
+        QVERIFY(aheadUs >= 0);
+        headsetReadyNs = askedNs + aheadUs * 1000;
+    }
     const int headsetFrom = secondSpeaker.samples().size();
     if (movedByProgram && !microphone) {
         // The playback on the chosen speaker is the student's (the ears
@@ -962,8 +1000,11 @@ void TestRtcMedia::soundFollowsAMovedDefault()
             }
         }
         QVERIFY(lastHeard >= 0);
-        const qint64 gapMs = (switchedNs - played.playedAtNs(lastHeard)) / 1000000;
-        qInfo("the new speaker played %lld ms after the old one stopped", gapMs);
+        const qint64 stoppedNs = played.playedAtNs(lastHeard);
+        const qint64 gapMs = (switchedNs - qMax(stoppedNs, headsetReadyNs)) / 1000000;
+        qInfo("the new speaker played %lld ms after the old one stopped", (switchedNs - stoppedNs) / 1000000);
+        if (headsetReadyNs >= 0)
+            qInfo("of which the headset's head start: %lld ms; the client's part: %lld ms", qMax<qint64>(0, headsetReadyNs - stoppedNs) / 1000000, gapMs);
         QVERIFY2(gapMs <= 1000, qPrintable(QStringLiteral("the new speaker played %1 ms after the old one stopped\n%2").arg(gapMs).arg(QString::fromUtf8(lesson.logs()))));
         int from = headsetFrom;
         while (from + piece <= secondSpeaker.samples().size() && !present(kTeacherTone)(secondSpeaker.samples().mid(from, piece)))
@@ -997,6 +1038,30 @@ void TestRtcMedia::soundFollowsAMovedDefault()
     QCOMPARE(lesson.teacher.finish(), 0);
 }
 
+bool TestRtcMedia::listenToBothSpeakers(PulseAudioServer &sound, const QString &defaultSink, SoundTimeline &played, SoundTimeline &headset,
+                                        QString *why)
+{
+    // Else the default source is the default sink's monitor, which the
+    // server would move our ears along with.
+    if (!sound.pactl({ QStringLiteral("set-default-source"), PulseAudioServer::nullSourceName() })
+        || !sound.pactl({ QStringLiteral("set-default-sink"), defaultSink })) {
+        *why = QStringLiteral("the defaults could not be set");
+        return false;
+    }
+    return played.start(sound.serverAddress(), PulseAudioServer::nullSourceName(), why)
+        && headset.start(sound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), why);
+}
+
+bool TestRtcMedia::joinWithTheHeadsetChosen(Lesson &lesson)
+{
+    lesson.student.setMedia(m_janus.url(), kStudentTone, QString());
+    lesson.toneAsIs = true;
+    if (!lesson.join())
+        return false;
+    lesson.student.command(QStringLiteral("speaker pulsesink:lessonry_headset"));
+    return lesson.student.take(QStringLiteral("speaker-result")) == QStringLiteral("speaker-result 0");
+}
+
 void TestRtcMedia::chosenSpeakerThatLeaves_data()
 {
     QTest::addColumn<bool>("theDefault"); // the chosen speaker is the system's default
@@ -1025,23 +1090,15 @@ void TestRtcMedia::chosenSpeakerThatLeaves()
             sound.unloadModule(module);
         sound.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() });
     });
-    // Else the default source is the default sink's monitor, which the
-    // server would move our ears along with.
-    QVERIFY(sound.pactl({ QStringLiteral("set-default-source"), PulseAudioServer::nullSourceName() }));
-    QVERIFY(sound.pactl({ QStringLiteral("set-default-sink"),
-                          theDefault ? QStringLiteral("lessonry_headset") : PulseAudioServer::nullSinkName() }));
     QString why;
     SoundTimeline played;
     SoundTimeline headset;
-    QVERIFY2(played.start(sound.serverAddress(), PulseAudioServer::nullSourceName(), &why), qPrintable(why));
-    QVERIFY2(headset.start(sound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), &why), qPrintable(why));
+    QVERIFY2(listenToBothSpeakers(sound, theDefault ? QStringLiteral("lessonry_headset") : PulseAudioServer::nullSinkName(), played,
+                                  headset, &why),
+             qPrintable(why));
 
     Lesson lesson(this);
-    lesson.student.setMedia(m_janus.url(), kStudentTone, QString());
-    lesson.toneAsIs = true;
-    QVERIFY(lesson.join());
-    lesson.student.command(QStringLiteral("speaker pulsesink:lessonry_headset"));
-    QCOMPARE(lesson.student.take(QStringLiteral("speaker-result")), QStringLiteral("speaker-result 0"));
+    QVERIFY(joinWithTheHeadsetChosen(lesson));
     const int piece = SoundTimeline::kRate / 20;
     const auto heard = [piece](const QVector<qint16> &samples, int at) {
         return ToneDetector::share(samples.mid(at, piece), SoundTimeline::kRate, kTeacherTone) >= kPresent;
@@ -1085,6 +1142,95 @@ void TestRtcMedia::chosenSpeakerThatLeaves()
     QVERIFY2(back.start(sound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), &why), qPrintable(why));
     QTRY_VERIFY2_WITH_TIMEOUT(back.samples().size() >= piece && heard(back.samples(), back.samples().size() - piece),
                               lesson.logs().constData(), 15000);
+    QCOMPARE(lesson.student.finish(), 0);
+    QCOMPARE(lesson.teacher.finish(), 0);
+}
+
+// A program keeps moving the student's playback off the chosen speaker,
+// each time it is played there again: the engine stops moving it back
+// after a few tries, says so in its log, answers the speaker it really
+// plays on as the one in use, and leaves it there. Unplugged and plugged
+// in again, the chosen speaker plays the class again.
+void TestRtcMedia::chosenSpeakerTheServerKeepsMovingOff()
+{
+    PulseAudioServer &sound = m_studentSound;
+    QString why;
+    SoundTimeline played;
+    SoundTimeline headset;
+    int module = sound.loadNullSink(QStringLiteral("lessonry_headset"), QStringLiteral("Headset"));
+    const auto unplug = qScopeGuard([&] {
+        if (module >= 0)
+            sound.unloadModule(module);
+    });
+    QVERIFY(module >= 0);
+    QVERIFY2(listenToBothSpeakers(sound, PulseAudioServer::nullSinkName(), played, headset, &why), qPrintable(why));
+
+    Lesson lesson(this);
+    QVERIFY(joinWithTheHeadsetChosen(lesson));
+    const QString chosen = QStringLiteral("pulsesink:lessonry_headset");
+    const int piece = SoundTimeline::kRate / 20;
+    const auto heard = [](const QVector<qint16> &samples, int at) {
+        return ToneDetector::share(samples.mid(at, SoundTimeline::kRate / 20), SoundTimeline::kRate, kTeacherTone) >= kPresent;
+    };
+    const auto heardLast = [&](SoundTimeline &ear) {
+        return ear.samples().size() >= piece && heard(ear.samples(), ear.samples().size() - piece);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(heardLast(headset), lesson.logs().constData(), 30000);
+    const auto speakerInUse = [&lesson] {
+        lesson.student.command(QStringLiteral("speaker-in-use"));
+        return lesson.student.take(QStringLiteral("speaker-in-use")).section(QLatin1Char(' '), 1);
+    };
+    QCOMPARE(speakerInUse(), chosen);
+
+    // Each playback that shows up on the chosen speaker is moved off it.
+    const auto studentLog = [&lesson] {
+        QFile log(lesson.studentLog);
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    const QByteArray leftLine = "it is left on " + PulseAudioServer::nullSinkName().toUtf8() + ", where it plays";
+    int moves = 0;
+    QElapsedTimer moving;
+    moving.start();
+    while (!studentLog().contains(leftLine) && moving.elapsed() < 30000) {
+        const QList<QByteArray> playbacks = streamsOn(sound, "sink", QStringLiteral("lessonry_headset"));
+        for (const QByteArray &playback : playbacks) {
+            if (sound.pactl({ QStringLiteral("move-sink-input"), QString::fromLatin1(playback), PulseAudioServer::nullSinkName() }))
+                ++moves;
+        }
+        QTest::qWait(20);
+    }
+    qInfo("moved off the chosen speaker %d times", moves);
+    QVERIFY2(studentLog().contains(leftLine), lesson.logs().constData());
+    // The first move and the tries the engine makes, and no more.
+    QVERIFY2(moves <= 4, lesson.logs().constData());
+    QCOMPARE(speakerInUse(), QStringLiteral("pulsesink:") + PulseAudioServer::nullSinkName());
+
+    // Left where it plays: three seconds of it, the chosen speaker silent.
+    const int from = played.samples().size();
+    const int headsetFrom = headset.samples().size();
+    QTRY_VERIFY_WITH_TIMEOUT(played.samples().size() >= from + 3 * SoundTimeline::kRate, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(headset.samples().size() >= headsetFrom + 3 * SoundTimeline::kRate, 15000);
+    int longest = 0;
+    int run = 0;
+    for (int at = from; at + piece <= played.samples().size(); at += piece) {
+        run = heard(played.samples(), at) ? 0 : run + piece;
+        longest = qMax(longest, run);
+    }
+    QVERIFY2(longest <= SoundTimeline::kRate / 4, lesson.logs().constData());
+    for (int at = headsetFrom; at + piece <= headset.samples().size(); at += piece)
+        QVERIFY2(!heard(headset.samples(), at), lesson.logs().constData());
+    QVERIFY(streamsOn(sound, "sink", QStringLiteral("lessonry_headset")).isEmpty());
+
+    // The chosen speaker unplugged and plugged in again plays the class.
+    QVERIFY(sound.unloadModule(module));
+    module = -1;
+    QVERIFY2(!lesson.student.take(QStringLiteral("device-state 0 ") + chosen + QStringLiteral(" 8"), 15000).isEmpty(), lesson.logs().constData());
+    module = sound.loadNullSink(QStringLiteral("lessonry_headset"), QStringLiteral("Headset"));
+    QVERIFY(module >= 0);
+    SoundTimeline back;
+    QVERIFY2(back.start(sound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), &why), qPrintable(why));
+    QTRY_VERIFY2_WITH_TIMEOUT(heardLast(back), lesson.logs().constData(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(speakerInUse(), chosen, 15000);
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }

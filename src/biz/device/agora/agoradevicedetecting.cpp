@@ -164,6 +164,8 @@ AgoraDeviceDetecting::AgoraDeviceDetecting(QObject *parent)
         connect(sdk, &VideoSDK::signal_cameraFailed, this, &AgoraDeviceDetecting::signal_videoDeviceFailed);
         connect(sdk, &VideoSDK::signal_cameraReady, this, &AgoraDeviceDetecting::signal_videoDeviceReady);
         connect(sdk, &VideoSDK::signal_AudioDeviceStateChanged, this, &AgoraDeviceDetecting::slot_AudioDeviceStateChanged);
+        // The speaker really playing is read again and shown.
+        connect(sdk, &VideoSDK::signal_playbackDeviceNotKept, this, [this] { startJob(CurrentJob); });
         connect(sdk, &VideoSDK::signal_VideoDeviceStateChanged, this, &AgoraDeviceDetecting::slot_VideoDeviceStateChanged);
         recreateDeviceManagers();
     }

@@ -562,6 +562,13 @@ void VideoSDK::onLocalMicrophoneFailed(const char *deviceId, const char *message
     emit signal_microphoneFailed(QString::fromUtf8(deviceId ? deviceId : ""), QString::fromUtf8(message ? message : ""));
 }
 
+void VideoSDK::onPlaybackDeviceNotKept(const char *deviceId)
+{
+    const QString id = QString::fromUtf8(deviceId ? deviceId : "");
+    qInfo() << "onPlaybackDeviceNotKept deviceId:" << id;
+    emit signal_playbackDeviceNotKept(id);
+}
+
 void VideoSDK::onAudioMixingFailed(const char *filePath, int generation, const char *why)
 {
     emit signal_audioMixingFailed(QString::fromUtf8(filePath ? filePath : ""), generation, QString::fromUtf8(why ? why : ""));

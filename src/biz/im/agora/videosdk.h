@@ -123,6 +123,7 @@ public:
     void onAudioMixingFailed(const char *filePath, int generation, const char *why) override;
     void onLocalMicrophoneLevel(const char *deviceId, int volume) override;
     void onLocalMicrophoneFailed(const char *deviceId, const char *message) override;
+    void onPlaybackDeviceNotKept(const char *deviceId) override;
 
     // agora::media::IExternalVideoRenderFactory, on the engine's video thread.
     agora::media::IExternalVideoRender *createRenderInstance(const agora::media::ExternalVideoRenerContext &context) override;
@@ -163,6 +164,9 @@ signals:
     // (the engine sends silence and reports level 0 in its place); empty
     // where none is listed.
     void signal_microphoneFailed(QString microphoneId, QString why);
+    // The class plays on speakerId, not on the speaker chosen (the sound
+    // server keeps moving it off that one).
+    void signal_playbackDeviceNotKept(QString speakerId);
     // The camera in use, cameraId, cannot be opened or stopped giving
     // pictures (the engine sends none in their place); told once until it
     // comes back, and again when the camera test starts.
