@@ -129,6 +129,9 @@ void TestClassroomDevices::initTestCase()
     qunsetenv(RtcDeviceList::kSyntheticDevicesVariable);
     SavedDeviceChoices::clear();
     QVERIFY(m_studentSound.start());
+    // The client runs in this process: the defaults it follows are moved
+    // without forking it.
+    QVERIFY(m_studentSound.runPactlOutside());
     // Each microphone hears a tone of its own: a sink of its own playing
     // it, remapped as a source. A null sink nobody hears closely plays in
     // blocks of up to 2 s, so each is listened to, as a real microphone
@@ -310,7 +313,7 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     QVERIFY(list);
     const QByteArray defaultId = QByteArray("pulsesrc:") + kDefault.source;
     QCOMPARE(engineDevice(VideoSDK::instance()->getRtcEngine(), agora::rtc::AUDIO_RECORDING_DEVICE), defaultId);
-    QVERIFY(list->count() == 3);
+    QTRY_COMPARE(list->count(), 3);
     QTRY_COMPARE(list->currentIndex(), 1);
     SavedDeviceChoices::flush();
     QVERIFY(!QFile::exists(getDeviceConfigFilePath()));
