@@ -62,6 +62,8 @@ public:
     // machine, which no user's sound settings do). Called before the
     // client starts; stop() ends the shell and checks it ended well.
     bool runPactlOutside();
+    // The server's indexes of the streams on device, a "sink" or a "source".
+    QList<QByteArray> streamsOn(const char *kind, const QString &device) const;
     // Adds another null sink (a device plugged in); the module's index, or
     // -1 on failure.
     int loadNullSink(const QString &name, const QString &description) const;

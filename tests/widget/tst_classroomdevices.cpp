@@ -327,8 +327,14 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     // follows it, heard on without a gap of a second (the old default or the
     // new one) and without a warning.
     ThreadSignalSpy failed(VideoSDK::instance(), &VideoSDK::signal_microphoneFailed);
+    // The class's recording, the only one of the default microphone.
+    const QList<QByteArray> recording = m_studentSound.streamsOn("source", QLatin1String(kDefault.source));
+    QCOMPARE(recording.size(), 1);
     AfterMove toNewDefault;
     QVERIFY(moveDefault(kFirst, { kDefault, kFirst }, nullptr, &toNewDefault));
+    // The server moved it along, and the class goes on with it: not opened
+    // anew (which holds its sound back a moment), nor moved back.
+    QCOMPARE(m_studentSound.streamsOn("source", QLatin1String(kFirst.source)), recording);
     QVERIFY2(toNewDefault.longestWithoutMs < 1000,
              qPrintable(QStringLiteral("%1 ms without either default").arg(toNewDefault.longestWithoutMs) + QLatin1Char('\n') + QString::fromUtf8(logs())));
     QVERIFY2(toNewDefault.packetGapMs >= 0 && toNewDefault.packetGapMs < 1000,
