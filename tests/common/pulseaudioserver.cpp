@@ -108,6 +108,19 @@ bool PulseAudioServer::stop()
         TestUtil::stopHelper(*m_listener, QStringLiteral("the pulseaudio listener"));
         m_listener.reset();
     }
+    bool shellEnded = true;
+    if (m_pactlShell) {
+        // Its input closed, the shell ends by itself.
+        m_pactlShell->closeWriteChannel();
+        if (!m_pactlShell->waitForFinished(kStopTimeoutMs)) {
+            m_pactlShell->kill();
+            m_pactlShell->waitForFinished(kStopTimeoutMs);
+        }
+        shellEnded = m_pactlShell->exitStatus() == QProcess::NormalExit && m_pactlShell->exitCode() == 0;
+        if (!shellEnded)
+            qWarning("the pactl shell did not end well: %s", m_pactlShell->readAllStandardError().constData());
+        m_pactlShell.reset();
+    }
     if (!m_process)
         return false;
     bool clean = false;
@@ -124,7 +137,7 @@ bool PulseAudioServer::stop()
     if (!clean)
         qWarning("pulseaudio did not end cleanly:\n%s", m_log.constData());
     m_process.reset();
-    return clean;
+    return clean && shellEnded;
 }
 
 bool PulseAudioServer::setFrozen(bool frozen)
@@ -153,8 +166,85 @@ QProcessEnvironment PulseAudioServer::clientEnvironment(QProcessEnvironment base
     return base;
 }
 
+QList<QByteArray> PulseAudioServer::streamsOn(const char *kind, const QString &device) const
+{
+    const QString devices = QLatin1String(kind) + QLatin1Char('s');
+    const QString streams = QLatin1String(kind) + QLatin1String(qstrcmp(kind, "sink") ? "-outputs" : "-inputs");
+    QByteArray listed;
+    QByteArray streamList;
+    if (!pactl({ QStringLiteral("list"), QStringLiteral("short"), devices }, &listed)
+        || !pactl({ QStringLiteral("list"), QStringLiteral("short"), streams }, &streamList))
+        return {};
+    QByteArray index;
+    for (const QByteArray &line : listed.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() > 1 && fields.at(1) == device.toUtf8())
+            index = fields.at(0);
+    }
+    QList<QByteArray> found;
+    for (const QByteArray &line : streamList.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (!index.isEmpty() && fields.size() > 1 && fields.at(1) == index)
+            found.append(fields.at(0));
+    }
+    return found;
+}
+
+bool PulseAudioServer::runPactlOutside()
+{
+    if (m_pactlShell)
+        return true;
+    m_pactlShell.reset(new QProcess);
+    m_pactlShell->setProcessEnvironment(clientEnvironment());
+    m_pactlShell->start(QStringLiteral("sh"), QStringList());
+    if (m_pactlShell->waitForStarted(kPactlTimeoutMs))
+        return true;
+    qWarning("the pactl shell did not start: %s", qPrintable(m_pactlShell->errorString()));
+    m_pactlShell.reset();
+    return false;
+}
+
+bool PulseAudioServer::pactlInShell(const QStringList &arguments, QByteArray *output) const
+{
+    // Each argument quoted for the shell; the end of the answer is marked
+    // with pactl's status on a line of its own.
+    static const QByteArray kDone = "\nlessonry-pactl-done ";
+    QByteArray command = "pactl";
+    for (const QString &argument : arguments)
+        command += " '" + argument.toUtf8().replace('\'', "'\\''") + '\'';
+    command += "; printf '\\n%s %d\\n' lessonry-pactl-done \"$?\"\n";
+    m_pactlShell->readAllStandardError();
+    m_pactlShell->write(command);
+    QByteArray answer;
+    QDeadlineTimer deadline(kPactlTimeoutMs);
+    int at = -1;
+    while ((at = answer.indexOf(kDone)) < 0 || !answer.endsWith('\n')) {
+        if (deadline.hasExpired() || m_pactlShell->state() != QProcess::Running) {
+            readLog();
+            qWarning("pactl %s did not end in its shell (server %s); it said: %s\nserver log:\n%s",
+                     qPrintable(arguments.join(QLatin1Char(' '))), isRunning() ? "running" : "not running",
+                     (answer + m_pactlShell->readAllStandardError()).constData(), m_log.right(4096).constData());
+            return false;
+        }
+        m_pactlShell->waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 100)));
+        answer += m_pactlShell->readAllStandardOutput();
+    }
+    const int status = answer.mid(at + kDone.size()).trimmed().toInt();
+    answer.truncate(at);
+    if (output)
+        *output = answer;
+    if (status != 0) {
+        qWarning("pactl %s failed: %s", qPrintable(arguments.join(QLatin1Char(' '))),
+                 m_pactlShell->readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
 bool PulseAudioServer::pactl(const QStringList &arguments, QByteArray *output) const
 {
+    if (m_pactlShell)
+        return pactlInShell(arguments, output);
     QProcess process;
     process.setProcessEnvironment(clientEnvironment());
     process.start(QStringLiteral("pactl"), arguments);

@@ -54,6 +54,16 @@ public:
 
     // Runs pactl against this server; true when it ended with status 0.
     bool pactl(const QStringList &arguments, QByteArray *output = nullptr) const;
+    // From now on pactl() starts pactl from a small shell started here,
+    // not from this process: a test that runs the real client in its own
+    // process must not fork it mid-lesson (the copy of a process that
+    // holds a lesson's threads stalls them, and the class lost up to a
+    // second of the student's sound to each pactl so run on a loaded
+    // machine, which no user's sound settings do). Called before the
+    // client starts; stop() ends the shell and checks it ended well.
+    bool runPactlOutside();
+    // The server's indexes of the streams on device, a "sink" or a "source".
+    QList<QByteArray> streamsOn(const char *kind, const QString &device) const;
     // Adds another null sink (a device plugged in); the module's index, or
     // -1 on failure.
     int loadNullSink(const QString &name, const QString &description) const;
@@ -96,10 +106,12 @@ public:
 
 private:
     void readLog() const;
+    bool pactlInShell(const QStringList &arguments, QByteArray *output) const;
 
     QTemporaryDir m_dir;
     QScopedPointer<QProcess> m_process;
     QScopedPointer<QProcess> m_listener;
+    QScopedPointer<QProcess> m_pactlShell; // see runPactlOutside()
     // Taken from the server's output whenever it is looked at, also by
     // pactl() when it reports a hang.
     mutable QByteArray m_log;

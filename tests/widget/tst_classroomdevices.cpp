@@ -134,6 +134,9 @@ void TestClassroomDevices::initTestCase()
     qunsetenv(RtcDeviceList::kSyntheticDevicesVariable);
     SavedDeviceChoices::clear();
     QVERIFY(m_studentSound.start());
+    // The client runs in this process: the defaults it follows are moved
+    // without forking it.
+    QVERIFY(m_studentSound.runPactlOutside());
     // Each microphone hears a tone of its own: a sink of its own playing
     // it, remapped as a source. A null sink nobody hears closely plays in
     // blocks of up to 2 s, so each is listened to, as a real microphone
@@ -315,7 +318,7 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     QVERIFY(list);
     const QByteArray defaultId = QByteArray("pulsesrc:") + kDefault.source;
     QCOMPARE(engineDevice(VideoSDK::instance()->getRtcEngine(), agora::rtc::AUDIO_RECORDING_DEVICE), defaultId);
-    QVERIFY(list->count() == 3);
+    QTRY_COMPARE(list->count(), 3);
     QTRY_COMPARE(list->currentIndex(), 1);
     SavedDeviceChoices::flush();
     QVERIFY(!QFile::exists(getDeviceConfigFilePath()));
@@ -329,8 +332,14 @@ void TestClassroomDevices::classSendsTheDefaultMicrophoneUntilOneIsChosen()
     // follows it, heard on without a gap of a second (the old default or the
     // new one) and without a warning.
     ThreadSignalSpy failed(VideoSDK::instance(), &VideoSDK::signal_microphoneFailed);
+    // The class's recording, the only one of the default microphone.
+    const QList<QByteArray> recording = m_studentSound.streamsOn("source", QLatin1String(kDefault.source));
+    QCOMPARE(recording.size(), 1);
     AfterMove toNewDefault;
     QVERIFY(moveDefault(kFirst, { kDefault, kFirst }, nullptr, &toNewDefault));
+    // The server moved it along, and the class goes on with it: not opened
+    // anew (which holds its sound back a moment), nor moved back.
+    QCOMPARE(m_studentSound.streamsOn("source", QLatin1String(kFirst.source)), recording);
     QVERIFY2(toNewDefault.longestWithoutMs < 1000,
              qPrintable(QStringLiteral("%1 ms without either default").arg(toNewDefault.longestWithoutMs) + QLatin1Char('\n') + QString::fromUtf8(logs())));
     QVERIFY2(toNewDefault.packetGapMs >= 0 && toNewDefault.packetGapMs < 1000,

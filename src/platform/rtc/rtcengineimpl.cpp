@@ -593,6 +593,7 @@ void RtcEngineImpl::applySoundDevices()
         QByteArray speaker;
         soundDevices(&microphone, &speaker);
         worker->media()->setSpeakerChosen(deviceChosen(AUDIO_PLAYOUT_DEVICE));
+        worker->media()->setMicrophoneChosen(deviceChosen(AUDIO_RECORDING_DEVICE));
         worker->media()->setDevices(microphone, speaker);
     }, false);
 }
@@ -753,8 +754,10 @@ bool RtcEngineImpl::notifyDeviceState(int kind, const QByteArray &id, int state)
         // was chosen (or the chosen one went), and one that failed is
         // tried again.
         RtcChannel *worker = m_channel;
-        onCallbackThread([this, worker] { worker->media()->followMicrophone(currentDevice(AUDIO_RECORDING_DEVICE)); },
-                         false);
+        onCallbackThread([this, worker] {
+            worker->media()->setMicrophoneChosen(deviceChosen(AUDIO_RECORDING_DEVICE));
+            worker->media()->followMicrophone(currentDevice(AUDIO_RECORDING_DEVICE));
+        }, false);
     } else if (kind == VIDEO_CAPTURE_DEVICE) {
         // The camera in use follows the list too: a camera plugged in where
         // there was none, the chosen one gone (the first one then) or back.
@@ -930,6 +933,7 @@ int RtcEngineImpl::joinChannel(const char *channelKey, const char *channelName, 
         RtcJoinRequest withDevices = request;
         soundDevices(&withDevices.microphone, &withDevices.speaker);
         worker->media()->setSpeakerChosen(deviceChosen(AUDIO_PLAYOUT_DEVICE));
+        worker->media()->setMicrophoneChosen(deviceChosen(AUDIO_RECORDING_DEVICE));
         worker->join(withDevices);
     }, false);
     updateCapture();

@@ -154,6 +154,7 @@ void RtcMediaSession::makePublisher()
     m_publisher = publisher;
     m_publisherMadeMs = m_clock.elapsed();
     m_publisher->setParent(this);
+    m_publisher->setMicrophoneFollowsDefault(!m_microphoneChosen);
     connect(m_publisher, &RtcWebrtcPeer::microphoneFailed, this, &RtcMediaSession::microphoneFailure);
     // Back and heard: a later failure of it is told again.
     connect(m_publisher, &RtcWebrtcPeer::microphoneReturned, this, [this] { m_microphoneWarned.clear(); });
@@ -545,6 +546,13 @@ void RtcMediaSession::setSpeakerChosen(bool chosen)
     m_speakerChosen = chosen;
     for (const Subscription &subscription : qAsConst(m_subscriptions))
         subscription.peer->setSpeakerKept(chosen);
+}
+
+void RtcMediaSession::setMicrophoneChosen(bool chosen)
+{
+    m_microphoneChosen = chosen;
+    if (m_publisher)
+        m_publisher->setMicrophoneFollowsDefault(!chosen);
 }
 
 void RtcMediaSession::followMicrophone(const QByteArray &microphone)

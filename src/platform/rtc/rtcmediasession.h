@@ -100,6 +100,11 @@ public:
     // left off the chosen speaker (speakerNotKept) are played there again
     // and kept there anew.
     void keepSpeakersAgain();
+    // The microphone in use is the user's choice, not the system's
+    // default: a recording the sound server moves off it is moved back.
+    // The default is followed where the server moves the recording onto
+    // another microphone itself, without opening it anew.
+    void setMicrophoneChosen(bool chosen);
     // The device lists changed: the microphone in use now (the same one
     // again is tried again when it failed).
     void followMicrophone(const QByteArray &microphone);
@@ -221,6 +226,7 @@ private:
     QHash<QString, int> m_failures;   // feed id ("" ours) -> failures in a row
     QHash<QString, qint64> m_retryDue; // feed id -> made again then
     bool m_speakerChosen = false;
+    bool m_microphoneChosen = false;
     QHash<QString, bool> m_waitingForSpeaker; // of those, failed at the speaker -> seen away since
     QHash<QString, Subscription> m_subscriptions; // feed id ->
     RtcFeedPolicy m_policy;

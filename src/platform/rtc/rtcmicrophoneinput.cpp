@@ -87,6 +87,14 @@ QByteArray RtcMicrophoneInput::currentSourceOf(GstElement *source)
     return textProperty(source, "current-device");
 }
 
+unsigned RtcMicrophoneInput::recordingIndex(GstElement *source)
+{
+    guint index = G_MAXUINT;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(source), "source-output-index"))
+        g_object_get(source, "source-output-index", &index, nullptr);
+    return index;
+}
+
 // The failed microphone opened anew in a pipeline of its own (source !
 // fakesink), where what it delivers is only counted; opened again after
 // kRetryMs while it cannot be opened, posts an error or records another
@@ -440,6 +448,14 @@ bool RtcMicrophoneInput::moved(QString *why)
         m_delivery.held = false;
         return false;
     }
+    const QByteArray listed = m_followsDefault ? listedMicrophone(now) : QByteArray();
+    if (!listed.isEmpty()) {
+        // The system's default followed: the stream goes on from there.
+        follow(listed);
+        m_delivery.movingBack = NotAsked;
+        m_delivery.held = false;
+        return false;
+    }
     *why = now.isEmpty()
         ? QStringLiteral("the sound server lost the microphone %1").arg(QString::fromUtf8(m_deviceId))
         : QStringLiteral("the sound server moved the microphone %1 to its source %2")
@@ -447,14 +463,44 @@ bool RtcMicrophoneInput::moved(QString *why)
     return true;
 }
 
+bool RtcMicrophoneInput::askRecords(const QByteArray &deviceId, const std::function<void(bool)> &answer)
+{
+    const QByteArray source = RtcDeviceList::soundServerName(agora::rtc::AUDIO_RECORDING_DEVICE, deviceId);
+    const guint index = m_source ? recordingIndex(m_source) : G_MAXUINT;
+    if (!m_followsDefault || m_silent || m_chosenSource.isEmpty() || source.isEmpty() || index == G_MAXUINT)
+        return false;
+    Delivery *delivery = &m_delivery;
+    const int generation = delivery->generation.load();
+    mover().recordingSource(index, [delivery, generation, source, answer](const QByteArray &current) {
+        // Not for a stream replaced meanwhile.
+        answer(delivery->generation.load() == generation && current == source);
+    });
+    return true;
+}
+
+void RtcMicrophoneInput::follow(const QByteArray &deviceId)
+{
+    m_chosenSource = RtcDeviceList::soundServerName(agora::rtc::AUDIO_RECORDING_DEVICE, deviceId);
+    m_deviceId = deviceId;
+    m_followed = deviceId;
+}
+
+QByteArray RtcMicrophoneInput::listedMicrophone(const QByteArray &source)
+{
+    if (source.isEmpty())
+        return QByteArray();
+    const int kind = agora::rtc::AUDIO_RECORDING_DEVICE;
+    for (const RtcDevice &device : RtcDeviceList::devices(kind)) {
+        if (RtcDeviceList::soundServerName(kind, device.id) == source)
+            return device.id;
+    }
+    return QByteArray();
+}
+
 bool RtcMicrophoneInput::moveBack()
 {
-    if (!m_source || m_chosenSource.isEmpty() || moveBackRefused()
-        || !g_object_class_find_property(G_OBJECT_GET_CLASS(m_source), "source-output-index"))
-        return false;
-    guint index = G_MAXUINT;
-    g_object_get(m_source, "source-output-index", &index, nullptr);
-    if (index == G_MAXUINT)
+    const guint index = m_source ? recordingIndex(m_source) : G_MAXUINT;
+    if (m_chosenSource.isEmpty() || moveBackRefused() || index == G_MAXUINT)
         return false;
     m_delivery.movingBack = MoveAsked;
     m_moveBackAskedUs = g_get_monotonic_time();
@@ -496,9 +542,7 @@ bool RtcMicrophoneInput::currentSource(QByteArray *source)
             return false;
         delivery->askedFor = notices;
     }
-    guint index = G_MAXUINT;
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(m_source), "source-output-index"))
-        g_object_get(m_source, "source-output-index", &index, nullptr);
+    const guint index = recordingIndex(m_source);
     const int generation = delivery->generation.load();
     const auto answer = [delivery, generation, notices](const QByteArray &current) {
         // Not for a stream replaced meanwhile.

@@ -67,6 +67,9 @@ public:
     // The source it records from now: a round trip to the sound server, so
     // never asked inside the element's own notice nor on the owner's thread.
     static QByteArray currentSourceOf(GstElement *source);
+    // The server's index of the element's recording (G_MAXUINT where it
+    // has none, or the element does not say).
+    static unsigned recordingIndex(GstElement *source);
     // The name of the source linked now.
     QByteArray sourceName() const { return m_sourceName; }
     // A machine microphone is in use and has delivered nothing for kStallMs.
@@ -94,6 +97,29 @@ public:
         m_movedBack = false;
         return done;
     }
+    // None was chosen: the system's default is sent. Where the server
+    // moves the recording onto another listed microphone (its new default,
+    // the fallback of one that went, or another program's choice), that
+    // one is sent from then on as it is: no move back, not opened anew.
+    void setFollowsDefault(bool follows) { m_followsDefault = follows; }
+    // Following the default, whether the stream records the microphone of
+    // that id already (the server moved it onto its new default before it
+    // told of the default): asked of the server from the side, answered
+    // on the mover's thread (where this input is gone by then, never).
+    // False where it cannot be asked: open that microphone then.
+    bool askRecords(const QByteArray &deviceId, const std::function<void(bool)> &answer);
+    // The stream records the microphone of that id, as askRecords() found:
+    // it is the one sent from now on.
+    void follow(const QByteArray &deviceId);
+    // True once for each such move moved() saw, with the microphone's id.
+    bool followed(QByteArray *deviceId)
+    {
+        if (m_followed.isEmpty())
+            return false;
+        *deviceId = m_followed;
+        m_followed.clear();
+        return true;
+    }
     // The server refused the move back asked for this move.
     bool moveBackRefused() const { return m_delivery.movingBack.load() == MoveRefused; }
     // Called on a streaming thread when the server's notice comes, so the
@@ -120,6 +146,9 @@ private:
     // the latest notice is in; else asks for it and false.
     bool currentSource(QByteArray *source);
     RtcPulseStreamMover &mover();
+    // The id of the listed microphone that is the server's source of that
+    // name; empty for none (a speaker's monitor is no microphone).
+    static QByteArray listedMicrophone(const QByteArray &source);
     bool link(GstElement *source, QString *why);
     void dropSource();
 
@@ -158,6 +187,8 @@ private:
     std::unique_ptr<RtcMicrophoneReturn> m_return;
     qint64 m_moveBackAskedUs = 0;
     bool m_movedBack = false;
+    bool m_followsDefault = false;
+    QByteArray m_followed;
     // Made at the first move back; its answers reach m_delivery, so it
     // goes before it.
     std::unique_ptr<RtcPulseStreamMover> m_mover;

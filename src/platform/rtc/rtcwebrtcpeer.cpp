@@ -857,6 +857,31 @@ bool RtcWebrtcPeer::setMicrophone(const QByteArray &deviceId, QString *why)
 {
     if (!m_input)
         return false;
+    const quint64 request = ++m_microphoneRequests;
+    // Opened anew, the class would lose a moment of it.
+    if (!m_microphoneFailing && !m_input->silent() && m_input->deviceId() == deviceId)
+        return true;
+    // The system's default moved: the server moves a recording of its old
+    // default along by itself, before it tells of the move; where it did,
+    // the stream goes on from there.
+    if (!m_microphoneFailing && m_input->askRecords(deviceId, [this, request, deviceId](bool records) {
+            QMetaObject::invokeMethod(this, [this, request, deviceId, records] {
+                if (request != m_microphoneRequests || m_input->deviceId() == deviceId)
+                    return;
+                if (records) {
+                    m_input->follow(deviceId);
+                    return;
+                }
+                QString why;
+                openMicrophone(deviceId, &why);
+            }, Qt::QueuedConnection);
+        }))
+        return true;
+    return openMicrophone(deviceId, why);
+}
+
+bool RtcWebrtcPeer::openMicrophone(const QByteArray &deviceId, QString *why)
+{
     m_microphoneFailing = false;
     const bool opened = m_input->open(deviceId, m_toneHz, why);
     if (m_echo)
@@ -865,6 +890,12 @@ bool RtcWebrtcPeer::setMicrophone(const QByteArray &deviceId, QString *why)
         return true;
     microphoneFailure(*why);
     return false;
+}
+
+void RtcWebrtcPeer::setMicrophoneFollowsDefault(bool follows)
+{
+    if (m_input)
+        m_input->setFollowsDefault(follows);
 }
 
 void RtcWebrtcPeer::microphoneFailure(const QString &why)
@@ -1074,6 +1105,10 @@ void RtcWebrtcPeer::checkMicrophone()
         ++m_quickMoveBacks;
         m_log->write(QStringLiteral("media: %1; moved back").arg(m_movedAway));
     }
+    QByteArray followed;
+    if (m_input->followed(&followed))
+        m_log->write(QStringLiteral("media: the sound server moved the recording onto its default %1; sent from there")
+                         .arg(QString::fromUtf8(followed)));
     // Watched once the feed is sent: before, the connection may hold the
     // sound back.
     if (m_answered && m_input->stalled()) {

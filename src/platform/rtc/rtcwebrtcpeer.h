@@ -85,7 +85,11 @@ public:
     // Our feed only: sends the microphone of that id from now on (tried
     // again when it is the one that failed); false, with why, when it
     // cannot be opened: silence is sent, and microphoneFailed follows.
+    // The one that records already (a default followed) stays open.
     bool setMicrophone(const QByteArray &deviceId, QString *why);
+    // Our feed only: none was chosen, the system's default is sent (see
+    // RtcMicrophoneInput::setFollowsDefault).
+    void setMicrophoneFollowsDefault(bool follows);
     bool microphoneFailing() const { return m_microphoneFailing; }
     // A received feed only: silence it here.
     void setPlaybackMuted(bool muted);
@@ -157,6 +161,8 @@ private:
     void frameDecoded(void *sample);
     // Of the microphone open now.
     void microphoneFailure(const QString &why);
+    // Opens the microphone of that id in place of the one sent.
+    bool openMicrophone(const QByteArray &deviceId, QString *why);
     // Told later: not when another microphone was opened meanwhile.
     void microphoneFailureLater(const QByteArray &microphone, const QString &why);
     void checkMicrophone();
@@ -188,6 +194,7 @@ private:
     QTimer *m_stallTimer = nullptr; // looks at the microphone (checkMicrophone)
     int m_toneHz = 440;
     bool m_microphoneFailing = false;
+    quint64 m_microphoneRequests = 0; // setMicrophone() calls so far
     qint64 m_reopenedAfterMoveUs = -1; // the microphone, after the server moved it
     // Moves back within kStallMs of each other; more than the bound is a
     // server (or a program of the user's) that keeps moving it.

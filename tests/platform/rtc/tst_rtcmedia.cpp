@@ -235,26 +235,7 @@ qint64 TestRtcMedia::playedFrom(SoundTimeline &played, int fromIndex,
 
 QList<QByteArray> TestRtcMedia::streamsOn(PulseAudioServer &pulse, const char *kind, const QString &device)
 {
-    const QString devices = QLatin1String(kind) + QLatin1Char('s');
-    const QString streams = QLatin1String(kind) + QLatin1String(qstrcmp(kind, "sink") ? "-outputs" : "-inputs");
-    QByteArray listed;
-    QByteArray streamList;
-    if (!pulse.pactl({ QStringLiteral("list"), QStringLiteral("short"), devices }, &listed)
-        || !pulse.pactl({ QStringLiteral("list"), QStringLiteral("short"), streams }, &streamList))
-        return {};
-    QByteArray index;
-    for (const QByteArray &line : listed.split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() > 1 && fields.at(1) == device.toUtf8())
-            index = fields.at(0);
-    }
-    QList<QByteArray> found;
-    for (const QByteArray &line : streamList.split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (!index.isEmpty() && fields.size() > 1 && fields.at(1) == index)
-            found.append(fields.at(0));
-    }
-    return found;
+    return pulse.streamsOn(kind, device);
 }
 
 qint64 TestRtcMedia::sinkLatencyUs(PulseAudioServer &pulse, const QString &sink)
