@@ -22,7 +22,9 @@
 //
 // GStreamer hands buffers, messages and tasks between its threads under
 // GLib's mutexes and conditions (futexes, not seen either); its calls into
-// GLib come here too.
+// GLib come here too. PulseAudio's client library runs our callbacks on its
+// threaded main loop under a lock of its own (its calls into the C library
+// are not watched), which comes here as well.
 
 #include <sanitizer/tsan_interface.h>
 
@@ -69,6 +71,17 @@ Function realGlib(const char *symbol)
         std::abort();
     }
     return reinterpret_cast<Function>(function);
+}
+
+// A wait that gives the mutex back and takes it again, with its result.
+template<typename Wait>
+int waitReleasing(void *condition, void *mutex, Wait wait)
+{
+    __tsan_release(mutex);
+    const int result = wait();
+    __tsan_acquire(mutex);
+    __tsan_acquire(condition);
+    return result;
 }
 
 struct GPollFD;
@@ -678,19 +691,19 @@ __attribute__((visibility("default"))) void _ZN7QObjectD2Ev(void *object)
     __tsan_acquire(object);
 }
 
-// GLib's locks, as GStreamer and its plugins call them: each kind's lock,
-// try-lock and unlock.
-#define LESSONRY_GLIB_LOCK(lockName, tryLockName, unlockName)                                                       \
+// GLib's locks, as GStreamer and its plugins call them, and PulseAudio's:
+// each kind's lock, try-lock (with what it answers) and unlock.
+#define LESSONRY_GLIB_LOCK(lockName, tryLockName, TryResult, unlockName)                                             \
     __attribute__((visibility("default"))) void lockName(void *lock)                                                 \
     {                                                                                                                \
         static const auto function = realGlib<Void>(#lockName);                                                      \
         function(lock);                                                                                              \
         __tsan_acquire(lock);                                                                                        \
     }                                                                                                                \
-    __attribute__((visibility("default"))) int tryLockName(void *lock)                                               \
+    __attribute__((visibility("default"))) TryResult tryLockName(void *lock)                                         \
     {                                                                                                                \
-        static const auto function = realGlib<int (*)(void *)>(#tryLockName);                                        \
-        const int locked = function(lock);                                                                           \
+        static const auto function = realGlib<TryResult (*)(void *)>(#tryLockName);                                  \
+        const TryResult locked = function(lock);                                                                     \
         if (locked)                                                                                                  \
             __tsan_acquire(lock);                                                                                    \
         return locked;                                                                                               \
@@ -702,10 +715,10 @@ __attribute__((visibility("default"))) void _ZN7QObjectD2Ev(void *object)
         function(lock);                                                                                              \
     }
 
-LESSONRY_GLIB_LOCK(g_mutex_lock, g_mutex_trylock, g_mutex_unlock)
-LESSONRY_GLIB_LOCK(g_rec_mutex_lock, g_rec_mutex_trylock, g_rec_mutex_unlock)
-LESSONRY_GLIB_LOCK(g_rw_lock_writer_lock, g_rw_lock_writer_trylock, g_rw_lock_writer_unlock)
-LESSONRY_GLIB_LOCK(g_rw_lock_reader_lock, g_rw_lock_reader_trylock, g_rw_lock_reader_unlock)
+LESSONRY_GLIB_LOCK(g_mutex_lock, g_mutex_trylock, int, g_mutex_unlock)
+LESSONRY_GLIB_LOCK(g_rec_mutex_lock, g_rec_mutex_trylock, int, g_rec_mutex_unlock)
+LESSONRY_GLIB_LOCK(g_rw_lock_writer_lock, g_rw_lock_writer_trylock, int, g_rw_lock_writer_unlock)
+LESSONRY_GLIB_LOCK(g_rw_lock_reader_lock, g_rw_lock_reader_trylock, int, g_rw_lock_reader_unlock)
 
 // Waiting gives the mutex back and takes it again; a signal is a release
 // the woken thread acquires.
@@ -721,11 +734,7 @@ __attribute__((visibility("default"))) void g_cond_wait(void *condition, void *m
 __attribute__((visibility("default"))) int g_cond_wait_until(void *condition, void *mutex, long long endTime)
 {
     static const auto function = realGlib<int (*)(void *, void *, long long)>("g_cond_wait_until");
-    __tsan_release(mutex);
-    const int signalled = function(condition, mutex, endTime);
-    __tsan_acquire(mutex);
-    __tsan_acquire(condition);
-    return signalled;
+    return waitReleasing(condition, mutex, [&] { return function(condition, mutex, endTime); });
 }
 
 __attribute__((visibility("default"))) void g_cond_signal(void *condition)
@@ -740,6 +749,25 @@ __attribute__((visibility("default"))) void g_cond_broadcast(void *condition)
     static const auto function = realGlib<Void>("g_cond_broadcast");
     __tsan_release(condition);
     function(condition);
+}
+
+// PulseAudio's locks, as its client library calls them: the threaded main
+// loop's lock, which our callbacks run under and our threads take to reach
+// the loop's objects, and its condition. (PulseAudio has no symbol
+// versions either.)
+LESSONRY_GLIB_LOCK(pa_mutex_lock, pa_mutex_try_lock, bool, pa_mutex_unlock)
+
+__attribute__((visibility("default"))) int pa_cond_wait(void *condition, void *mutex)
+{
+    static const auto function = realGlib<int (*)(void *, void *)>("pa_cond_wait");
+    return waitReleasing(condition, mutex, [&] { return function(condition, mutex); });
+}
+
+__attribute__((visibility("default"))) void pa_cond_signal(void *condition, int broadcast)
+{
+    static const auto function = realGlib<VoidInt>("pa_cond_signal");
+    __tsan_release(condition);
+    function(condition, broadcast);
 }
 
 // GLib's thread pools (GStreamer's tasks run on one): a job pushed is a
