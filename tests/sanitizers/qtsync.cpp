@@ -73,17 +73,6 @@ Function realGlib(const char *symbol)
     return reinterpret_cast<Function>(function);
 }
 
-// A wait that gives the mutex back and takes it again, with its result.
-template<typename Wait>
-int waitReleasing(void *condition, void *mutex, Wait wait)
-{
-    __tsan_release(mutex);
-    const int result = wait();
-    __tsan_acquire(mutex);
-    __tsan_acquire(condition);
-    return result;
-}
-
 struct GPollFD;
 using PollFunction = int (*)(GPollFD *, unsigned, int);
 
@@ -734,7 +723,11 @@ __attribute__((visibility("default"))) void g_cond_wait(void *condition, void *m
 __attribute__((visibility("default"))) int g_cond_wait_until(void *condition, void *mutex, long long endTime)
 {
     static const auto function = realGlib<int (*)(void *, void *, long long)>("g_cond_wait_until");
-    return waitReleasing(condition, mutex, [&] { return function(condition, mutex, endTime); });
+    __tsan_release(mutex);
+    const int signalled = function(condition, mutex, endTime);
+    __tsan_acquire(mutex);
+    __tsan_acquire(condition);
+    return signalled;
 }
 
 __attribute__((visibility("default"))) void g_cond_signal(void *condition)
@@ -751,24 +744,13 @@ __attribute__((visibility("default"))) void g_cond_broadcast(void *condition)
     function(condition);
 }
 
-// PulseAudio's locks, as its client library calls them: the threaded main
-// loop's lock, which our callbacks run under and our threads take to reach
-// the loop's objects, and its condition. (PulseAudio has no symbol
-// versions either.)
+// PulseAudio's mutexes, as its client library takes them: the threaded
+// main loop's lock, which our callbacks run under and our threads take to
+// reach the loop's objects. (PulseAudio has no symbol versions either.)
+// Its condition is left alone: its wait ends in a tail call into the C
+// library, which the checker would take for a call of ours on a lock it
+// never saw taken.
 LESSONRY_GLIB_LOCK(pa_mutex_lock, pa_mutex_try_lock, bool, pa_mutex_unlock)
-
-__attribute__((visibility("default"))) int pa_cond_wait(void *condition, void *mutex)
-{
-    static const auto function = realGlib<int (*)(void *, void *)>("pa_cond_wait");
-    return waitReleasing(condition, mutex, [&] { return function(condition, mutex); });
-}
-
-__attribute__((visibility("default"))) void pa_cond_signal(void *condition, int broadcast)
-{
-    static const auto function = realGlib<VoidInt>("pa_cond_signal");
-    __tsan_release(condition);
-    function(condition, broadcast);
-}
 
 // GLib's thread pools (GStreamer's tasks run on one): a job pushed is a
 // release the worker acquires before it runs the pool's function, which
