@@ -661,6 +661,18 @@ _ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6QFlagsIN
     return function(name, standIns.destructor, standIns.constructor, size, flags, metaObject);
 }
 
+// A byte array given another's value lets go of its old data inside the
+// toolkit, unseen; a copy on another thread may free that data later.
+// Letting go is a release on the data's count (its first field), which the
+// last holder's own count drop acquires before it frees.
+__attribute__((visibility("default"))) void *_ZN10QByteArrayaSERKS_(void *self, const void *other)
+{
+    using Assign = void *(*)(void *, const void *);
+    LESSONRY_REAL(Assign, _ZN10QByteArrayaSERKS_);
+    __tsan_release(*static_cast<void **>(self));
+    return function(self, other);
+}
+
 // A receiver's destruction tells each of its senders, holding the
 // receiver's lock, which a sender's destruction on another thread waits
 // for before it returns.
