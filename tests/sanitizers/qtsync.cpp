@@ -22,7 +22,9 @@
 //
 // GStreamer hands buffers, messages and tasks between its threads under
 // GLib's mutexes and conditions (futexes, not seen either); its calls into
-// GLib come here too.
+// GLib come here too. PulseAudio's client library runs our callbacks on its
+// threaded main loop under a lock of its own (its calls into the C library
+// are not watched), which comes here as well.
 
 #include <sanitizer/tsan_interface.h>
 
@@ -659,6 +661,18 @@ _ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6QFlagsIN
     return function(name, standIns.destructor, standIns.constructor, size, flags, metaObject);
 }
 
+// A byte array given another's value lets go of its old data inside the
+// toolkit, unseen; a copy on another thread may free that data later.
+// Letting go is a release on the data's count (its first field), which the
+// last holder's own count drop acquires before it frees.
+__attribute__((visibility("default"))) void *_ZN10QByteArrayaSERKS_(void *self, const void *other)
+{
+    using Assign = void *(*)(void *, const void *);
+    LESSONRY_REAL(Assign, _ZN10QByteArrayaSERKS_);
+    __tsan_release(*static_cast<void **>(self));
+    return function(self, other);
+}
+
 // A receiver's destruction tells each of its senders, holding the
 // receiver's lock, which a sender's destruction on another thread waits
 // for before it returns.
@@ -678,19 +692,19 @@ __attribute__((visibility("default"))) void _ZN7QObjectD2Ev(void *object)
     __tsan_acquire(object);
 }
 
-// GLib's locks, as GStreamer and its plugins call them: each kind's lock,
-// try-lock and unlock.
-#define LESSONRY_GLIB_LOCK(lockName, tryLockName, unlockName)                                                       \
+// GLib's locks, as GStreamer and its plugins call them, and PulseAudio's:
+// each kind's lock, try-lock (with what it answers) and unlock.
+#define LESSONRY_GLIB_LOCK(lockName, tryLockName, TryResult, unlockName)                                             \
     __attribute__((visibility("default"))) void lockName(void *lock)                                                 \
     {                                                                                                                \
         static const auto function = realGlib<Void>(#lockName);                                                      \
         function(lock);                                                                                              \
         __tsan_acquire(lock);                                                                                        \
     }                                                                                                                \
-    __attribute__((visibility("default"))) int tryLockName(void *lock)                                               \
+    __attribute__((visibility("default"))) TryResult tryLockName(void *lock)                                         \
     {                                                                                                                \
-        static const auto function = realGlib<int (*)(void *)>(#tryLockName);                                        \
-        const int locked = function(lock);                                                                           \
+        static const auto function = realGlib<TryResult (*)(void *)>(#tryLockName);                                  \
+        const TryResult locked = function(lock);                                                                     \
         if (locked)                                                                                                  \
             __tsan_acquire(lock);                                                                                    \
         return locked;                                                                                               \
@@ -702,10 +716,10 @@ __attribute__((visibility("default"))) void _ZN7QObjectD2Ev(void *object)
         function(lock);                                                                                              \
     }
 
-LESSONRY_GLIB_LOCK(g_mutex_lock, g_mutex_trylock, g_mutex_unlock)
-LESSONRY_GLIB_LOCK(g_rec_mutex_lock, g_rec_mutex_trylock, g_rec_mutex_unlock)
-LESSONRY_GLIB_LOCK(g_rw_lock_writer_lock, g_rw_lock_writer_trylock, g_rw_lock_writer_unlock)
-LESSONRY_GLIB_LOCK(g_rw_lock_reader_lock, g_rw_lock_reader_trylock, g_rw_lock_reader_unlock)
+LESSONRY_GLIB_LOCK(g_mutex_lock, g_mutex_trylock, int, g_mutex_unlock)
+LESSONRY_GLIB_LOCK(g_rec_mutex_lock, g_rec_mutex_trylock, int, g_rec_mutex_unlock)
+LESSONRY_GLIB_LOCK(g_rw_lock_writer_lock, g_rw_lock_writer_trylock, int, g_rw_lock_writer_unlock)
+LESSONRY_GLIB_LOCK(g_rw_lock_reader_lock, g_rw_lock_reader_trylock, int, g_rw_lock_reader_unlock)
 
 // Waiting gives the mutex back and takes it again; a signal is a release
 // the woken thread acquires.
@@ -741,6 +755,14 @@ __attribute__((visibility("default"))) void g_cond_broadcast(void *condition)
     __tsan_release(condition);
     function(condition);
 }
+
+// PulseAudio's mutexes, as its client library takes them: the threaded
+// main loop's lock, which our callbacks run under and our threads take to
+// reach the loop's objects. (PulseAudio has no symbol versions either.)
+// Its condition is left alone: its wait ends in a tail call into the C
+// library, which the checker would take for a call of ours on a lock it
+// never saw taken.
+LESSONRY_GLIB_LOCK(pa_mutex_lock, pa_mutex_try_lock, bool, pa_mutex_unlock)
 
 // GLib's thread pools (GStreamer's tasks run on one): a job pushed is a
 // release the worker acquires before it runs the pool's function, which

@@ -23,9 +23,9 @@ public:
     virtual void relayMessage(const QByteArray &topic, const QByteArray &payload) = 0;
 };
 
-// One MQTT connection of the engine to the relay broker. Once connected it
-// reconnects by itself after a loss; what is published while it is away is
-// kept and sent when it is back, in order.
+// One MQTT connection of the engine to the relay broker. After a loss the
+// owner connects again (each connection leaves a will of its own); what is
+// published while it is away is kept and sent when it is back, in order.
 class RtcRelayClient
 {
 public:

@@ -198,6 +198,7 @@ private slots:
 private:
     // An engine on the scripted provider, its handler recording.
     void startEngine();
+    void useScriptWith(const RtcDeviceEvent &more);
 
     std::shared_ptr<DeviceScript> m_script;
     std::unique_ptr<DeviceHandler> m_handler;
@@ -225,6 +226,17 @@ void TestRtcDevices::cleanup()
     RtcTestHooks::setDeviceStartWaitMs(RtcDeviceList::kStartWaitMs);
     // Nothing of the machine's own in the next test.
     RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(std::make_shared<DeviceScript>()));
+}
+
+// A provider listing init()'s devices and one more. Its script is a new
+// one: the running provider's thread may still be reading the old one.
+void TestRtcDevices::useScriptWith(const RtcDeviceEvent &more)
+{
+    auto script = std::make_shared<DeviceScript>();
+    script->initial = m_script->initial;
+    script->initial.append(more);
+    m_script = script;
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(m_script));
 }
 
 void TestRtcDevices::startEngine()
@@ -271,8 +283,7 @@ void TestRtcDevices::syntheticDevicesOnlyWhereAskedFor()
 
 void TestRtcDevices::deviceOpensAsListed()
 {
-    m_script->initial.append(added(kRecording, device("audiotestsrc:880", "Tone", "audiotestsrc", { { "freq", "880" }, { "wave", "square" } })));
-    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(m_script));
+    useScriptWith(added(kRecording, device("audiotestsrc:880", "Tone", "audiotestsrc", { { "freq", "880" }, { "wave", "square" } })));
     RtcDevice entry;
     QVERIFY(RtcDeviceList::find(kRecording, "audiotestsrc:880", &entry));
     QCOMPARE(entry.element, QByteArray("audiotestsrc"));
@@ -369,8 +380,7 @@ void TestRtcDevices::systemDefaultIsTakenWhereNoneIsChosen()
     QFETCH(bool, marked);
     const QByteArray first = m_script->initial.value(kind == kPlayout ? 0 : kind == kRecording ? 1 : 2).device.id;
     const RtcDevice second = marked ? defaultDevice("second", "Headset") : device("second", "Headset");
-    m_script->initial.append(added(kind, second));
-    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(m_script));
+    useScriptWith(added(kind, second));
     startEngine();
     QCOMPARE(ids(kind).first(), first);
     QCOMPARE(currentDevice(m_engine, kind), marked ? second.id : first);

@@ -50,6 +50,10 @@ using namespace agora;
 namespace {
 
 const char kAppId[] = "0123456789abcdef0123456789abcdef";
+// An engine of this process joins within this: on a loaded machine (under
+// a runtime checker, the suite's own jobs beside it) its first join takes
+// many seconds; only one that never comes fails.
+const int kLocalJoinMs = 60000;
 
 // Records the callbacks of an engine in this process, with the thread
 // each came on.
@@ -935,7 +939,7 @@ void TestRtcEngine::relaySocketHasNoDelayAfterEachConnect()
     QVERIFY(RtcTestHooks::setConnectionLostTimeout(local.engine, 1000)); // not the 10 s of a lesson
     QCOMPARE(local.setRelay(broker.port()), 0);
     QCOMPARE(local.engine->joinChannel(nullptr, "nodelay", nullptr, 9), 0);
-    QTRY_COMPARE(handler.count(QStringLiteral("joined nodelay 9")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(handler.count(QStringLiteral("joined nodelay 9")), 1, kLocalJoinMs);
     const auto allSet = [&broker]() {
         const std::vector<int> sockets = TcpNoDelay::socketsConnectedTo("127.0.0.1", broker.port());
         bool set = !sockets.empty();
@@ -963,7 +967,7 @@ void TestRtcEngine::dataStreamRefusedWhileTheRelayIsAway()
     QVERIFY(RtcTestHooks::setConnectionLostTimeout(local.engine, 1000)); // not the 10 s of a lesson
     QCOMPARE(local.setRelay(broker.port()), 0);
     QCOMPARE(local.engine->joinChannel(nullptr, "outage", nullptr, 8), 0);
-    QTRY_COMPARE(handler.count(QStringLiteral("joined outage 8")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(handler.count(QStringLiteral("joined outage 8")), 1, kLocalJoinMs);
     int streamId = 0;
     QCOMPARE(local.engine->createDataStream(&streamId, true, true), 0);
     QCOMPARE(local.engine->sendStreamMessage(streamId, "before", 6), 0);
@@ -1054,7 +1058,7 @@ void TestRtcEngine::stoppedEnginesLeaveAndFailUntilReleased()
     LocalEngine local(&handler);
     QCOMPARE(local.setRelay(m_broker.port()), 0);
     QCOMPARE(local.engine->joinChannel(nullptr, "stopping", nullptr, 11), 0);
-    QTRY_COMPARE(handler.count(QStringLiteral("joined stopping 11")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(handler.count(QStringLiteral("joined stopping 11")), 1, kLocalJoinMs);
     LocalEngine other(&handler);
 
     stopAgoraRtcEngines();
@@ -1116,7 +1120,7 @@ void TestRtcEngine::operationErrors()
     QCOMPARE(engine->sendStreamMessage(streamId, tooLong.constData(), size_t(tooLong.size())), -rtc::ERR_INVALID_ARGUMENT);
     const QByteArray longest(int(rtc::kMaxStreamMessageLength), 'x');
     QCOMPARE(engine->sendStreamMessage(streamId, longest.constData(), size_t(longest.size())), 0);
-    QTRY_COMPARE(handler.count(QStringLiteral("joined errors 7")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(handler.count(QStringLiteral("joined errors 7")), 1, kLocalJoinMs);
     QCOMPARE(engine->leaveChannel(), 0);
     QTRY_COMPARE(handler.count(QStringLiteral("left")), 1);
 }
@@ -1433,7 +1437,7 @@ void TestRtcEngine::logFileRecordsTheChannel()
     QVERIFY(QFile::exists(path));
     QCOMPARE(local.setRelay(m_broker.port()), 0);
     QCOMPARE(local.engine->joinChannel(nullptr, "logged", nullptr, 5), 0);
-    QTRY_COMPARE(handler.count(QStringLiteral("joined")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(handler.count(QStringLiteral("joined")), 1, kLocalJoinMs);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("joined channel logged"));
