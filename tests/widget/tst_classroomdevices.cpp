@@ -454,7 +454,10 @@ void TestClassroomDevices::windowShowsTheSpeakerReallyPlaying()
     RtcPeerProcess teacher(m_broker.port(), QString::fromLatin1(kTeacherId).toUInt(), 0, AgoraIMSdk::getAppId());
     const auto forget = qScopeGuard([this] { m_teacher = nullptr; });
     QVERIFY(enterClass(&teacher));
-    QTRY_VERIFY_WITH_TIMEOUT(playsTeacher(&m_speakers), 20000);
+    // The teachers of the cases before may still hold feeds in the room
+    // (a peer that quits is let go by the server only after its session's
+    // timeout): each is given up after ten seconds without a packet.
+    QVERIFY2(QTest::qWaitFor([this] { return playsTeacher(&m_speakers); }, 60000), logs().constData());
     QComboBox *list = deviceList("AiBoxPlayer");
     QVERIFY(list);
     QWidget *window = list->window();
