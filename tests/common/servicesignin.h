@@ -5,9 +5,12 @@
 // through the client's own HTTP layer, as the login window does: the
 // session cookie it keeps goes with every later call. The service answers
 // the class information and key renewals to a signed-in user of the class
-// alone.
+// alone. It is set-up, not what a test times: it runs at the real
+// durations whatever scale the test has set, so a loaded machine's slow
+// answer is not taken for a lost one.
 
 #include "lessonservice.h"
+#include "scopedtimescale.h"
 
 #include "biz/httpapi/studentapis.h"
 #include "biz/httpapi/teacherapis.h"
@@ -18,6 +21,7 @@
 
 inline bool signInOnService(bool teacher)
 {
+    const ScopedTimeScale real(1.0);
     QObject owner;
     EntityNetworkReplyHolder *reply
         = teacher ? TeacherApis::login(&owner, QString::fromLatin1(LessonService::kTeacherEmail),
