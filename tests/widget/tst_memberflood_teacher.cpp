@@ -119,7 +119,9 @@ void TestMemberFlood::fakeMembersBeforeTheLessonCrowdOutNobody()
     QSignalSpy rtcIn(VideoSDK::instance(), &VideoSDK::signal_joinVideoChannelSuccess);
     m_room = new WidgetClassRoom;
     m_room->startClass(classInfo());
-    QTRY_VERIFY_WITH_TIMEOUT(mqttIn.count() >= 1 && signallingIn.count() >= 1 && rtcIn.count() >= 1, kWaitMs);
+    QVERIFY2(QTest::qWaitFor([&] { return mqttIn.count() >= 1 && signallingIn.count() >= 1 && rtcIn.count() >= 1; }, kWaitMs),
+             qPrintable(QStringLiteral("in the class on MQTT %1, signalling %2, RTC %3")
+                            .arg(mqttIn.count()).arg(signallingIn.count()).arg(rtcIn.count())));
 
     const QString teacher = QString::fromLatin1(kTeacherId);
     const QString student = QString::fromLatin1(kStudentId);
