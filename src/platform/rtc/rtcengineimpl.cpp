@@ -1237,6 +1237,11 @@ qint64 RtcEngineImpl::longestSoundGapForTests(uid_t uid)
     return askMediaForTests([uid](RtcMediaSession *media) { return media->takeLongestSoundGapMs(uid); });
 }
 
+int RtcEngineImpl::holdAnswersForTests(bool hold)
+{
+    return int(askMediaForTests([hold](RtcMediaSession *media) { return qint64(media->holdAnswersForTests(hold)); }));
+}
+
 bool RtcEngineImpl::hasCameraTestView()
 {
     bool has = false;

@@ -97,6 +97,8 @@ public:
     // stopped engine.
     qint64 framesDecodedForTests(agora::rtc::uid_t uid);
     qint64 longestSoundGapForTests(agora::rtc::uid_t uid);
+    // RtcMediaSession::holdAnswersForTests: 1 held, 0 not; -1 once released.
+    int holdAnswersForTests(bool hold);
     // On the callback thread, waited for; -1 once released.
     qint64 askMediaForTests(const std::function<qint64(RtcMediaSession *)> &ask);
 

@@ -141,6 +141,18 @@ void stop(GstElement *pipeline)
     gst_object_unref(bus);
 }
 
+void removeSource(GstElement *pipeline, GstElement *source)
+{
+    gst_object_ref(source);
+    // Its pads are unlinked with it: what it pushes next goes nowhere.
+    gst_bin_remove(GST_BIN(pipeline), source);
+    // The call holds the source.
+    gst_element_call_async(source, [](GstElement *element, gpointer) {
+        gst_element_set_state(element, GST_STATE_NULL);
+    }, nullptr, nullptr);
+    gst_object_unref(source);
+}
+
 QImage imageFromSample(GstSample *sample, int maxSide, Pixels pixels)
 {
     GstCaps *caps = gst_sample_get_caps(sample);

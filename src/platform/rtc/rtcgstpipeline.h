@@ -44,6 +44,14 @@ void watch(GstElement *pipeline, RtcEngineLog *log, const BusListener &listener)
 // reference.
 void stop(GstElement *pipeline);
 
+// Takes a source out of its running pipeline without waiting for its
+// streaming thread, which may be held downstream for as long as the
+// pipeline's other end likes (webrtcbin holds what our feed sends until
+// the session is negotiated): unlinked and removed at once, stopped on a
+// thread of GStreamer's, once that thread lets go. Its own pad probes and
+// signal handlers may still run until then.
+void removeSource(GstElement *pipeline, GstElement *source);
+
 // How a picture taken from a sample holds its pixels: copied, or reading
 // the sample's buffer, held until the last copy of the image goes. Only a
 // pool that grows may lend its buffers (a decoder's pictures); a source

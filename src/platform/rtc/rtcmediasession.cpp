@@ -12,6 +12,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <utility>
+
 #include <gst/gst.h>
 
 RtcMediaSession::RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutlet> outlet, QObject *parent)
@@ -29,17 +31,7 @@ RtcMediaSession::RtcMediaSession(RtcEngineLog *log, std::shared_ptr<RtcMediaOutl
     m_watchTimer->setInterval(kWatchMs);
     connect(m_watchTimer, &QTimer::timeout, this, &RtcMediaSession::watch);
     connect(m_janus, &RtcJanusClient::joined, this, &RtcMediaSession::joined);
-    connect(m_janus, &RtcJanusClient::publisherAnswer, this, [this](const QString &sdp) {
-        if (!m_publisher)
-            return;
-        m_publisher->acceptAnswer(sdp);
-        if (!m_up) {
-            m_up = true;
-            m_everUp = true;
-            m_log->write(QStringLiteral("media: our feed is sent"));
-            emit up();
-        }
-    });
+    connect(m_janus, &RtcJanusClient::publisherAnswer, this, &RtcMediaSession::publisherAnswer);
     connect(m_janus, &RtcJanusClient::publisherFailed, this, &RtcMediaSession::publisherFailed);
     connect(m_janus, &RtcJanusClient::unpublished, this, [this] {
         m_unpublishing = false;
@@ -166,6 +158,23 @@ void RtcMediaSession::makePublisher()
     });
     m_outlet->setPublisher(m_publisher);
     m_publisher->makeOffer();
+}
+
+void RtcMediaSession::publisherAnswer(const QString &sdp)
+{
+    if (!m_publisher)
+        return;
+    if (m_answersHeld) {
+        m_heldAnswer = sdp;
+        return;
+    }
+    m_publisher->acceptAnswer(sdp);
+    if (!m_up) {
+        m_up = true;
+        m_everUp = true;
+        m_log->write(QStringLiteral("media: our feed is sent"));
+        emit up();
+    }
 }
 
 void RtcMediaSession::feedsAppeared(const QList<RtcJanusClient::Feed> &feeds)
@@ -308,6 +317,7 @@ void RtcMediaSession::publisherFailed(const QString &why)
         m_videoSentBefore += m_publisher->videoBytesSent();
         dropPeer(m_publisher);
         m_publisher = nullptr;
+        m_heldAnswer.clear();
     }
     const int wait = nextRetryMs(QString());
     m_publishDueMs = m_clock.elapsed() + wait;
@@ -477,6 +487,7 @@ void RtcMediaSession::tearDown()
     }
     delete m_publisher;
     m_publisher = nullptr;
+    m_heldAnswer.clear();
     for (const Subscription &subscription : qAsConst(m_subscriptions))
         delete subscription.peer;
     m_subscriptions.clear();
@@ -628,6 +639,14 @@ qint64 RtcMediaSession::takeLongestSoundGapMs(agora::rtc::uid_t uid)
             longest = qMax(longest, subscription.peer->takeLongestSoundGapMs());
     }
     return longest;
+}
+
+bool RtcMediaSession::holdAnswersForTests(bool hold)
+{
+    m_answersHeld = hold;
+    if (!hold && !m_heldAnswer.isEmpty())
+        publisherAnswer(std::exchange(m_heldAnswer, QString()));
+    return !m_heldAnswer.isEmpty() && m_publisher && m_publisher->sendingHeldForTests();
 }
 
 quint64 RtcMediaSession::framesDecoded(agora::rtc::uid_t uid) const

@@ -128,6 +128,11 @@ public:
     // since the last call (RtcWebrtcPeer::takeLongestSoundGapMs); -1 for
     // none received.
     qint64 takeLongestSoundGapMs(agora::rtc::uid_t uid);
+    // For tests: the server's answers to our offers are held from now on,
+    // as a slow server's would be (hold), or the one held is taken now and
+    // those after it at once. True while one is held and our feed's sound
+    // waits for it in the connection.
+    bool holdAnswersForTests(bool hold);
     // A file played into the class (or for us only); false (with why)
     // when it cannot be played. Runs also while no feed is sent. Its
     // failure names generation, the caller's number for this start.
@@ -181,6 +186,7 @@ private:
     void connectServer();
     void joined();
     void makePublisher();
+    void publisherAnswer(const QString &sdp);
     void publisherFailed(const QString &why);
     void receivedFeedFailed(const QString &feedId, const QString &why);
     void watch();
@@ -222,6 +228,8 @@ private:
     RtcWebrtcPeer *m_publisher = nullptr;
     qint64 m_publisherMadeMs = 0;
     qint64 m_publishDueMs = -1; // our feed is made again then
+    bool m_answersHeld = false; // for tests
+    QString m_heldAnswer;
     bool m_unpublishing = false;
     QHash<QString, int> m_failures;   // feed id ("" ours) -> failures in a row
     QHash<QString, qint64> m_retryDue; // feed id -> made again then

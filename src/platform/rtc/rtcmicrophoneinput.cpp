@@ -247,6 +247,28 @@ bool RtcMicrophoneReturn::returned() const
     return m_watch->returned.load();
 }
 
+struct RtcMicrophoneInput::Tap
+{
+    explicit Tap(Delivery *delivery)
+        : delivery(delivery)
+    {
+    }
+
+    // Held through each report, so none is under way once closed.
+    std::mutex mutex;
+    Delivery *delivery; // null once closed
+
+    void close()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        delivery = nullptr;
+    }
+    // What a probe or handler keeps: the tap, freed with the last of them.
+    static gpointer share(const std::shared_ptr<Tap> &tap) { return new std::shared_ptr<Tap>(tap); }
+    static Tap &of(gpointer shared) { return **static_cast<std::shared_ptr<Tap> *>(shared); }
+    static void unshare(gpointer shared) { delete static_cast<std::shared_ptr<Tap> *>(shared); }
+};
+
 RtcMicrophoneInput::RtcMicrophoneInput(GstElement *pipeline, GstElement *target)
     : m_pipeline(pipeline)
     , m_target(target)
@@ -259,6 +281,8 @@ RtcMicrophoneInput::RtcMicrophoneInput(GstElement *pipeline, GstElement *target)
 RtcMicrophoneInput::~RtcMicrophoneInput()
 {
     // The pipeline has stopped by now; the source goes with it.
+    if (m_tap)
+        m_tap->close();
     m_source = nullptr;
 }
 
@@ -348,19 +372,28 @@ bool RtcMicrophoneInput::link(GstElement *source, QString *why)
     ++m_delivery.notices;
     m_delivery.movingBack = NotAsked;
     m_chosenSource = chosenSourceOf(source);
+    m_tap = std::make_shared<Tap>(&m_delivery);
     if (!m_chosenSource.isEmpty()) {
-        g_signal_connect(source, "notify::current-device", G_CALLBACK(+[](GObject *, GParamSpec *, gpointer data) {
-            auto *delivery = static_cast<Delivery *>(data);
+        g_signal_connect_data(source, "notify::current-device", G_CALLBACK(+[](GObject *, GParamSpec *, gpointer data) {
+            Tap &tap = Tap::of(data);
+            std::lock_guard<std::mutex> lock(tap.mutex);
+            Delivery *delivery = tap.delivery;
+            if (!delivery)
+                return;
             delivery->held = true;
             ++delivery->notices;
             if (delivery->notice)
                 delivery->notice();
-        }), &m_delivery);
+        }), Tap::share(m_tap), [](gpointer data, GClosure *) { Tap::unshare(data); }, GConnectFlags(0));
     }
     GstPad *pad = gst_element_get_static_pad(source, "src");
     if (pad) {
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, [](GstPad *pad, GstPadProbeInfo *info, gpointer data) {
-            auto *delivery = static_cast<Delivery *>(data);
+            Tap &tap = Tap::of(data);
+            std::lock_guard<std::mutex> lock(tap.mutex);
+            Delivery *delivery = tap.delivery;
+            if (!delivery)
+                return GST_PAD_PROBE_OK;
             delivery->last = g_get_monotonic_time();
             if (delivery->held.load()) {
                 GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
@@ -368,7 +401,7 @@ bool RtcMicrophoneInput::link(GstElement *source, QString *why)
                 silence(pad, buffer);
             }
             return GST_PAD_PROBE_OK;
-        }, &m_delivery, nullptr);
+        }, Tap::share(m_tap), &Tap::unshare);
         gst_object_unref(pad);
     }
     m_source = source;
@@ -385,14 +418,17 @@ void RtcMicrophoneInput::dropSource()
     m_source = nullptr;
     m_sourceName.clear();
     m_chosenSource.clear();
-    // Stopped first: its streaming thread (and the probe with it) ends here.
-    gst_element_set_state(source, GST_STATE_NULL);
+    // What it still reports counts no more, for no source linked later.
+    m_tap->close();
+    m_tap.reset();
     m_delivery.held = false;
     ++m_delivery.generation;
     ++m_delivery.notices;
     m_delivery.movingBack = NotAsked;
-    gst_element_unlink(source, m_target);
-    gst_bin_remove(GST_BIN(m_pipeline), source);
+    // Never waited for: its streaming thread may be held downstream, by
+    // webrtcbin until the session is negotiated (a slow answer of the
+    // server, a renegotiation).
+    RtcGstPipeline::removeSource(m_pipeline, source);
 }
 
 QByteArray RtcMicrophoneInput::ownerOf(GstObject *object)

@@ -184,6 +184,12 @@ private:
         std::function<void()> notice;
     };
     Delivery m_delivery;
+    // Where the streaming threads of the source linked now report to
+    // m_delivery (its buffers, the server's notices); closed as it is
+    // dropped, so a dropped source that still hands on a buffer (held
+    // downstream until it stops) or is told of counts for no other.
+    struct Tap;
+    std::shared_ptr<Tap> m_tap;
     std::unique_ptr<RtcMicrophoneReturn> m_return;
     qint64 m_moveBackAskedUs = 0;
     bool m_movedBack = false;

@@ -116,6 +116,12 @@ qint64 longestSoundGapMs(agora::rtc::IRtcEngine *engine, agora::rtc::uid_t uid)
     return e ? e->longestSoundGapForTests(uid) : -1;
 }
 
+int holdPublisherAnswers(agora::rtc::IRtcEngine *engine, bool hold)
+{
+    RtcEngineImpl *e = impl(engine);
+    return e ? e->holdAnswersForTests(hold) : -1;
+}
+
 bool cameraTestRunning(agora::rtc::IRtcEngine *engine)
 {
     RtcEngineImpl *e = impl(engine);

@@ -53,6 +53,12 @@ LESSONRY_RTC_EXPORT qint64 framesDecoded(agora::rtc::IRtcEngine *engine, agora::
 // what arrives is not judged, only that it does. -1 for an engine that is
 // not of this library or is stopped, or no such feed.
 LESSONRY_RTC_EXPORT qint64 longestSoundGapMs(agora::rtc::IRtcEngine *engine, agora::rtc::uid_t uid);
+// The media server's answers to our feed's offers held from now on, as a
+// slow server's would be (hold), or the one held taken now and those after
+// it at once: 1 while one is held and our feed's sound waits for it in the
+// connection, else 0; -1 for an engine that is not of this library or is
+// stopped.
+LESSONRY_RTC_EXPORT int holdPublisherAnswers(agora::rtc::IRtcEngine *engine, bool hold);
 // Whether the camera test draws into a view now (after what is queued).
 LESSONRY_RTC_EXPORT bool cameraTestRunning(agora::rtc::IRtcEngine *engine);
 

@@ -199,6 +199,30 @@ RtcWebrtcPeer::~RtcWebrtcPeer()
     }
 }
 
+bool RtcWebrtcPeer::sendingHeldForTests() const
+{
+    bool held = false;
+    GstIterator *pads = gst_element_iterate_sink_pads(m_webrtc);
+    GValue item = G_VALUE_INIT;
+    for (bool more = true; more && !held;) {
+        switch (gst_iterator_next(pads, &item)) {
+        case GST_ITERATOR_OK:
+            held = gst_pad_is_blocking(GST_PAD(g_value_get_object(&item)));
+            g_value_reset(&item);
+            break;
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(pads);
+            break;
+        default:
+            more = false;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(pads);
+    return held;
+}
+
 void RtcWebrtcPeer::setKeyFrameDistanceForTests(int frames)
 {
     g_keyFrameDistance = qMax(0, frames);

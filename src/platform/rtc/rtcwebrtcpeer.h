@@ -69,6 +69,11 @@ public:
     // sound (the default) or sent as it is (off), in the feeds made from
     // now on.
     static void setToneProcessedForTests(bool on);
+    // For tests: the peer's pipeline (its webrtcbin is named "webrtc").
+    GstElement *pipelineForTests() const { return m_pipeline; }
+    // For tests, thread-safe: a streaming thread waits in webrtcbin, which
+    // holds what our feed sends until the session is negotiated.
+    bool sendingHeldForTests() const;
 
     // Our feed: makes the offer (localDescription follows).
     void makeOffer();

@@ -27,6 +27,9 @@
 //   decoded <uid>                -> decoded <uid> <count>: uid's pictures decoded here (RtcTestHooks::framesDecoded)
 //   sound-gap <uid>              -> sound-gap <uid> <ms>: the longest time without a sound packet of uid's
 //                                   since the last ask (RtcTestHooks::longestSoundGapMs)
+//   hold-answers <0|1>           -> hold-answers <n>: the server's answers to our feed's offers held (1) or
+//                                   taken (0); n is 1 while one is held and our sound waits for it
+//                                   (RtcTestHooks::holdPublisherAnswers)
 //   mute <0|1>                   -> mute-result <rc>: our microphone
 //   process-tone <0|1>           -> process-tone-result 0: the tone echo cancelled, gain controlled and
 //                                   noise suppressed as a machine microphone's sound (the default), or
@@ -552,6 +555,9 @@ int main(int argc, char *argv[])
             } else if (command == QLatin1String("sound-gap")) {
                 const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();
                 say(QStringLiteral("sound-gap %1 %2").arg(remote).arg(RtcTestHooks::longestSoundGapMs(engine, remote)));
+            } else if (command == QLatin1String("hold-answers")) {
+                const bool hold = line.section(QLatin1Char(' '), 1, 1) == QLatin1String("1");
+                say(QStringLiteral("hold-answers %1").arg(RtcTestHooks::holdPublisherAnswers(engine, hold)));
             } else if (command == QLatin1String("frames")) {
                 const agora::rtc::uid_t remote = line.section(QLatin1Char(' '), 1, 1).toUInt();
                 QMutexLocker lock(&g_frames.mutex);

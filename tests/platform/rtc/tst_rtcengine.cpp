@@ -18,6 +18,8 @@
 #include "platform/rtc/rtcwebrtcpeer.h"
 #include "testmessages.h"
 
+#include <gst/gst.h>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -369,6 +371,8 @@ private slots:
     void recordingTestShowsTheMicrophonesOwnLevel();
     void recordingTestOfAMicrophoneMovedAwayFails();
     void failureOfOurFeedsMicrophoneReplacedBeforeItIsToldIsNotTheNewOnes();
+    void microphoneChangedBeforeTheServerAnswersIsChangedAtOnce_data();
+    void microphoneChangedBeforeTheServerAnswersIsChangedAtOnce();
     void logFileRecordsTheChannel();
     void rendersAreMadeFedAndReleasedOnTheVideoThread();
     void framesForASlowRenderWaitAsTheNewestOnly();
@@ -1423,6 +1427,88 @@ void TestRtcEngine::failureOfOurFeedsMicrophoneReplacedBeforeItIsToldIsNotTheNew
     QTRY_VERIFY(handled);
     QCOMPARE(failed.count(), 0);
     QVERIFY(!peer->microphoneFailing());
+}
+
+void TestRtcEngine::microphoneChangedBeforeTheServerAnswersIsChangedAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    // Chosen in turn, each while the one before is held.
+    QTest::addColumn<QList<QByteArray>>("chosen");
+    QTest::newRow("another one chosen") << QByteArray("tone_b") << QList<QByteArray>{ "tone_a", "tone_b" };
+    QTest::newRow("one that fails, then a working one") << QByteArray("tone_a") << QList<QByteArray>{ "no_card", "tone_a" };
+    QTest::newRow("none, then one") << QByteArray() << QList<QByteArray>{ "tone_a" };
+}
+
+// Until the server has answered our offer (a slow or lost answer, a
+// renegotiation) webrtcbin holds the feed's sound, and the streaming
+// thread of the microphone that sends it with it. A microphone chosen
+// then, or one that fails and is replaced by silence, is changed at once:
+// the engine's thread never waits for the old one's streaming thread.
+void TestRtcEngine::microphoneChangedBeforeTheServerAnswersIsChangedAtOnce()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QList<QByteArray>, chosen);
+    const auto tone = [](const QByteArray &id) {
+        return RtcDevice { id, id, "audiotestsrc", { { "is-live", "true" } }, {} };
+    };
+    RtcDeviceList::setDevices(rtc::AUDIO_RECORDING_DEVICE, { tone("tone_a"), tone("tone_b"),
+                                                             // An ALSA card that is not there.
+                                                             RtcDevice { "no_card", "Broken", "alsasrc",
+                                                                         { { "device", "hw:97,0" } }, {} } });
+    const auto reset = qScopeGuard([] { RtcTestHooks::resetDevices(); });
+    QString why;
+    QVERIFY2(RtcGstPipeline::start(&why), qPrintable(why));
+
+    // The peer lives on a thread of its own, as on the engine's: a change
+    // that hangs there is seen here.
+    QThread engineThread;
+    engineThread.start();
+    QObject engineSide;
+    engineSide.moveToThread(&engineThread);
+    RtcEngineLog log;
+    RtcWebrtcPeer *peer = nullptr;
+    GstElement *pipeline = nullptr;
+    QMetaObject::invokeMethod(&engineSide, [&] {
+        RtcWebrtcPeer::SendOptions options;
+        options.microphone = first;
+        peer = RtcWebrtcPeer::createPublisher(options, &log, &why);
+        pipeline = peer ? GST_ELEMENT(gst_object_ref(peer->pipelineForTests())) : nullptr;
+    }, Qt::BlockingQueuedConnection);
+    QVERIFY2(peer, qPrintable(why));
+    std::shared_ptr<std::atomic<bool>> answered;
+    const auto end = qScopeGuard([&] {
+        // A change still waiting is let go by the connection's end.
+        if (answered && !answered->load()) {
+            GstElement *webrtc = gst_bin_get_by_name(GST_BIN(pipeline), "webrtc");
+            gst_element_set_state(webrtc, GST_STATE_NULL);
+            gst_object_unref(webrtc);
+        }
+        QMetaObject::invokeMethod(&engineSide, [&peer] { delete peer; }, Qt::BlockingQueuedConnection);
+        gst_object_unref(pipeline);
+        engineThread.quit();
+        engineThread.wait();
+    });
+    // No answer is ever given to the offer the peer makes.
+    QMetaObject::invokeMethod(&engineSide, [&peer] { peer->makeOffer(); });
+
+    for (const QByteArray &microphone : qAsConst(chosen)) {
+        QTRY_VERIFY_WITH_TIMEOUT(peer->sendingHeldForTests(), 10000);
+        answered = std::make_shared<std::atomic<bool>>(false);
+        auto outcome = std::make_shared<QPair<bool, bool>>(false, false); // opened, failing
+        QMetaObject::invokeMethod(&engineSide, [peer, microphone, answered, outcome] {
+            QString failure;
+            outcome->first = peer->setMicrophone(microphone, &failure);
+            outcome->second = peer->microphoneFailing();
+            answered->store(true);
+        });
+        // Far longer than a change takes on a busy machine; one that waits
+        // for the held thread never comes.
+        QTRY_VERIFY2_WITH_TIMEOUT(answered->load(), qPrintable(QStringLiteral("choosing %1 hangs").arg(QString::fromUtf8(microphone))),
+                                  20000);
+        const bool works = microphone != "no_card";
+        QCOMPARE(outcome->first, works);
+        QCOMPARE(outcome->second, !works);
+    }
 }
 
 void TestRtcEngine::logFileRecordsTheChannel()

@@ -41,6 +41,7 @@ private slots:
     void microphoneThatLeavesAndComesBack();
     void watchOfAFailedMicrophoneNeverHoldsTheEngine();
     void moveOfTheMicrophoneNeverHoldsTheEngine();
+    void microphoneChosenBeforeTheServerAnswers();
     void soundFollowsAMovedDefault_data();
     void soundFollowsAMovedDefault();
     void chosenSpeakerThatLeaves_data();
@@ -646,6 +647,45 @@ void TestRtcMedia::watchOfAFailedMicrophoneNeverHoldsTheEngine()
     }
     QVERIFY(m_teacherSound.setFrozen(false));
     QVERIFY(reports > 0);
+    QCOMPARE(lesson.student.finish(), 0);
+    QCOMPARE(lesson.teacher.finish(), 0);
+}
+
+// The media server's answer to the teacher's offer comes late (a slow
+// server, held here): until it comes, webrtcbin holds the feed's sound and
+// the streaming thread of the microphone that sends it. The teacher's
+// microphone that failed at the start is replaced by the tone, a choice of
+// it that fails and the tone again: the engine answers after each (never
+// waiting for the held thread), and once the answer comes the student
+// hears the tone.
+void TestRtcMedia::microphoneChosenBeforeTheServerAnswers()
+{
+    Lesson lesson(this);
+    lesson.teacher.addArguments({ QStringLiteral("--microphone"), QStringLiteral("lessonry_no_such_source") });
+    QVERIFY(lesson.teacher.start());
+    QVERIFY(lesson.student.start());
+    lesson.teacher.command(QStringLiteral("hold-answers 1"));
+    QCOMPARE(lesson.teacher.take(QStringLiteral("hold-answers")), QStringLiteral("hold-answers 0"));
+    QVERIFY(lesson.teacher.joinWithStream(lesson.channel) > 0);
+    QVERIFY(lesson.student.joinWithStream(lesson.channel) > 0);
+    QCOMPARE(lesson.teacher.take(QStringLiteral("microphone-failed "), 15000), QStringLiteral("microphone-failed lessonry_no_such_source"));
+    // Asked on the engine's thread: its answer says the thread runs.
+    const auto held = [&lesson] {
+        lesson.teacher.command(QStringLiteral("hold-answers 1"));
+        return lesson.teacher.take(QStringLiteral("hold-answers"));
+    };
+    for (QDeadlineTimer deadline(30000); held() != QLatin1String("hold-answers 1");) {
+        QVERIFY2(!deadline.hasExpired(), "the server's answer was not held with the feed's sound");
+        QTest::qWait(50);
+    }
+    for (const char *microphone : { "lessonry-synthetic-microphone", "lessonry_no_such_source", "lessonry-synthetic-microphone" }) {
+        lesson.teacher.command(QStringLiteral("microphone %1").arg(QLatin1String(microphone)));
+        QCOMPARE(lesson.teacher.take(QStringLiteral("microphone-result")), QStringLiteral("microphone-result 0"));
+        QVERIFY2(held() == QLatin1String("hold-answers 1"), qPrintable(QStringLiteral("the engine hangs after choosing %1").arg(microphone)));
+    }
+    lesson.teacher.command(QStringLiteral("hold-answers 0"));
+    QCOMPARE(lesson.teacher.take(QStringLiteral("hold-answers")), QStringLiteral("hold-answers 0"));
+    QVERIFY2(waitForTone(m_studentSound, kTeacherTone, true), lesson.logs().constData());
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }
