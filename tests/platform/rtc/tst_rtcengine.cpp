@@ -14,6 +14,7 @@
 #include "platform/rtc/rtcenginelog.h"
 #include "platform/rtc/rtcgstpipeline.h"
 #include "platform/rtc/rtcmemberchain.h"
+#include "platform/rtc/rtcmicrophoneinput.h"
 #include "platform/rtc/rtctesthooks.h"
 #include "platform/rtc/rtcwebrtcpeer.h"
 #include "testmessages.h"
@@ -373,6 +374,7 @@ private slots:
     void failureOfOurFeedsMicrophoneReplacedBeforeItIsToldIsNotTheNewOnes();
     void microphoneChangedBeforeTheServerAnswersIsChangedAtOnce_data();
     void microphoneChangedBeforeTheServerAnswersIsChangedAtOnce();
+    void noticeOfAMicrophoneTakenOutIsNotTheNewOnes();
     void logFileRecordsTheChannel();
     void rendersAreMadeFedAndReleasedOnTheVideoThread();
     void framesForASlowRenderWaitAsTheNewestOnly();
@@ -1509,6 +1511,56 @@ void TestRtcEngine::microphoneChangedBeforeTheServerAnswersIsChangedAtOnce()
         QCOMPARE(outcome->first, works);
         QCOMPARE(outcome->second, !works);
     }
+}
+
+// A microphone taken out is no longer waited for, and may still be told
+// of by the sound server as it closes: that notice is not the one's in its
+// place (it would hold the new one's sound silent until looked at).
+void TestRtcEngine::noticeOfAMicrophoneTakenOutIsNotTheNewOnes()
+{
+    PulseAudioServer server;
+    QVERIFY(server.start());
+    server.useForThisProcess();
+    const auto restore = qScopeGuard([] {
+        qunsetenv("PULSE_SERVER");
+        RtcTestHooks::resetDevices();
+    });
+    QVERIFY(server.loadNullSource(QStringLiteral("lessonry_test_mic"), QStringLiteral("Desk")) >= 0);
+    RtcDeviceList::setDevices(rtc::AUDIO_RECORDING_DEVICE, { RtcDevice { "lessonry_test_mic", "Desk", {}, {}, {} },
+                                                             RtcDevice { RtcDeviceList::kSyntheticMicrophoneId, "Tone",
+                                                                         "audiotestsrc", { { "is-live", "true" } }, {} } });
+    QString why;
+    QVERIFY2(RtcGstPipeline::start(&why), qPrintable(why));
+    GstElement *pipeline = gst_parse_launch("audioconvert name=target ! fakesink sync=false", nullptr);
+    QVERIFY(pipeline);
+    gst_object_ref_sink(pipeline);
+    GstElement *target = gst_bin_get_by_name(GST_BIN(pipeline), "target");
+    GstElement *old = nullptr;
+    std::atomic<int> notices { 0 };
+    auto input = std::make_unique<RtcMicrophoneInput>(pipeline, target);
+    const auto end = qScopeGuard([&] {
+        // The input goes after its pipeline has stopped.
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        input.reset();
+        if (old)
+            gst_object_unref(old);
+        gst_object_unref(target);
+        gst_object_unref(pipeline);
+    });
+    input->setNotice([&notices] { ++notices; });
+    QVERIFY2(input->open("lessonry_test_mic", 440, &why), qPrintable(why));
+    QVERIFY(gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+    old = gst_bin_get_by_name(GST_BIN(pipeline), input->sourceName().constData());
+    QVERIFY(old);
+    // Its notice is heard while it is the one sent.
+    const int before = notices.load();
+    g_object_notify(G_OBJECT(old), "current-device");
+    QVERIFY(notices.load() > before);
+
+    QVERIFY2(input->open(RtcDeviceList::kSyntheticMicrophoneId, 440, &why), qPrintable(why));
+    const int replaced = notices.load();
+    g_object_notify(G_OBJECT(old), "current-device");
+    QCOMPARE(notices.load(), replaced);
 }
 
 void TestRtcEngine::logFileRecordsTheChannel()
