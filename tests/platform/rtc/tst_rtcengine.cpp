@@ -331,6 +331,29 @@ public:
     HoldingRender *render = nullptr;
 };
 
+// A private PulseAudio server for this process's engines, with a silent
+// microphone lessonry_test_mic ("Desk"); the machine's server and devices
+// again once it goes.
+struct DeskSoundServer
+{
+    ~DeskSoundServer()
+    {
+        qunsetenv("PULSE_SERVER");
+        RtcTestHooks::resetDevices();
+    }
+    bool start()
+    {
+        if (!server.start())
+            return false;
+        server.useForThisProcess();
+        microphone = server.loadNullSource(QStringLiteral("lessonry_test_mic"), QStringLiteral("Desk"));
+        return microphone >= 0;
+    }
+
+    PulseAudioServer server;
+    int microphone = -1; // its module
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(RtcDevice)
@@ -1369,17 +1392,12 @@ void TestRtcEngine::recordingTestShowsTheMicrophonesOwnLevel()
 // 0, never the monitor's.
 void TestRtcEngine::recordingTestOfAMicrophoneMovedAwayFails()
 {
-    PulseAudioServer server;
-    QVERIFY(server.start());
-    server.useForThisProcess();
-    const auto restore = qScopeGuard([] {
-        qunsetenv("PULSE_SERVER");
-        RtcTestHooks::resetDevices();
-    });
+    DeskSoundServer sound;
+    QVERIFY(sound.start());
+    PulseAudioServer &server = sound.server;
+    const int microphone = sound.microphone;
     QVERIFY(server.pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine"),
                            QStringLiteral("sink=") + PulseAudioServer::nullSinkName(), QStringLiteral("frequency=1000") }));
-    const int microphone = server.loadNullSource(QStringLiteral("lessonry_test_mic"), QStringLiteral("Desk"));
-    QVERIFY(microphone >= 0);
     QVERIFY(server.pactl({ QStringLiteral("set-default-source"), PulseAudioServer::nullSourceName() }));
     RtcDeviceList::setDevices(rtc::AUDIO_RECORDING_DEVICE, { RtcDevice { "lessonry_test_mic", "Desk", {}, {}, {} } });
     RecordingHandler handler;
@@ -1518,14 +1536,8 @@ void TestRtcEngine::microphoneChangedBeforeTheServerAnswersIsChangedAtOnce()
 // place (it would hold the new one's sound silent until looked at).
 void TestRtcEngine::noticeOfAMicrophoneTakenOutIsNotTheNewOnes()
 {
-    PulseAudioServer server;
-    QVERIFY(server.start());
-    server.useForThisProcess();
-    const auto restore = qScopeGuard([] {
-        qunsetenv("PULSE_SERVER");
-        RtcTestHooks::resetDevices();
-    });
-    QVERIFY(server.loadNullSource(QStringLiteral("lessonry_test_mic"), QStringLiteral("Desk")) >= 0);
+    DeskSoundServer sound;
+    QVERIFY(sound.start());
     RtcDeviceList::setDevices(rtc::AUDIO_RECORDING_DEVICE, { RtcDevice { "lessonry_test_mic", "Desk", {}, {}, {} },
                                                              RtcDevice { RtcDeviceList::kSyntheticMicrophoneId, "Tone",
                                                                          "audiotestsrc", { { "is-live", "true" } }, {} } });
