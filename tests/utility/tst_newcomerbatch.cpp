@@ -66,9 +66,10 @@ void TestNewcomerBatch::laterOnesWaitForTheGathering()
     QVERIFY(arrived.wait());
     QCOMPARE(arrived.count(), 2);
     QCOMPARE(batch(arrived, 1), QStringList({ QStringLiteral("40001"), QStringLiteral("40002") }));
-    // Not before the gathering ended (a coarse timer may be 5 % early).
+    // Not before the gathering ended (a coarse timer may fire 5 % early,
+    // and the two clocks round apart).
     const qint64 gap = handedAt.at(1) - handedAt.at(0);
-    QVERIFY2(gap >= Durations::ms(NewcomerBatch::kGatherMs) * 95 / 100, qPrintable(QStringLiteral("after %1 ms").arg(gap)));
+    QVERIFY2(gap >= Durations::ms(NewcomerBatch::kGatherMs) * 9 / 10, qPrintable(QStringLiteral("after %1 ms").arg(gap)));
 }
 
 void TestNewcomerBatch::clearDropsWhatWaits()
