@@ -11,9 +11,8 @@ class QTimer;
 // so what the classroom tells its newcomers (that this user is here, the
 // class mode to those off the roster) costs a message or two a batch, not
 // one a uid. The engine reports up to 256 records under made-up uids at
-// once; each took two messages on every transport, and the MQTT connection
-// (ten messages in flight) sent them ten a second, ahead of the class's own
-// orders and of its own channel subscription.
+// once: two messages each on every transport queued hundreds ahead of the
+// class's own orders (and of a channel subscription asked for after them).
 class NewcomerBatch : public QObject
 {
     Q_OBJECT

@@ -163,8 +163,7 @@ void TestMemberFlood::fakeMembersBeforeTheLessonCrowdOutNobody()
     // Every member the engine reported was greeted, the made-up ones in a
     // message or two a batch: none was sent a message of its own, and what
     // the teacher sent before the student's mode stayed far fewer than
-    // them (one notice and one order each, ten a second on MQTT, held the
-    // student's mode back for tens of seconds).
+    // them (a notice and an order each queued hundreds ahead of it).
     int teachersBefore = 0;
     int toMadeUp = 0;
     for (const TopicWatcher::Message &m : wire.messages()) {
