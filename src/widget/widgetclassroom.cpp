@@ -14,6 +14,7 @@
 #include "rolepolicy.h"
 #include "utility/actionlog.h"
 #include "utility/laterturn.h"
+#include "utility/newcomerbatch.h"
 #include "utility/noticeboxpacer.h"
 #include "utility/timeutility.h"
 #include "utility/translatelanguage.h"
@@ -32,6 +33,8 @@
 
 #include <QCloseEvent>
 #include <QJsonDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,6 +81,8 @@ WidgetClassRoom::WidgetClassRoom(QWidget *parent)
 
     m_noticeBoxes = new NoticeBoxPacer(this);
     connect(m_noticeBoxes, &NoticeBoxPacer::openBox, this, &WidgetClassRoom::showNoticeBox);
+    m_newcomers = new NewcomerBatch(this);
+    connect(m_newcomers, &NewcomerBatch::arrived, this, &WidgetClassRoom::greetNewcomers);
 
     m_titleBar = new WidgetTitleBar(this, false);
     ui->layoutTitlebar->addWidget(m_titleBar);
@@ -528,17 +533,37 @@ void WidgetClassRoom::slot_videoChannelSomeOneJoined(QString uid)
         qCritical("curClassMode is NULL");
         return;
     }
-    qInfo("%s joined.", qUtf8Printable(uid));
+    qInfo("%s joined.", qUtf8Printable(uid.left(64)));
     m_userList->setIsInChannel(uid, true);
-    // The newcomer learns that this user is here.
-    sendEnterOrLeaveMsg(true);
     m_curMode->slot_onChannelUserJoined(uid);
-    if (RolePolicy::current().ordersClassMode) {
+    UserInfo member;
+    if (RolePolicy::current().ordersClassMode && m_userList->getUserInfoByUid(uid, member)) {
         ClassModelControl control;
         control.type = m_curMode->getClassMode();
         control.classid = m_classId;
         SendAndReceiveMsg::instance()->sendMsg(control, IM_ClassMode, m_userList->getTeacher().uid, uid);
     }
+    m_newcomers->add(uid);
+}
+
+void WidgetClassRoom::greetNewcomers(const QStringList &uids)
+{
+    if (m_closed || !m_curMode)
+        return;
+    qInfo("greeting %d newcomer(s)", int(uids.size()));
+    // One notice tells them all that this user is here.
+    sendEnterOrLeaveMsg(true);
+    if (!RolePolicy::current().ordersClassMode)
+        return;
+    // Those off the roster (an observer, or records under made-up uids) are
+    // told the mode in one order to the channel: its data-stream copy
+    // reaches everyone in the RTC channel, and the pages in the mode
+    // already keep it.
+    UserInfo member;
+    const bool outsiders = std::any_of(uids.cbegin(), uids.cend(),
+                                       [&](const QString &uid) { return !m_userList->getUserInfoByUid(uid, member); });
+    if (outsiders)
+        sendSwitchModeMsg(m_curMode->getClassMode());
 }
 
 void WidgetClassRoom::slot_videoChannelSomeOneLeaved(QString uid, bool connectionLost)
@@ -603,6 +628,7 @@ void WidgetClassRoom::closeEvent(QCloseEvent *event)
 {
     if (!m_closed) {
         m_closed = true;
+        m_newcomers->clear();
         Singleton<AppContext>::instance()->resetClassInfo();
         if (ClassOrderGate::instance()->classId() == m_classId)
             ClassOrderGate::instance()->clearClass();

@@ -20,6 +20,7 @@ class WidgetClassRoom;
 
 class ClassWidget;
 class UserList;
+class NewcomerBatch;
 class NoticeBoxPacer;
 class WidgetReview;
 class WidgetTitleBar;
@@ -107,6 +108,9 @@ private:
     // The service's notice in a box, when the pacer says so.
     void showNoticeBox(const QString &text);
     static bool isForMe(const QString &uid);
+    // What newcomers to the RTC channel are told, once a batch (the roster's
+    // newcomers are told the mode each as it joins).
+    void greetNewcomers(const QStringList &uids);
 
     Ui::WidgetClassRoom *ui;
     WidgetTitleBar *m_titleBar = nullptr;
@@ -125,6 +129,7 @@ private:
     // announces and uploads nothing again.
     bool m_closed = false;
     NoticeBoxPacer *m_noticeBoxes;
+    NewcomerBatch *m_newcomers;
 };
 
 #endif // WIDGETCLASSROOM_H

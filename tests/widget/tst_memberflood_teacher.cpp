@@ -3,11 +3,13 @@
 // the class: the teacher's classroom window here and a student's class page
 // in a process of its own (lessonry-classpage-peer-student) join after
 // them over one real broker, see each other in the RTC channel, and the
-// teacher's class mode (410) reaches the student.
+// teacher's class mode (410) reaches the student. The made-up members are
+// greeted in batches, not with messages of their own ahead of the class's.
 
 #include "classroompeerprocess.h"
 #include "classroomtestsupport.h"
 #include "coursedialogsrecorder.h"
+#include "messagecatcher.h"
 #include "mosquittobroker.h"
 #include "rawmqtt.h"
 #include "testmain.h"
@@ -29,6 +31,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,12 +41,26 @@ using namespace ClassroomTestSupport;
 
 namespace {
 
-// The teacher's page handles every made-up uid the engine holds (256) before
-// the student: on a loaded machine that takes tens of seconds.
+// Only a bound for a failure: each wait ends at its marker, in seconds on a
+// loaded machine.
 const int kWaitMs = 60000;
-// More than the 256 uids off the roster the engine holds, and than the
-// 1024 messages it keeps for uids off the roster until its join completes.
+// The uids off the roster the RTC engine holds.
+const int kEngineOutsiders = 256;
+// More than those, and than the 1024 messages the engine keeps for uids
+// off the roster until its join completes.
 const int kFakeMembers = 1500;
+
+// The newcomers the classroom greeted so far, by its log.
+int greeted(const MessageCatcher &log)
+{
+    static const QRegularExpression line(QStringLiteral("^greeting (\\d+) newcomer"));
+    int sum = 0;
+    for (const QString &text : log.lines()) {
+        const QRegularExpressionMatch match = line.match(text);
+        sum += match.hasMatch() ? match.captured(1).toInt() : 0;
+    }
+    return sum;
+}
 
 // A record as a session of uid writes it when it joins: its proof has the
 // shape of a link; nobody can tell it is none of a real chain.
@@ -117,6 +135,8 @@ void TestMemberFlood::fakeMembersBeforeTheLessonCrowdOutNobody()
     QSignalSpy mqttIn(MqttImSdk::instance(), &MqttImSdk::signal_joinChannelSuccess);
     QSignalSpy signallingIn(AgoraIMChannelMgr::instance(), &AgoraIMChannelMgr::signal_onChannelJoined);
     QSignalSpy rtcIn(VideoSDK::instance(), &VideoSDK::signal_joinVideoChannelSuccess);
+    QSignalSpy rtcJoined(VideoSDK::instance(), &VideoSDK::signal_UserJoined);
+    MessageCatcher log;
     m_room = new WidgetClassRoom;
     m_room->startClass(classInfo());
     QVERIFY2(QTest::qWaitFor([&] { return mqttIn.count() >= 1 && signallingIn.count() >= 1 && rtcIn.count() >= 1; }, kWaitMs),
@@ -139,6 +159,31 @@ void TestMemberFlood::fakeMembersBeforeTheLessonCrowdOutNobody()
         },
         kWaitMs));
     QVERIFY(m_student.waitForLine(QStringLiteral("got 410 ") + teacher, kWaitMs));
+
+    // Every member the engine reported was greeted, the made-up ones in a
+    // message or two a batch: none was sent a message of its own, and what
+    // the teacher sent before the student's mode stayed far fewer than
+    // them (a notice and an order each queued hundreds ahead of it).
+    int teachersBefore = 0;
+    int toMadeUp = 0;
+    for (const TopicWatcher::Message &m : wire.messages()) {
+        const QJsonObject message = QJsonDocument::fromJson(m.payload.toUtf8()).object();
+        if (message.value("sender").toString() != teacher)
+            continue;
+        toMadeUp += m.topic.startsWith(QStringLiteral("tp/velmo/signal/p2p/4")) ? 1 : 0;
+        if (m.topic == studentTopic && message.value("type").toInt() == 410)
+            break;
+        ++teachersBefore;
+    }
+    qInfo("before the student's mode the teacher sent %d messages", teachersBefore);
+    QVERIFY2(toMadeUp == 0 && teachersBefore < kEngineOutsiders / 8,
+             qPrintable(QStringLiteral("before the student's mode the teacher sent %1 messages, %2 to made-up uids")
+                            .arg(teachersBefore).arg(toMadeUp)));
+    QSet<QString> reported;
+    for (const QList<QVariant> &joined : qAsConst(rtcJoined))
+        reported.insert(joined.at(0).toString());
+    QCOMPARE(reported.size(), kEngineOutsiders + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(greeted(log), reported.size(), kWaitMs);
 }
 
 LESSONRY_TEST_MAIN(TestMemberFlood)

@@ -276,8 +276,9 @@ void TestWidgetClassRoom::followsTheTeachersMode()
     // A student never sends the mode.
     QCOMPARE(log.count(QtInfoMsg, QStringLiteral("\"type\":410")), 0);
     room->slot_videoChannelSomeOneJoined(QString::fromLatin1(kTeacherId));
+    // Its enter message on a later turn.
+    QTRY_COMPARE(log.count(QtInfoMsg, QStringLiteral("\"source\":\"12\"")), 1);
     QCOMPARE(log.count(QtInfoMsg, QStringLiteral("\"type\":410")), 0);
-    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("\"source\":\"12\"")), 1);
 }
 
 namespace {

@@ -50,6 +50,7 @@ private slots:
     void modeOfNoPageChangesNothing();
     void aPageIsListedOnce();
     void newcomerIsToldTheMode();
+    void aCrowdOfNewcomersIsToldAtOnce();
     void teardownRunsOnce();
     void destroyedPageIsForgotten();
     void teacherLeavesWithoutReview();
@@ -238,13 +239,37 @@ void TestWidgetClassRoomTeacher::newcomerIsToldTheMode()
     MessageCatcher log;
     room->slot_videoChannelSomeOneJoined(QString::fromLatin1(kStudentId));
     QVERIFY(room->getUserList()->getIsInChannel(QString::fromLatin1(kStudentId)));
-    // Its own enter message again, and the mode to the newcomer alone.
-    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("send IM msg, msgId")), 1);
-    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("\"type\":103")), 1);
+    // The mode to the newcomer alone at once, and its own enter message
+    // again on a later turn.
     QCOMPARE(log.count(QtInfoMsg, QStringLiteral("send IM Peer msg, dstUid:20001")), 1);
+    QTRY_COMPARE(log.count(QtInfoMsg, QStringLiteral("send IM msg, msgId")), 1);
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("\"type\":103")), 1);
     QVERIFY(log.has(QtInfoMsg, QStringLiteral("\"sender\":\"30001\"")));
     QVERIFY(log.has(QtInfoMsg, QStringLiteral("\"data\":{\"classid\":\"10001\",\"type\":1}")));
     QVERIFY(log.has(QtInfoMsg, QStringLiteral("\"source\":\"13\"")));
+}
+
+void TestWidgetClassRoomTeacher::aCrowdOfNewcomersIsToldAtOnce()
+{
+    QScopedPointer<WidgetClassRoom> room(new WidgetClassRoom);
+    room->startClass(classInfo());
+    SignalQueueMgr::instance()->signalSwitchMode(WidgetClassMode::PrizeMode);
+    MessageCatcher log;
+    // Records under made-up uids, as many as the RTC engine reports (an
+    // observer's would be one of them), and the student among them.
+    for (int uid = 40001; uid < 40001 + 256; ++uid)
+        room->slot_videoChannelSomeOneJoined(QString::number(uid));
+    room->slot_videoChannelSomeOneJoined(QString::fromLatin1(kStudentId));
+    // The roster's newcomer is told the mode at once, to itself alone; the
+    // others are told together: one enter message and one order of the
+    // mode to the channel.
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("send IM Peer msg")), 1);
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("send IM Peer msg, dstUid:20001")), 1);
+    QTRY_COMPARE(log.count(QtInfoMsg, QStringLiteral("send IM msg, msgId")), 2);
+    QVERIFY(log.has(QtInfoMsg, QStringLiteral("greeting 257 newcomer(s)")));
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("\"type\":103")), 1);
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("send IM msg, msgId:, msg:{\"data\":{\"classid\":\"10001\",\"type\":1}")), 1);
+    QVERIFY(room->getUserList()->getIsInChannel(QString::fromLatin1(kStudentId)));
 }
 
 void TestWidgetClassRoomTeacher::teardownRunsOnce()

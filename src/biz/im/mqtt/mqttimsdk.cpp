@@ -94,6 +94,14 @@ bool isTopicLevel(const QString &name)
 // finish before it disconnects all the same.
 const int kRequestsFinishWaitMs = 2000;
 
+// Publishes the library sends ahead of the broker's acknowledgements. With
+// that many out, it sends the next only when it next wakes by itself, once
+// a second: at ten, a burst of a few hundred sends (the class's newcomers
+// greeted, a board redrawn) went out ten a second for most of a minute,
+// and a subscription asked for behind them waited as long. What waits
+// beyond this is queued in the library all the same.
+const int kMaxPublishesInFlight = 1000;
+
 } // namespace
 
 MqttImSdk::MqttImSdk(QObject *parent)
@@ -576,7 +584,7 @@ void MqttImSdk::loginImpl()
     options.struct_version = 4;
     options.keepAliveInterval = 60;
     options.cleansession = 1;
-    options.maxInflight = 10;
+    options.maxInflight = kMaxPublishesInFlight;
     options.will = &will;
     options.username = userName.constData();
     // An empty password goes out as an empty text, not as none.
