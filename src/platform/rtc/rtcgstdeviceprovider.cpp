@@ -162,6 +162,20 @@ bool RtcGstDeviceProvider::describe(GstDevice *device, int *kind, RtcDevice *ent
     return true;
 }
 
+void RtcGstDeviceProvider::load()
+{
+    if (!RtcGstPipeline::start())
+        return;
+    // The monitor loads the plugins of every ranked device provider as its
+    // filters are added; loaded here, its start only waits for devices.
+    GList *factories = gst_device_provider_factory_list_get_device_providers(GstRank(GST_RANK_NONE + 1));
+    for (GList *item = factories; item; item = item->next) {
+        if (GstPluginFeature *loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(item->data)))
+            gst_object_unref(loaded);
+    }
+    gst_plugin_feature_list_free(factories);
+}
+
 QList<RtcDeviceEvent> RtcGstDeviceProvider::start(const Listener &listener)
 {
     QList<RtcDeviceEvent> initial;
