@@ -11,7 +11,8 @@
 //   answered-at-exit     the start ends as the listener's owner goes
 //   plugged-at-exit      a device comes as the listener's owner goes
 //   reporting-at-exit    the exit begins while the listener is told of a
-//                        device (a call of 200 ms)
+//                        device (a call of 200 ms; the exit waits up to
+//                        kStartWaitMs for it)
 //   loading-at-exit      GStreamer's own device monitor, whose start is still
 //                        loading GStreamer as the exit begins (1 s more);
 //                        prints "loaded" once it has
@@ -161,6 +162,8 @@ int main(int argc, char *argv[])
         // report sees it gone.
         static Owner owner([] { g_reportEnded->tryAcquire(1, 5000); });
         RtcDeviceList::watch(&listen);
+        // The report ends the wait, however busy the machine.
+        RtcTestHooks::setDeviceStartWaitMs(RtcDeviceList::kStartWaitMs);
         g_reportBegun = new QSemaphore;
         g_reportEnded = new QSemaphore;
         std::thread([script] {
