@@ -41,6 +41,9 @@ struct State
     QWaitCondition started;
     std::unique_ptr<RtcDeviceProvider> provider; // null: GStreamer's, made when started
     std::thread starter;
+    // The provider of a start the exit could not wait for: kept, never
+    // freed, while that start still runs in it.
+    RtcDeviceProvider *abandoned = nullptr;
     Phase phase = Idle;
     // Starting, and still loading (RtcDeviceProvider::load).
     bool loading = false;
@@ -279,6 +282,8 @@ void stopAtExit()
     std::unique_ptr<RtcDeviceProvider> provider = std::move(s.provider);
     std::thread starter = std::move(s.starter);
     const bool starting = s.phase == State::Starting;
+    if (starting)
+        s.abandoned = provider.release();
     const int startWaitMs = s.startWaitMs;
     lock.unlock();
     if (starting) {
@@ -294,7 +299,6 @@ void stopAtExit()
                      "around it",
                      startWaitMs);
         starter.detach();
-        provider.release();
         return;
     }
     if (starter.joinable())
