@@ -29,6 +29,9 @@ namespace {
 const int kKinds[] = { agora::rtc::AUDIO_PLAYOUT_DEVICE, agora::rtc::AUDIO_RECORDING_DEVICE,
                        agora::rtc::VIDEO_CAPTURE_DEVICE };
 const int kMaxTextBytes = agora::rtc::MAX_DEVICE_ID_LENGTH - 1;
+// How long the exit waits for a start still loading: on a busy machine
+// loading takes seconds, never this long.
+const int kExitLoadWaitMs = 60000;
 
 struct State
 {
@@ -38,12 +41,24 @@ struct State
     QWaitCondition started;
     std::unique_ptr<RtcDeviceProvider> provider; // null: GStreamer's, made when started
     std::thread starter;
+    // The provider of a start the exit could not wait for: kept, never
+    // freed, while that start still runs in it.
+    RtcDeviceProvider *abandoned = nullptr;
     Phase phase = Idle;
+    // Starting, and still loading (RtcDeviceProvider::load).
+    bool loading = false;
     // Bumped when the provider is swapped: what the old one still says
     // is dropped.
     quint64 generation = 0;
     bool watching = false;
+    // The exit hook runs once (see stopAtExit), and once more registered
+    // as the first listener comes.
     bool exitHookSet = false;
+    bool exitHookAfterListener = false;
+    bool exiting = false;
+    // Listener calls under way without the lock: the exit waits for them.
+    int reporting = 0;
+    QWaitCondition reported;
     // A caller gave up waiting for the first answer: what it brings is
     // news to that caller.
     bool answeredEarly = false;
@@ -190,10 +205,20 @@ QList<RtcDeviceChange> applyLocked(State &s, const QList<RtcDeviceEvent> &events
     return changes;
 }
 
-void report(ChangeListener listener, const QList<RtcDeviceChange> &changes)
+// Hands changes to the listener taken under the lock, which is let go for
+// the call: the exit waits until no call is under way.
+void reportUnlocked(State &s, QMutexLocker &lock, const QList<RtcDeviceChange> &changes)
 {
-    if (listener && !changes.isEmpty())
-        listener(changes);
+    // From the exit on the program hears nothing.
+    const ChangeListener listener = s.exiting ? nullptr : s.listener;
+    if (!listener || changes.isEmpty())
+        return;
+    ++s.reporting;
+    lock.unlock();
+    listener(changes);
+    lock.relock();
+    if (--s.reporting == 0)
+        s.reported.wakeAll();
 }
 
 void deliver(quint64 generation, const QList<RtcDeviceEvent> &events)
@@ -206,10 +231,7 @@ void deliver(quint64 generation, const QList<RtcDeviceEvent> &events)
         s.early += events;
         return;
     }
-    const QList<RtcDeviceChange> changes = applyLocked(s, events);
-    const ChangeListener listener = s.listener;
-    lock.unlock();
-    report(listener, changes);
+    reportUnlocked(s, lock, applyLocked(s, events));
 }
 
 void finishStart(quint64 generation, const QList<RtcDeviceEvent> &initial)
@@ -227,33 +249,56 @@ void finishStart(quint64 generation, const QList<RtcDeviceEvent> &initial)
     }
     s.phase = State::Ready;
     s.started.wakeAll();
-    const ChangeListener listener = s.answeredEarly ? s.listener : nullptr;
-    lock.unlock();
-    report(listener, changes);
+    if (s.answeredEarly)
+        reportUnlocked(s, lock, changes);
 }
 
 void stopAtExit()
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
-    // A start in flight is loading the system's device plugins: left
-    // running, it would load them while the exit unloads the libraries
-    // they use. It gets the time a caller would give it.
-    const QDeadlineTimer deadline(s.startWaitMs);
-    while (s.phase == State::Starting) {
-        if (!s.started.wait(&s.mutex, deadline))
+    // Registered twice at most; the later one runs first.
+    if (s.exiting)
+        return;
+    // From here on the program hears nothing (see reportUnlocked).
+    s.exiting = true;
+    // A start still loading GStreamer's device plugins would load them
+    // while the exit runs the libraries' finalisers: that ends by itself,
+    // and is waited for.
+    const QDeadlineTimer loadDeadline(kExitLoadWaitMs);
+    while (s.phase == State::Starting && s.loading) {
+        if (!s.started.wait(&s.mutex, loadDeadline))
             break;
     }
+    const bool loading = s.phase == State::Starting && s.loading;
+    // Loaded, it waits for the devices (a sound server that does not
+    // answer): it gets the time a caller would give it, and so does a
+    // report under way.
+    const QDeadlineTimer deadline(loading ? 0 : s.startWaitMs);
+    bool waited = true;
+    while (waited && (s.phase == State::Starting || s.reporting > 0))
+        waited = s.phase == State::Starting ? s.started.wait(&s.mutex, deadline) : s.reported.wait(&s.mutex, deadline);
     ++s.generation;
     std::unique_ptr<RtcDeviceProvider> provider = std::move(s.provider);
     std::thread starter = std::move(s.starter);
     const bool starting = s.phase == State::Starting;
+    if (starting)
+        s.abandoned = provider.release();
+    const int startWaitMs = s.startWaitMs;
     lock.unlock();
     if (starting) {
         // A provider that never answered cannot be stopped; the process
-        // ends around it.
+        // ends around it. The thread touches nothing the exit frees: the
+        // state and the provider are never destroyed, and what it brings
+        // is dropped (its generation is gone).
+        if (loading)
+            qWarning("rtc devices: the device monitor is still loading %d ms into the exit; the process ends around it",
+                     kExitLoadWaitMs);
+        else
+            qWarning("rtc devices: the device monitor has not started within %d ms of the exit; the process ends "
+                     "around it",
+                     startWaitMs);
         starter.detach();
-        provider.release();
         return;
     }
     if (starter.joinable())
@@ -262,23 +307,39 @@ void stopAtExit()
         provider->stop();
 }
 
+void setExitHookLocked(State &s, bool forListener)
+{
+    // Handlers registered later run earlier: registered again as the
+    // listener comes, the hook runs before whatever the listener's owner
+    // made before it watched (an engine list) is destroyed, so no report
+    // reaches it.
+    if (s.exitHookSet && (!forListener || s.exitHookAfterListener))
+        return;
+    s.exitHookSet = true;
+    s.exitHookAfterListener = s.exitHookAfterListener || forListener;
+    std::atexit(stopAtExit);
+}
+
 void beginStartLocked(State &s)
 {
     if (s.phase != State::Idle)
         return;
-    if (!s.exitHookSet) {
-        // Runs before the statics of engines made earlier go, so no report
-        // reaches a destroyed engine list.
-        s.exitHookSet = true;
-        std::atexit(stopAtExit);
-    }
+    setExitHookLocked(s, false);
     if (!s.provider)
         s.provider.reset(new RtcGstDeviceProvider);
     s.phase = State::Starting;
+    s.loading = true;
     s.answeredEarly = false;
     RtcDeviceProvider *provider = s.provider.get();
     const quint64 generation = s.generation;
     s.starter = std::thread([provider, generation] {
+        provider->load();
+        {
+            State &s = state();
+            QMutexLocker lock(&s.mutex);
+            s.loading = false;
+            s.started.wakeAll();
+        }
         const QList<RtcDeviceEvent> initial
             = provider->start([generation](const QList<RtcDeviceEvent> &events) { deliver(generation, events); });
         finishStart(generation, initial);
@@ -474,6 +535,8 @@ void watch(ChangeListener listener)
     QMutexLocker lock(&s.mutex);
     s.listener = listener;
     s.watching = true;
+    if (listener)
+        setExitHookLocked(s, true);
     beginStartLocked(s);
 }
 

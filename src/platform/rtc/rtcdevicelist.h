@@ -54,7 +54,9 @@ const int kMaxDevicesPerKind = 256;
 // The machine's devices wait for the provider's first answer: at most this
 // long, and only until one caller gave up on it (a sound server that never
 // answers must not hold every caller for good); devices it lists later are
-// reported as plugged in.
+// reported as plugged in. The exit waits as long for a start in flight,
+// once the provider has loaded what it needs (that is waited for whole),
+// and then ends the process around it.
 const int kStartWaitMs = 5000;
 
 QList<RtcDevice> devices(int kind);
@@ -96,7 +98,9 @@ QAudioDeviceInfo machineAudioDevice(QAudio::Mode mode, const QByteArray &id);
 
 // Starts watching the machine's devices (in the background, if not yet)
 // and from then on hands the devices that came and went to listener, on
-// the provider's thread. One listener for the process.
+// the provider's thread. One listener for the process; from the exit on
+// it hears nothing, and no call of it is under way once the statics made
+// before it first watched are destroyed.
 using ChangeListener = void (*)(const QList<RtcDeviceChange> &changes);
 void watch(ChangeListener listener);
 
@@ -104,7 +108,7 @@ void watch(ChangeListener listener);
 // The machine's devices are read from it anew, started at once when
 // watched; no change is reported for the swap itself.
 void setProvider(std::unique_ptr<RtcDeviceProvider> provider);
-// How long devices() waits for the provider's first answer.
+// How long devices() (and the exit) waits for the provider's first answer.
 void setStartWaitMs(int ms);
 
 // For tests: the kind lists exactly these devices from now on.

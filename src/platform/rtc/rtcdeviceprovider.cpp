@@ -1,3 +1,7 @@
 #include "rtcdeviceprovider.h"
 
 RtcDeviceProvider::~RtcDeviceProvider() = default;
+
+void RtcDeviceProvider::load()
+{
+}

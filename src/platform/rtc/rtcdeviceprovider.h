@@ -30,6 +30,11 @@ public:
 
     virtual ~RtcDeviceProvider();
 
+    // Loads what start() needs (GStreamer, its device plugins), on the
+    // thread that then calls start(). The exit waits for it whole: a
+    // library loaded while the exit runs the libraries' finalisers brings
+    // the process down. Nothing by default.
+    virtual void load();
     // Starts watching and returns the devices present now (as additions);
     // changes after that go to listener until stop() returns. May take a
     // while (GStreamer's first load, the sound server's answer): it is

@@ -8,6 +8,8 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
+
 namespace {
 
 const char kStopMessage[] = "lessonry-device-provider-stop";
@@ -160,6 +162,27 @@ bool RtcGstDeviceProvider::describe(GstDevice *device, int *kind, RtcDevice *ent
     *kind = found;
     *entry = result;
     return true;
+}
+
+void RtcGstDeviceProvider::load()
+{
+    if (!RtcGstPipeline::start())
+        return;
+    // The monitor loads the plugins of the ranked device providers of our
+    // classes as its filters are added; loaded here, its start only waits
+    // for devices.
+    GList *factories = gst_device_provider_factory_list_get_device_providers(GstRank(GST_RANK_NONE + 1));
+    for (GList *item = factories; item; item = item->next) {
+        GstDeviceProviderFactory *factory = GST_DEVICE_PROVIDER_FACTORY(item->data);
+        const bool ours = std::any_of(std::begin(kClasses), std::end(kClasses), [factory](const DeviceClass &c) {
+            return gst_device_provider_factory_has_classes(factory, c.classes);
+        });
+        if (!ours)
+            continue;
+        if (GstPluginFeature *loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)))
+            gst_object_unref(loaded);
+    }
+    gst_plugin_feature_list_free(factories);
 }
 
 QList<RtcDeviceEvent> RtcGstDeviceProvider::start(const Listener &listener)

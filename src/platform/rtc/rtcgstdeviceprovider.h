@@ -33,6 +33,7 @@ public:
     explicit RtcGstDeviceProvider(int settleMs = kDefaultSettleMs);
     ~RtcGstDeviceProvider() override;
 
+    void load() override;
     QList<RtcDeviceEvent> start(const Listener &listener) override;
     void stop() override;
 

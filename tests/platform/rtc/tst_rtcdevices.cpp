@@ -189,7 +189,8 @@ private slots:
     void slowProviderDoesNotHoldTheCaller();
     void choosingADeviceDoesNotWaitForTheMonitor_data();
     void choosingADeviceDoesNotWaitForTheMonitor();
-    void exitWaitsForAStartInFlight();
+    void exitEndsWellAroundTheDeviceMonitor_data();
+    void exitEndsWellAroundTheDeviceMonitor();
     void pulseAudioDevicesAreListed();
     void pulseAudioPlugAndUnplugAreReported();
     void pulseAudioDefaultsAreTaken();
@@ -565,15 +566,50 @@ void TestRtcDevices::choosingADeviceDoesNotWaitForTheMonitor()
     QCOMPARE(setCurrentDevice(m_engine, kRecording, "pulsesrc:gone"), -rtc::ERR_INVALID_ARGUMENT);
 }
 
-void TestRtcDevices::exitWaitsForAStartInFlight()
+void TestRtcDevices::exitEndsWellAroundTheDeviceMonitor_data()
 {
+    // How the helper ends (see helper_devicestartatexit), and what it says.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("output");
     // Left running, the start would load GStreamer's device plugins while
     // the exit unloads the libraries they use (GObject aborts on that).
-    QProcess helper;
-    QVERIFY2(TestUtil::runToEnd(helper, QStringLiteral("helper_devicestartatexit")), "the exit hung");
-    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(helper.exitCode(), 0);
-    QCOMPARE(helper.readAllStandardOutput(), QByteArray("stopped\n"));
+    QTest::newRow("a start in flight is waited for") << "in-flight" << QByteArray("stopped\n");
+    QTest::newRow("a start that never ends is left") << "never-answers" << QByteArray("exiting\n");
+    // The listener's owner (the engine list) made its statics before it
+    // watched: they go after the exit hook, never before a report.
+    QTest::newRow("a start that ends at the exit is not told") << "answered-at-exit" << QByteArray("exiting\n");
+    QTest::newRow("a device that comes at the exit is not told") << "plugged-at-exit" << QByteArray("exiting\n");
+    QTest::newRow("a report under way is waited for") << "reporting-at-exit" << QByteArray("exiting\n");
+    // Loading GStreamer ends by itself: the exit waits for it whole.
+    QTest::newRow("a start still loading is waited for") << "loading-at-exit" << QByteArray("exiting\nloaded\n");
+    // GStreamer's own monitor, held by a sound server that answers nobody.
+    QTest::newRow("the machine's monitor on a hung sound server") << "machine" << QByteArray("exiting\n");
+}
+
+void TestRtcDevices::exitEndsWellAroundTheDeviceMonitor()
+{
+    QFETCH(QString, how);
+    QFETCH(QByteArray, output);
+    PulseAudioServer server;
+    const bool machine = how == QLatin1String("machine");
+    if (machine) {
+        QVERIFY(server.start());
+        QVERIFY(server.setFrozen(true));
+    }
+    // The hung sound server makes each run's exit meet the start anew.
+    for (int run = 0; run < (machine ? 3 : 1); ++run) {
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (machine)
+            helper.setProcessEnvironment(server.clientEnvironment());
+        helper.start(TestUtil::binDir() + QStringLiteral("/helper_devicestartatexit"), { how });
+        QVERIFY2(helper.waitForFinished(60000), "the exit hung");
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
+        QCOMPARE(helper.readAllStandardOutput(), output);
+    }
+    if (machine)
+        QVERIFY(server.setFrozen(false));
 }
 
 void TestRtcDevices::pulseAudioDevicesAreListed()
