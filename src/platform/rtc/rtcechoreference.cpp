@@ -136,7 +136,7 @@ RtcEchoReference::RtcEchoReference(RtcEngineLog *log)
     : m_log(log)
     , m_mix(kRate * kAheadMs / 1000)
     , m_recorded(kRate * kRecordedLeadMs / 1000, kRecordedWindowPieces, kRate * kRecordedEaseMs / 1000,
-                 kRate * kRecordedToleranceMs / 1000)
+                 kRate * kRecordedToleranceMs / 1000, kRecordedSteadyPieces, kRate * kRecordedBehindMs / 1000)
 {
     if (!RtcGstPipeline::start())
         return;
@@ -398,19 +398,41 @@ void RtcRecordedPlace::reset()
 {
     m_next = -1;
     m_shift = 0;
+    startRun(-1);
+}
+
+void RtcRecordedPlace::startRun(qint64 position)
+{
+    m_next = position;
     m_piece = 0;
     m_ahead.clear();
+    m_recent.clear();
+}
+
+bool RtcRecordedPlace::later(qint64 *ahead) const
+{
+    if (m_steady == 0 || m_recent.size() < m_steady)
+        return false;
+    // What a stop kept back comes at once, late but rightly so.
+    const qint64 counted = m_recent.back().end - m_recent.front().position;
+    const qint64 came = m_recent.back().arrived - m_recent.front().arrived;
+    if (2 * came < counted)
+        return false;
+    qint64 soonest = m_recent.front().end - m_recent.front().arrived;
+    for (const Came &piece : m_recent)
+        soonest = std::max(soonest, piece.end - piece.arrived);
+    if (soonest - m_lead >= m_shift - m_behind)
+        return false;
+    *ahead = soonest;
+    return true;
 }
 
 qint64 RtcRecordedPlace::place(qint64 position, int count, qint64 arrived, bool discontinuous)
 {
     // The source lost sound before this piece: what it stamps from here
     // owes nothing to the run before.
-    if (discontinuous || m_next < 0 || std::abs(position - m_next) > m_tolerance) {
-        m_next = position;
-        m_piece = 0;
-        m_ahead.clear();
-    }
+    if (discontinuous || m_next < 0 || std::abs(position - m_next) > m_tolerance)
+        startRun(position);
     // By the count, not the stamp: within a run they differ by rounding.
     const qint64 counted = m_next;
     m_next += count;
@@ -422,10 +444,20 @@ qint64 RtcRecordedPlace::place(qint64 position, int count, qint64 arrived, bool 
     while (m_ahead.front().first + qint64(m_window) <= m_piece)
         m_ahead.pop_front();
     ++m_piece;
-    if (m_piece == 1 || ahead - m_lead > m_shift)
+    m_recent.push_back(Came { counted, counted + count, arrived });
+    if (m_recent.size() > m_steady)
+        m_recent.pop_front();
+    qint64 stretch = 0;
+    if (m_piece == 1 || ahead - m_lead > m_shift) {
         m_shift = ahead - m_lead;
-    else if (m_piece >= qint64(m_window) && m_ahead.front().second - m_lead < m_shift - m_ease)
+    } else if (later(&stretch)) {
+        // The sound before the stretch is lost: the window starts anew.
+        m_shift = stretch - m_lead;
+        m_ahead.clear();
+        m_ahead.emplace_back(m_piece - 1, stretch);
+    } else if (m_piece >= qint64(m_window) && m_ahead.front().second - m_lead < m_shift - m_ease) {
         m_shift = m_ahead.front().second - m_lead;
+    }
     return counted - m_shift;
 }
 

@@ -132,30 +132,39 @@ private:
 
 // Where the microphone recorded each piece, in samples on the clock. A
 // source's samples follow one another at its device's rate until it
-// loses some (its client stood still longer than its buffer holds), so
+// loses some (its client stood still longer than its buffers hold), so
 // the pieces of a run, each stamped where the one before ended by its
 // count of samples and none marked discontinuous, are placed one after
 // the other by that count, all shifted alike: so that the piece that
 // reached us soonest after it ended ends lead samples after it came
 // (nothing reaches us before it was recorded, and the soonest came about
-// as it was recorded). A stop of the client makes a new run: the source
-// lost sound there, and PulseAudio's stamps after it can lie 100 ms and
-// more ahead of or behind the sound for seconds, each run differently;
-// placed anew from their stamps' corrections as they came, the echo lay
-// as much as 30 ms nearer to or further from what the canceller was told
-// was played from one stop to the next, and the canceller lost it
-// again. The shift of a run only grows (a piece that came sooner places
-// the run further back), but for stamps that creep back against the
-// clock: once the pieces of a whole window came later than ease past the
-// soonest, the run is placed by the soonest of that window.
+// as it was recorded). A stop of the client makes a new run: PulseAudio's
+// stamps after it can lie 100 ms and more ahead of or behind the sound
+// for seconds, each run differently; placed anew from their stamps'
+// corrections as they came, the echo lay as much as 30 ms nearer to or
+// further from what the canceller was told was played from one stop to
+// the next. A run's shift grows when a piece comes sooner. But after a
+// stop of 300 ms and more the sound server can lose sound with the
+// stamps going on as if it had not: every piece then comes as much later
+// than stamped, at their pace, and was recorded that much later. Once a
+// stretch of steadyPieces came so, each later than behind past the
+// soonest, the run is placed by that stretch (at once: placed too early,
+// the echo comes before what the canceller was told was played, where
+// no canceller takes it out). What a stop kept back comes at once, late
+// but rightly so, and moves nothing. And once the pieces of a whole
+// window came later than ease past the soonest (stamps that crept back
+// against the clock), the run is placed by the soonest of that window.
 class RtcRecordedPlace
 {
 public:
-    RtcRecordedPlace(int leadSamples, int windowPieces, int easeSamples, int toleranceSamples)
+    RtcRecordedPlace(int leadSamples, int windowPieces, int easeSamples, int toleranceSamples, int steadyPieces,
+                     int behindSamples)
         : m_lead(leadSamples)
         , m_window(size_t(std::max(1, windowPieces)))
         , m_ease(easeSamples)
         , m_tolerance(toleranceSamples)
+        , m_steady(size_t(std::max(0, steadyPieces)))
+        , m_behind(behindSamples)
     {
     }
 
@@ -167,10 +176,24 @@ public:
     void reset();
 
 private:
+    struct Came
+    {
+        qint64 position;
+        qint64 end;
+        qint64 arrived;
+    };
+    // Whether the last steadyPieces all came at their pace, each later
+    // than behind past where the run places them; if so how far the
+    // soonest of them ended after it came.
+    bool later(qint64 *ahead) const;
+    void startRun(qint64 position);
+
     qint64 m_lead;
     size_t m_window;
     qint64 m_ease;
     qint64 m_tolerance;
+    size_t m_steady;
+    qint64 m_behind;
     // The run: where its count of samples puts the next piece (-1: none),
     // and by how much it is placed back (forward where negative).
     qint64 m_next = -1;
@@ -179,6 +202,7 @@ private:
     // How far the pieces of the window ended after they reached us, as
     // counted; the most first (pieces numbered in order).
     std::deque<std::pair<qint64, qint64>> m_ahead;
+    std::deque<Came> m_recent; // the last steadyPieces, as counted
 };
 
 // What our speaker plays, for the echo canceller of our microphone: one
@@ -222,6 +246,13 @@ public:
     // A piece stamped further than this from where its run's count of
     // samples puts it starts a new run.
     static const int kRecordedToleranceMs = 1;
+    // Pieces of a stretch that, each later than kRecordedBehindMs past
+    // where the run places them and come at their pace, tell sound lost
+    // with the stamps going on: 200 ms, about when the sound the stop kept
+    // back has come. Shorter stretches of a loaded machine's pieces come
+    // so now and then without a stop.
+    static const int kRecordedSteadyPieces = 20;
+    static const int kRecordedBehindMs = 10;
     // A tapped speaker's alignment threshold (its "alignment-threshold",
     // with no "discont-wait"): a piece timed further than this from the
     // end of the one before plays at its time, a nearer one right after.

@@ -428,7 +428,7 @@ void TestRtcEchoCancellers::microphonePlacedByItsRuns_data()
         << "100:10:110 110:10:105 120:10:130" << "105 100 110";
     QTest::newRow("stamps behind the sound: the run placed forward at once")
         << "100:10:140 110:10:150 120:10:160" << "135 145 155";
-    QTest::newRow("what a stop kept back, coming at once, does not move the run")
+    QTest::newRow("what a stop kept back, coming at once, late, does not move the run")
         << "100:10:105 110:10:140 120:10:140 130:10:140" << "100 110 120 130";
     QTest::newRow("a jump of the stamps ahead starts a run placed by its own pieces")
         << "100:10:105 110:10:115 300:10:280 310:10:290" << "100 110 275 285";
@@ -440,8 +440,12 @@ void TestRtcEchoCancellers::microphonePlacedByItsRuns_data()
         << "100:10:95 110:10:105 120:10:135:d 130:10:145" << "90 100 130 140";
     QTest::newRow("stamps off their count by no more than the tolerance follow the count")
         << "100:10:105 111:10:116 119:10:125" << "100 110 120";
-    QTest::newRow("a whole window of pieces later than ease past the soonest eases the run")
-        << "100:10:90 110:10:130 120:10:140 130:10:150 140:10:160 150:10:170" << "85 95 105 115 155 165";
+    QTest::newRow("sound lost with the stamps going on: a stretch at its pace later than behind places the run")
+        << "100:10:105 110:10:135 120:10:145 130:10:155 140:10:165" << "100 110 120 150 160";
+    QTest::newRow("one piece in the stretch that came sooner leaves the run")
+        << "100:10:105 110:10:135 120:10:132 130:10:155" << "100 110 120 130";
+    QTest::newRow("a whole window of pieces later than ease past the soonest, not behind, eases the run")
+        << "100:10:90 110:10:106 120:10:116 130:10:126 140:10:136 150:10:146" << "85 95 105 115 131 141";
     QTest::newRow("a window later by no more than ease leaves the run")
         << "100:10:101 110:10:116 120:10:126 130:10:136 140:10:146 150:10:156" << "96 106 116 126 136 146";
 }
@@ -450,7 +454,7 @@ void TestRtcEchoCancellers::microphonePlacedByItsRuns()
 {
     QFETCH(QString, pieces);
     QFETCH(QString, placed);
-    RtcRecordedPlace place(5, 4, 5, 1);
+    RtcRecordedPlace place(5, 4, 5, 1, 3, 8);
     QCOMPARE(placeAll(place, pieces), placed);
 }
 
@@ -529,7 +533,8 @@ void TestRtcEchoCancellers::microphoneFollowsARecordedSourceThroughItsFalters()
     const int rate = RtcEchoReference::kRate;
     RtcRecordedPlace place(rate * RtcEchoReference::kRecordedLeadMs / 1000, RtcEchoReference::kRecordedWindowPieces,
                            rate * RtcEchoReference::kRecordedEaseMs / 1000,
-                           rate * RtcEchoReference::kRecordedToleranceMs / 1000);
+                           rate * RtcEchoReference::kRecordedToleranceMs / 1000, RtcEchoReference::kRecordedSteadyPieces,
+                           rate * RtcEchoReference::kRecordedBehindMs / 1000);
     const qint64 before = rate * 20 / 1000;
     const qint64 after = rate * 100 / 1000;
     int judged = 0;
