@@ -116,7 +116,7 @@ GstPadProbeReturn microphoneArrives(GstPad *pad, GstPadProbeInfo *info, gpointer
         return GST_PAD_PROBE_OK;
     }
     const guint64 from = running + gst_element_get_base_time(element);
-    reference->playOut(from, from + length, arrived);
+    reference->playOut(from, from + length, arrived, GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DISCONT));
     return GST_PAD_PROBE_OK;
 }
 
@@ -135,8 +135,8 @@ GstPadProbeReturn microphoneStarts(GstPad *, GstPadProbeInfo *info, gpointer dat
 RtcEchoReference::RtcEchoReference(RtcEngineLog *log)
     : m_log(log)
     , m_mix(kRate * kAheadMs / 1000)
-    , m_recorded(kRate * kRecordedAheadMs / 1000, kRecordedWindowPieces, kRate * kRecordedBehindMs / 1000,
-                 kRecordedSteadyPieces)
+    , m_recorded(kRate * kRecordedLeadMs / 1000, kRecordedWindowPieces, kRate * kRecordedEaseMs / 1000,
+                 kRate * kRecordedToleranceMs / 1000, kRecordedSteadyPieces, kRate * kRecordedBehindMs / 1000)
 {
     if (!RtcGstPipeline::start())
         return;
@@ -360,14 +360,14 @@ void RtcEchoReference::playOut(quint64 now)
     handOn(position(now));
 }
 
-void RtcEchoReference::playOut(quint64 from, quint64 until, quint64 arrived)
+void RtcEchoReference::playOut(quint64 from, quint64 until, quint64 arrived, bool discontinuous)
 {
     if (!m_source)
         return;
     const qint64 stamped = position(from);
     const int count = int(position(until) - stamped);
     QMutexLocker lock(&m_mutex);
-    const qint64 start = m_recorded.place(stamped, count, position(arrived));
+    const qint64 start = m_recorded.place(stamped, count, position(arrived), discontinuous);
     if (m_mix.started())
         m_mix.skip(start);
     handOn(start + count);
@@ -396,60 +396,69 @@ qint64 RtcEchoReference::handedOn()
 
 void RtcRecordedPlace::reset()
 {
+    m_next = -1;
     m_shift = 0;
+    startRun(-1);
+}
+
+void RtcRecordedPlace::startRun(qint64 position)
+{
+    m_next = position;
     m_piece = 0;
     m_ahead.clear();
     m_recent.clear();
 }
 
-bool RtcRecordedPlace::behind(qint64 *forward) const
+bool RtcRecordedPlace::later(qint64 *ahead) const
 {
     if (m_steady == 0 || m_recent.size() < m_steady)
         return false;
-    // What a stop kept back comes at once, far behind its stamps but
-    // rightly so.
-    const qint64 stamped = m_recent.back().end - m_recent.front().position;
+    // What a stop kept back comes at once, late but rightly so.
+    const qint64 counted = m_recent.back().end - m_recent.front().position;
     const qint64 came = m_recent.back().arrived - m_recent.front().arrived;
-    if (2 * came < stamped)
+    if (2 * came < counted)
         return false;
-    qint64 least = m_recent.front().end - m_recent.front().arrived;
+    qint64 soonest = m_recent.front().end - m_recent.front().arrived;
     for (const Came &piece : m_recent)
-        least = std::max(least, piece.end - piece.arrived);
-    if (least - m_shift >= -m_behind)
+        soonest = std::max(soonest, piece.end - piece.arrived);
+    if (soonest - m_lead >= m_shift - m_behind)
         return false;
-    *forward = least;
+    *ahead = soonest;
     return true;
 }
 
-qint64 RtcRecordedPlace::place(qint64 position, int count, qint64 arrived)
+qint64 RtcRecordedPlace::place(qint64 position, int count, qint64 arrived, bool discontinuous)
 {
+    // The source lost sound before this piece: what it stamps from here
+    // owes nothing to the run before.
+    if (discontinuous || m_next < 0 || std::abs(position - m_next) > m_tolerance)
+        startRun(position);
+    // By the count, not the stamp: within a run they differ by rounding.
+    const qint64 counted = m_next;
+    m_next += count;
     // The window's most ahead first, each later one less ahead.
-    const qint64 ahead = position + count - arrived;
+    const qint64 ahead = counted + count - arrived;
     while (!m_ahead.empty() && m_ahead.back().second <= ahead)
         m_ahead.pop_back();
     m_ahead.emplace_back(m_piece, ahead);
     while (m_ahead.front().first + qint64(m_window) <= m_piece)
         m_ahead.pop_front();
     ++m_piece;
-    m_recent.push_back(Came { position, position + count, arrived });
+    m_recent.push_back(Came { counted, counted + count, arrived });
     if (m_recent.size() > m_steady)
         m_recent.pop_front();
-    // Stamps ahead of the sound are placed back; a correction forward
-    // goes as soon as they are no longer behind.
-    const qint64 needed = ahead - m_allowance;
-    qint64 forward = 0;
-    if (needed > m_shift) {
-        m_shift = std::max<qint64>(0, needed);
-    } else if (behind(&forward)) {
-        m_shift = forward;
-    } else if (m_piece >= qint64(m_window)) {
-        // Eased only by more than the allowance: the pieces' way to us
-        // varies by less than that on a machine that is not stalled.
-        const qint64 windowNeeded = std::max<qint64>(0, m_ahead.front().second - m_allowance);
-        if (windowNeeded < m_shift - m_allowance)
-            m_shift = windowNeeded;
+    qint64 stretch = 0;
+    if (m_piece == 1 || ahead - m_lead > m_shift) {
+        m_shift = ahead - m_lead;
+    } else if (later(&stretch)) {
+        // The sound before the stretch is lost: the window starts anew.
+        m_shift = stretch - m_lead;
+        m_ahead.clear();
+        m_ahead.emplace_back(m_piece - 1, stretch);
+    } else if (m_piece >= qint64(m_window) && m_ahead.front().second - m_lead < m_shift - m_ease) {
+        m_shift = m_ahead.front().second - m_lead;
     }
-    return position - m_shift;
+    return counted - m_shift;
 }
 
 void RtcEchoReference::handOn(qint64 until)

@@ -130,41 +130,49 @@ private:
     qint64 m_heldSince = -1;    // where the sink began to tell it back
 };
 
-// Where the microphone recorded each piece, in samples on the clock: at
-// its stamp, unless the stamps run further ahead of when the pieces reach
-// us than a source stamps them normally (allowance): what is recorded
-// cannot come in before it was recorded. A source that fell behind the
-// clock on a busy machine jumps its stamps to the clock's time and then
-// hands on, stamped after that, the sound it had kept back: from then on
-// its stamps run that far ahead of the sound for good. And the stamps of
-// PulseAudio's source creep ahead of the clock by themselves, 50 ms in a
-// lesson of ten minutes. Those pieces are placed back by as much, and
-// stay one after the other; once the pieces
-// of a whole window reach us later than that (the stamps came back), the
-// correction is eased by as much. The stamps can also fall behind the
-// sound: after a stop of a few hundred ms PulseAudio's source stamped its
-// pieces 100 ms and more before they were recorded, for seconds, and the
-// echo then came before what the mix was told was played, where no
-// canceller takes it out. A source that hands on what it kept back after
-// a stop comes in a burst; pieces that come at the pace they are stamped,
-// every one of a stretch (steadyPieces) further behind its stamp than
-// behindSamples, were recorded later than stamped: they are placed
-// forward, so the least behind of them ends as it came.
+// Where the microphone recorded each piece, in samples on the clock. A
+// source's samples follow one another at its device's rate until it
+// loses some (its client stood still longer than its buffers hold), so
+// the pieces of a run, each stamped where the one before ended by its
+// count of samples and none marked discontinuous, are placed one after
+// the other by that count, all shifted alike: so that the piece that
+// reached us soonest after it ended ends lead samples after it came
+// (nothing reaches us before it was recorded, and the soonest came about
+// as it was recorded). A stop of the client makes a new run: PulseAudio's
+// stamps after it can lie 100 ms and more ahead of or behind the sound
+// for seconds, each run differently; placed anew from their stamps'
+// corrections as they came, the echo lay as much as 30 ms nearer to or
+// further from what the canceller was told was played from one stop to
+// the next. A run's shift grows when a piece comes sooner. But after a
+// stop of 300 ms and more the sound server can lose sound with the
+// stamps going on as if it had not: every piece then comes as much later
+// than stamped, at their pace, and was recorded that much later. Once a
+// stretch of steadyPieces came so, each later than behind past the
+// soonest, the run is placed by that stretch (at once: placed too early,
+// the echo comes before what the canceller was told was played, where
+// no canceller takes it out). What a stop kept back comes at once, late
+// but rightly so, and moves nothing. And once the pieces of a whole
+// window came later than ease past the soonest (stamps that crept back
+// against the clock), the run is placed by the soonest of that window.
 class RtcRecordedPlace
 {
 public:
-    RtcRecordedPlace(int allowanceSamples, int windowPieces, int behindSamples = 0, int steadyPieces = 0)
-        : m_allowance(allowanceSamples)
+    RtcRecordedPlace(int leadSamples, int windowPieces, int easeSamples, int toleranceSamples, int steadyPieces,
+                     int behindSamples)
+        : m_lead(leadSamples)
         , m_window(size_t(std::max(1, windowPieces)))
-        , m_behind(behindSamples)
+        , m_ease(easeSamples)
+        , m_tolerance(toleranceSamples)
         , m_steady(size_t(std::max(0, steadyPieces)))
+        , m_behind(behindSamples)
     {
     }
 
     // Where count samples stamped at position, that reached us at arrived,
-    // were recorded.
-    qint64 place(qint64 position, int count, qint64 arrived);
-    // Another source's pieces come from now on: nothing is corrected yet.
+    // were recorded; discontinuous: the source says it lost sound before
+    // them.
+    qint64 place(qint64 position, int count, qint64 arrived, bool discontinuous = false);
+    // Another source's pieces come from now on: no run is known.
     void reset();
 
 private:
@@ -174,21 +182,27 @@ private:
         qint64 end;
         qint64 arrived;
     };
-    // Whether the last steadyPieces all came at their stamps' pace and
-    // further behind them than allowed; forward by how much if so.
-    bool behind(qint64 *forward) const;
+    // Whether the last steadyPieces all came at their pace, each later
+    // than behind past where the run places them; if so how far the
+    // soonest of them ended after it came.
+    bool later(qint64 *ahead) const;
+    void startRun(qint64 position);
 
-    qint64 m_allowance;
+    qint64 m_lead;
     size_t m_window;
-    qint64 m_behind;
+    qint64 m_ease;
+    qint64 m_tolerance;
     size_t m_steady;
-    // Back by this much (forward where negative).
+    qint64 m_behind;
+    // The run: where its count of samples puts the next piece (-1: none),
+    // and by how much it is placed back (forward where negative).
+    qint64 m_next = -1;
     qint64 m_shift = 0;
-    qint64 m_piece = 0;
+    qint64 m_piece = 0; // pieces of the run so far
     // How far the pieces of the window ended after they reached us, as
-    // stamped; the most first (pieces numbered in order).
+    // counted; the most first (pieces numbered in order).
     std::deque<std::pair<qint64, qint64>> m_ahead;
-    std::deque<Came> m_recent; // the last steadyPieces, as stamped
+    std::deque<Came> m_recent; // the last steadyPieces, as counted
 };
 
 // What our speaker plays, for the echo canceller of our microphone: one
@@ -206,8 +220,8 @@ private:
 // pieces come late and in bursts, and a stretch the microphone lost (it
 // was not read in time) is dropped from the mix too, so the canceller
 // always finds the echo the same distance behind what was played. That
-// moment is the piece's stamp, placed back where the stamps run ahead of
-// the sound (RtcRecordedPlace).
+// moment is counted through each run of the microphone's samples from
+// where its pieces reached us (RtcRecordedPlace).
 // Feeds and our feed hold the reference; it is thread-safe (feeds add
 // sound on their streaming threads, the microphone plays out on its own).
 class RtcEchoReference
@@ -218,23 +232,26 @@ public:
     // How far ahead of the microphone a feed's sound may come: more than
     // a speaker's buffer and a jitter buffer's latency.
     static const int kAheadMs = 1000;
-    // How far a microphone's stamps may run ahead of when its pieces reach
-    // the canceller: PulseAudio's 10 ms pieces reach it up to 25 ms before
-    // the end of their stamps in a lesson that goes well, and the echo
-    // then lies about 20 ms behind the mix. Stamps further ahead are
-    // placed back to this, so the mix is never handed on further ahead of
-    // the clock: a speaker's sound reaches the mix only some 10 to 35 ms
-    // before it plays, and what comes after its place was handed on is
-    // left out.
-    static const int kRecordedAheadMs = 30;
-    // Pieces over which stamps that came back are told.
+    // How far past where the soonest piece of a microphone's run came the
+    // mix is handed on for it: its echo then lies about as far behind
+    // what the canceller is told was played (it finds it there), never
+    // before it. No further: a speaker's sound reaches the mix only some
+    // 10 to 35 ms before it plays, and what comes after its place was
+    // handed on is left out.
+    static const int kRecordedLeadMs = 20;
+    // Pieces over which a run's stamps that crept back are told, and by
+    // how much later than the soonest every one of them must have come.
     static const int kRecordedWindowPieces = 300;
-    // Pieces of a stretch that, each further behind its stamp than
-    // kRecordedBehindMs and come at the stamps' pace, tell stamps that
-    // fell behind the sound: half a second. A piece normally reaches the
-    // canceller 10 to 15 ms before the end of its stamp, a stretch of a
-    // loaded machine's pieces no more than a few ms after it.
-    static const int kRecordedSteadyPieces = 50;
+    static const int kRecordedEaseMs = 30;
+    // A piece stamped further than this from where its run's count of
+    // samples puts it starts a new run.
+    static const int kRecordedToleranceMs = 1;
+    // Pieces of a stretch that, each later than kRecordedBehindMs past
+    // where the run places them and come at their pace, tell sound lost
+    // with the stamps going on: 200 ms, about when the sound the stop kept
+    // back has come. Shorter stretches of a loaded machine's pieces come
+    // so now and then without a stop.
+    static const int kRecordedSteadyPieces = 20;
     static const int kRecordedBehindMs = 10;
     // A tapped speaker's alignment threshold (its "alignment-threshold",
     // with no "discont-wait"): a piece timed further than this from the
@@ -289,9 +306,10 @@ public:
     void playOut(quint64 now);
     // The same for a piece of the microphone stamped [from, until) (the
     // system's clock) that reached the canceller at arrived, up to where
-    // it was recorded (RtcRecordedPlace): the mix before that was not
-    // handed on yet is dropped (the microphone lost that stretch).
-    void playOut(quint64 from, quint64 until, quint64 arrived);
+    // it was recorded (RtcRecordedPlace; discontinuous: its source lost
+    // sound before it): the mix before that was not handed on yet is
+    // dropped (the microphone lost that stretch).
+    void playOut(quint64 from, quint64 until, quint64 arrived, bool discontinuous = false);
     // The system's clock.
     quint64 now() const;
     // The length of a piece of sound in caps' format, else its duration

@@ -29,10 +29,8 @@ private slots:
     void mixFollowsWhereTheSpeakerReallyPlays();
     void mixFollowsARecordedSinkThroughItsFalters_data();
     void mixFollowsARecordedSinkThroughItsFalters();
-    void microphoneNeverAheadOfItsSound_data();
-    void microphoneNeverAheadOfItsSound();
-    void microphoneNeverBehindItsSound_data();
-    void microphoneNeverBehindItsSound();
+    void microphonePlacedByItsRuns_data();
+    void microphonePlacedByItsRuns();
     void microphoneFollowsARecordedSourceThroughItsFalters_data();
     void microphoneFollowsARecordedSourceThroughItsFalters();
     void microphonePieceLastsAsItsFormatSays_data();
@@ -391,79 +389,72 @@ void TestRtcEchoCancellers::mixFollowsARecordedSinkThroughItsFalters()
 
 namespace {
 
-// Where place puts each of pieces ("<stamp>:<count>:<arrived>" apart by
-// spaces), apart by spaces.
+// Where place puts each of pieces ("<stamp>:<count>:<arrived>", with
+// ":d" when marked discontinuous, apart by spaces), apart by spaces.
 QString placeAll(RtcRecordedPlace &place, const QString &pieces)
 {
     QStringList positions;
     for (const QString &piece : pieces.split(QLatin1Char(' '))) {
         const QStringList numbers = piece.split(QLatin1Char(':'));
-        positions << QString::number(place.place(numbers.at(0).toLongLong(), numbers.at(1).toInt(), numbers.at(2).toLongLong()));
+        positions << QString::number(place.place(numbers.at(0).toLongLong(), numbers.at(1).toInt(),
+                                                 numbers.at(2).toLongLong(), numbers.size() > 3));
     }
     return positions.join(QLatin1Char(' '));
 }
 
 } // namespace
 
-// A busy machine's microphone source that fell behind jumps its stamps to
-// the clock and then hands on what it kept back, stamped after that: its
-// stamps run ahead of its sound from then on. Placed at those stamps, the
-// mix was handed on ahead of the speakers, whose sound then came after its
-// place and was left out: the canceller heard silence for the rest of the
-// lesson and the echo came back nearly whole.
-void TestRtcEchoCancellers::microphoneNeverAheadOfItsSound_data()
+// The microphone's pieces are placed where they were recorded, by the
+// count of their samples through a run of them, so that the one that came
+// soonest ends lead after it came. A busy machine's source that fell
+// behind jumps its stamps to the clock and hands on what it kept back
+// stamped after that: at those stamps the mix was handed on ahead of the
+// speakers, whose sound was then left out. After a stop of a few hundred
+// ms PulseAudio's source stamped its pieces 100 ms and more before they
+// were recorded, for seconds: at those stamps the echo came before what
+// the mix said was played, where no canceller takes it out. Each stop
+// makes a run of its own, placed anew, and the placement of a run stays
+// put: corrected as the stamps went after each stop, the echo lay as much
+// as 30 ms nearer or further from one stop to the next.
+void TestRtcEchoCancellers::microphonePlacedByItsRuns_data()
 {
-    QTest::addColumn<QString>("pieces"); // "<stamp>:<count>:<arrived>" apart by spaces
+    QTest::addColumn<QString>("pieces"); // as placeAll takes them
     QTest::addColumn<QString>("placed");
-    QTest::newRow("stamps no further ahead of the arrival than allowed stay")
-        << "100:10:105 110:10:118 120:10:140" << "100 110 120";
-    QTest::newRow("stamps further ahead are placed back to the allowance, the pieces after follow them")
-        << "100:10:105 110:10:105 120:10:125 130:10:135" << "100 100 110 120";
-    QTest::newRow("a jump of the stamps keeps the stretch the source lost, what it kept back is placed back")
-        << "100:10:110 200:10:210 210:10:212 220:10:214 230:10:240" << "100 200 207 209 219";
-    QTest::newRow("a whole window of pieces coming later than the allowance eases the correction")
-        << "100:10:90 110:10:130 120:10:140 130:10:150 140:10:160 150:10:170" << "85 95 105 115 140 150";
-    QTest::newRow("a correction no larger than the allowance stays")
-        << "100:10:101 110:10:117 120:10:127 130:10:137 140:10:147 150:10:157" << "96 106 116 126 136 146";
+    QTest::newRow("the soonest piece ends lead after it came")
+        << "100:10:105 110:10:115 120:10:125" << "100 110 120";
+    QTest::newRow("stamps ahead of the sound: the run placed back, each piece after the one before")
+        << "100:10:95 110:10:105 120:10:125" << "90 100 110";
+    QTest::newRow("a piece that came sooner places the run further back")
+        << "100:10:110 110:10:105 120:10:130" << "105 100 110";
+    QTest::newRow("stamps behind the sound: the run placed forward at once")
+        << "100:10:140 110:10:150 120:10:160" << "135 145 155";
+    QTest::newRow("what a stop kept back, coming at once, late, does not move the run")
+        << "100:10:105 110:10:140 120:10:140 130:10:140" << "100 110 120 130";
+    QTest::newRow("a jump of the stamps ahead starts a run placed by its own pieces")
+        << "100:10:105 110:10:115 300:10:280 310:10:290" << "100 110 275 285";
+    QTest::newRow("a jump of the stamps that fell behind starts a run placed forward")
+        << "100:10:105 110:10:115 200:10:260 210:10:270" << "100 110 255 265";
+    QTest::newRow("a run placed forward is not kept for the next, placed back")
+        << "100:10:140 110:10:150 300:10:295 310:10:305" << "135 145 290 300";
+    QTest::newRow("a piece marked discontinuous starts a run though its stamp follows")
+        << "100:10:95 110:10:105 120:10:135:d 130:10:145" << "90 100 130 140";
+    QTest::newRow("stamps off their count by no more than the tolerance follow the count")
+        << "100:10:105 111:10:116 119:10:125" << "100 110 120";
+    QTest::newRow("sound lost with the stamps going on: a stretch at its pace later than behind places the run")
+        << "100:10:105 110:10:135 120:10:145 130:10:155 140:10:165" << "100 110 120 150 160";
+    QTest::newRow("one piece in the stretch that came sooner leaves the run")
+        << "100:10:105 110:10:135 120:10:132 130:10:155" << "100 110 120 130";
+    QTest::newRow("a whole window of pieces later than ease past the soonest, not behind, eases the run")
+        << "100:10:90 110:10:106 120:10:116 130:10:126 140:10:136 150:10:146" << "85 95 105 115 131 141";
+    QTest::newRow("a window later by no more than ease leaves the run")
+        << "100:10:101 110:10:116 120:10:126 130:10:136 140:10:146 150:10:156" << "96 106 116 126 136 146";
 }
 
-void TestRtcEchoCancellers::microphoneNeverAheadOfItsSound()
+void TestRtcEchoCancellers::microphonePlacedByItsRuns()
 {
     QFETCH(QString, pieces);
     QFETCH(QString, placed);
-    RtcRecordedPlace place(5, 4);
-    QCOMPARE(placeAll(place, pieces), placed);
-}
-
-// After a stop of a few hundred ms PulseAudio's source stamped its pieces
-// 100 ms and more before they were recorded, for seconds: placed at those
-// stamps, the echo came before what the mix said was played, and no
-// canceller takes that out (the echo came back nearly whole after every
-// such stop). What a stop kept back, coming at once, is rightly behind
-// its stamps and stays where it was recorded.
-void TestRtcEchoCancellers::microphoneNeverBehindItsSound_data()
-{
-    QTest::addColumn<QString>("pieces"); // "<stamp>:<count>:<arrived>" apart by spaces
-    QTest::addColumn<QString>("placed");
-    QTest::newRow("pieces a little behind their stamps stay")
-        << "100:10:105 110:10:122 120:10:132 130:10:142 140:10:152" << "100 110 120 130 140";
-    QTest::newRow("a stretch coming at its stamps' pace further behind is placed to end as its least behind came")
-        << "100:10:105 110:10:135 120:10:145 130:10:155 140:10:165" << "100 110 120 145 155";
-    QTest::newRow("one piece less far behind in the stretch holds the stretch")
-        << "100:10:105 110:10:135 120:10:132 130:10:155 140:10:165" << "100 110 120 130 140";
-    QTest::newRow("what a stop kept back comes at once and stays where it was recorded")
-        << "100:10:105 110:10:150 120:10:150 130:10:150 140:10:155" << "100 110 120 130 140";
-    QTest::newRow("stamps that come back drop the correction at once")
-        << "100:10:105 110:10:135 120:10:145 130:10:155 140:10:165 150:10:160" << "100 110 120 145 155 150";
-    QTest::newRow("stamps placed back, then behind, are placed forward once a stretch says so")
-        << "100:10:90 110:10:130 120:10:140 130:10:150 140:10:160" << "85 95 105 140 150";
-}
-
-void TestRtcEchoCancellers::microphoneNeverBehindItsSound()
-{
-    QFETCH(QString, pieces);
-    QFETCH(QString, placed);
-    RtcRecordedPlace place(5, 40, 3, 3);
+    RtcRecordedPlace place(5, 4, 5, 1, 3, 8);
     QCOMPARE(placeAll(place, pieces), placed);
 }
 
@@ -497,6 +488,16 @@ std::vector<RecordedPiece> readSourceTimeline(const QString &name, QString *erro
 
 } // namespace
 
+namespace {
+
+qint64 median(std::vector<qint64> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
 // Recorded from the real student client's microphone (PulseAudio's
 // source) in the echo test while the client was stopped again and again:
 // where each piece was recorded is told by where its echo of the speaker's
@@ -504,11 +505,19 @@ std::vector<RecordedPiece> readSourceTimeline(const QString &name, QString *erro
 // sound. Replayed as the engine places the microphone, the echo of no more
 // than one piece in 25 may come more than 20 ms before what the canceller
 // is told was played (no canceller takes that out), nor more than 100 ms
-// after it (beyond what it follows at once). Placed at their stamps as
-// they are, 43 % of the pieces lay more than 100 ms after it; placed by
-// all PulseAudio's source says it holds (its latency and its own buffer),
-// 5.4 % more than 20 ms before it: after a stop of its client of a few
-// hundred ms PulseAudio says 100 ms and more too much for up to a second.
+// after it (beyond what it follows at once). And the echo must lie as far
+// behind the mix after every stop as through the lesson, within 10 ms
+// (each run of a second or more between stops, the 200 ms at either end
+// left out, where the echo's 400 ms windows straddle the stop): a
+// canceller that finds it elsewhere after a stop must find it anew, and
+// the echo comes back meanwhile. Placed at their stamps as they are, 43 %
+// of the pieces lay more than 100 ms after it; placed by all PulseAudio's
+// source says it holds (its latency and its own buffer), 5.4 % more than
+// 20 ms before it: after a stop of its client of a few hundred ms
+// PulseAudio says 100 ms and more too much for up to a second; placed by
+// the stamps' corrections as they came after each stop, the echo lay 1 to
+// 12 ms behind the mix after three of eight stops, 20 to 28 ms after the
+// others.
 void TestRtcEchoCancellers::microphoneFollowsARecordedSourceThroughItsFalters_data()
 {
     QTest::addColumn<QString>("timeline"); // in tests/data/echo
@@ -522,17 +531,27 @@ void TestRtcEchoCancellers::microphoneFollowsARecordedSourceThroughItsFalters()
     const std::vector<RecordedPiece> pieces = readSourceTimeline(timeline, &error);
     QVERIFY2(pieces.size() > 100, qPrintable(error));
     const int rate = RtcEchoReference::kRate;
-    RtcRecordedPlace place(rate * RtcEchoReference::kRecordedAheadMs / 1000, RtcEchoReference::kRecordedWindowPieces,
-                           rate * RtcEchoReference::kRecordedBehindMs / 1000, RtcEchoReference::kRecordedSteadyPieces);
+    RtcRecordedPlace place(rate * RtcEchoReference::kRecordedLeadMs / 1000, RtcEchoReference::kRecordedWindowPieces,
+                           rate * RtcEchoReference::kRecordedEaseMs / 1000,
+                           rate * RtcEchoReference::kRecordedToleranceMs / 1000, RtcEchoReference::kRecordedSteadyPieces,
+                           rate * RtcEchoReference::kRecordedBehindMs / 1000);
     const qint64 before = rate * 20 / 1000;
     const qint64 after = rate * 100 / 1000;
     int judged = 0;
     int early = 0;
     int late = 0;
+    // Where each piece's echo lay behind the mix, by run between stops.
+    const qint64 unknown = std::numeric_limits<qint64>::min();
+    std::vector<std::vector<qint64>> runs;
+    qint64 next = -1;
     for (const RecordedPiece &piece : pieces) {
         const qint64 stamped = RtcEchoReference::position(piece.from);
         const int count = int(RtcEchoReference::position(piece.until) - stamped);
         const qint64 placed = place.place(stamped, count, RtcEchoReference::position(piece.now));
+        if (stamped != next)
+            runs.emplace_back();
+        next = stamped + count;
+        runs.back().push_back(piece.heard < 0 ? unknown : placed - piece.heard);
         if (piece.heard < 0)
             continue;
         ++judged;
@@ -547,6 +566,28 @@ void TestRtcEchoCancellers::microphoneFollowsARecordedSourceThroughItsFalters()
              qPrintable(QStringLiteral("of %1 pieces, the echo of %2 more than 20 ms before the mix, of %3 more than "
                                        "100 ms after it")
                             .arg(judged).arg(early).arg(late)));
+    const size_t edge = 20; // pieces of 10 ms
+    std::vector<qint64> behind;
+    for (const std::vector<qint64> &run : runs) {
+        std::vector<qint64> told;
+        for (size_t k = edge; k + edge < run.size(); ++k) {
+            if (run[k] != unknown)
+                told.push_back(run[k]);
+        }
+        if (run.size() >= 100 && told.size() >= edge)
+            behind.push_back(median(told));
+    }
+    QVERIFY2(behind.size() >= 6, "the timeline has too few runs between stops");
+    const qint64 lesson = median(behind);
+    QStringList runsOff;
+    for (qint64 run : behind) {
+        if (std::abs(run - lesson) > rate * 10 / 1000)
+            runsOff << QString::number(run * 1000 / rate);
+    }
+    QVERIFY2(runsOff.isEmpty(),
+             qPrintable(QStringLiteral("the echo lay %1 ms behind the mix through the lesson, %2 ms after %3 of %4 stops")
+                            .arg(lesson * 1000 / rate).arg(runsOff.join(QStringLiteral(", ")))
+                            .arg(runsOff.size()).arg(behind.size())));
 }
 
 // The mix is handed on up to where each piece of the microphone ends: a
