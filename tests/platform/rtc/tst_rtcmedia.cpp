@@ -68,6 +68,9 @@ private:
     // How far ahead of now the sink has played, as the server says (µs);
     // -1 where it cannot.
     static qint64 sinkLatencyUs(PulseAudioServer &pulse, const QString &sink);
+    // For a failure's message: where the server plays each stream, and how
+    // much the ear on a sink's monitor recorded, with hz in how much of it.
+    static QString playbackAccount(PulseAudioServer &pulse, SoundTimeline &ear, double hz);
     // With defaultSink the default (the null sink's monitor the default
     // source), the student's ears on the null sink and on a second sink
     // named lessonry_headset.
@@ -253,6 +256,41 @@ qint64 TestRtcMedia::sinkLatencyUs(PulseAudioServer &pulse, const QString &sink)
             return field.mid(9).split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+QString TestRtcMedia::playbackAccount(PulseAudioServer &pulse, SoundTimeline &ear, double hz)
+{
+    QByteArray sinks;
+    QByteArray playbacks;
+    pulse.pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks") }, &sinks);
+    pulse.pactl({ QStringLiteral("list"), QStringLiteral("sink-inputs") }, &playbacks);
+    QByteArray kept;
+    for (const QByteArray &line : playbacks.split('\n')) {
+        const QByteArray field = line.trimmed();
+        for (const char *wanted : { "Sink Input #", "Sink:", "Corked:", "Mute:", "Buffer Latency:", "Sink Latency:", "application.process.id",
+                                    "lessonry.playback" }) {
+            if (field.startsWith(wanted)) {
+                kept += field + '\n';
+                break;
+            }
+        }
+    }
+    const QVector<qint16> samples = ear.samples();
+    const int piece = SoundTimeline::kRate / 20;
+    int withTone = 0;
+    int lastTone = -1;
+    for (int at = 0; at + piece <= samples.size(); at += piece) {
+        if (ToneDetector::share(samples.mid(at, piece), SoundTimeline::kRate, hz) >= kPresent) {
+            withTone += piece;
+            lastTone = at + piece;
+        }
+    }
+    const auto ms = [](int count) { return qint64(count) * 1000 / SoundTimeline::kRate; };
+    return QStringLiteral("the ear recorded %1 ms, the tone in %2 ms of it, last up to %3 ms\nsinks:\n%4playbacks:\n%5")
+        .arg(ms(samples.size()))
+        .arg(ms(withTone))
+        .arg(lastTone < 0 ? -1 : ms(lastTone))
+        .arg(QString::fromUtf8(sinks), QString::fromUtf8(kept));
 }
 
 bool TestRtcMedia::writeToneWav(const QString &path, double hz, int seconds)
@@ -1162,7 +1200,8 @@ void TestRtcMedia::chosenSpeakerThatLeaves()
     SoundTimeline back;
     QVERIFY2(back.start(sound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), &why), qPrintable(why));
     QTRY_VERIFY2_WITH_TIMEOUT(back.samples().size() >= piece && heard(back.samples(), back.samples().size() - piece),
-                              lesson.logs().constData(), 15000);
+                              qPrintable(playbackAccount(sound, back, kTeacherTone) + QLatin1Char('\n') + QString::fromUtf8(lesson.logs())),
+                              15000);
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }
