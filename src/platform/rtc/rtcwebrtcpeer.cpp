@@ -10,7 +10,6 @@
 #include "rtcmicrophoneinput.h"
 #include "rtcplayoutmixer.h"
 #include "rtcpulsestreammover.h"
-#include "rtcspeakerreopen.h"
 #include "rtcsyncmarks.h"
 
 #include <QCoreApplication>
@@ -127,6 +126,41 @@ void sendAsItComes(GstElement *webrtc)
     g_signal_connect(webrtc, "element-added", G_CALLBACK(+[](GstBin *, GstElement *element, gpointer) {
         sendWithoutWaiting(element);
     }), nullptr);
+}
+
+// Moving a stream to another sink, the sound server drops as much of it as
+// that sink had buffered ahead (seconds on an idle sink), and what the
+// speaker writes next lands behind what is played: silence until it has
+// caught up. Its stream opened anew plays at once. Done between two
+// buffers, so nothing upstream sees the speaker stop.
+void reopenSpeaker(GstElement *speaker)
+{
+    GstPad *input = gst_element_get_static_pad(speaker, "sink");
+    GstPad *feeding = input ? gst_pad_get_peer(input) : nullptr;
+    if (feeding) {
+        const gulong waiting = gst_pad_add_probe(feeding, GST_PAD_PROBE_TYPE_IDLE, [](GstPad *, GstPadProbeInfo *, gpointer sink) {
+            // Not one being stopped with its lesson.
+            GstState state = GST_STATE_VOID_PENDING;
+            GstState pending = GST_STATE_VOID_PENDING;
+            gst_element_get_state(GST_ELEMENT(sink), &state, &pending, 0);
+            if (state == GST_STATE_PLAYING && pending == GST_STATE_VOID_PENDING) {
+                gst_element_set_state(GST_ELEMENT(sink), GST_STATE_READY);
+                gst_element_sync_state_with_parent(GST_ELEMENT(sink));
+            }
+            return GST_PAD_PROBE_REMOVE;
+        }, gst_object_ref(speaker), gst_object_unref);
+        // Mid-buffer, the speaker may be waiting for the server to take
+        // more of a stream it has just moved onto a sink that is seconds
+        // ahead (the new default, idle until then): it would take nothing
+        // before that has played, and the speaker would be silent as long.
+        // Emptied, the stream takes the buffer at once, and the speaker is
+        // opened anew right after it.
+        if (waiting)
+            RtcGstPipeline::clearSoundBuffer(speaker);
+        gst_object_unref(feeding);
+    }
+    if (input)
+        gst_object_unref(input);
 }
 
 } // namespace
@@ -922,11 +956,12 @@ bool RtcWebrtcPeer::moveSpeaker(const QByteArray &speakerId)
             return false;
         m_speaker = speakerId;
         m_speakerSink = sink;
+        g_object_set(speaker, "device", sink.constData(), nullptr);
     }
     // Another speaker (or the chosen one back): kept there anew.
     m_speakerMoveBacks = 0;
     m_speakerLeft = false;
-    RtcSpeakerReopen::reopen(speaker, sink);
+    reopenSpeaker(speaker);
     m_log->write(QStringLiteral("media: a received feed plays on %1 now").arg(QString::fromUtf8(sink)));
     return true;
 }
@@ -954,15 +989,15 @@ void RtcWebrtcPeer::keepSpeaker()
     GstElement *speaker = m_speakerElement;
     if (!m_speakerKept || m_speakerLeft)
         return;
-    QByteArray sink;
     {
         QMutexLocker lock(&m_playbackMutex);
-        sink = m_speakerSink;
+        // Told again where it is already, the server leaves it there; one that
+        // went cannot be moved back to, and it plays on where the server put it.
+        if (!speaker || m_speakerSink.isEmpty())
+            return;
+        g_object_set(speaker, "device", m_speakerSink.constData(), nullptr);
     }
-    // Opened again where it is already, it stays there; one that went
-    // cannot be opened, and it plays on where the server put it.
-    if (speaker && !sink.isEmpty())
-        RtcSpeakerReopen::reopen(speaker, sink);
+    reopenSpeaker(speaker);
 }
 
 qint64 RtcWebrtcPeer::takeLongestSoundGapMs()
@@ -1020,10 +1055,15 @@ void RtcWebrtcPeer::checkSpeaker()
                                  .arg(m_speakerMoveBacks)
                                  .arg(QString::fromUtf8(where)));
                 // Opened anew there: a stream the server moved is silent
-                // until it has caught up with its new sink (RtcSpeakerReopen).
+                // until it has caught up with its new sink (see reopenSpeaker).
                 GstElement *speaker = m_speakerElement;
-                if (speaker && !where.isEmpty())
-                    RtcSpeakerReopen::reopen(speaker, where);
+                if (speaker && !where.isEmpty()) {
+                    {
+                        QMutexLocker lock(&m_playbackMutex);
+                        g_object_set(speaker, "device", where.constData(), nullptr);
+                    }
+                    reopenSpeaker(speaker);
+                }
                 emit speakerNotKept(where);
                 return;
             }
