@@ -543,7 +543,7 @@ void RtcMediaSession::playReceivedFeedsOnSpeaker()
 void RtcMediaSession::keepSpeakers()
 {
     for (const Subscription &subscription : qAsConst(m_subscriptions))
-        subscription.peer->keepSpeaker();
+        subscription.peer->keepSpeakerWhereMoved();
 }
 
 void RtcMediaSession::keepSpeakersAgain()

@@ -1017,14 +1017,8 @@ void RtcWebrtcPeer::checkSpeaker()
     }
     if (!m_speakerKept || !speaker || sink.isEmpty())
         return;
-    if (!m_speakerMover) {
-        gchar *server = nullptr;
-        g_object_get(speaker, "server", &server, nullptr);
-        m_speakerMover.reset(new RtcPulseStreamMover(QByteArray(server)));
-        g_free(server);
-    }
     // Asked on the mover's thread; the answer comes back here.
-    m_speakerMover->playbackElsewhere(m_playbackTag, sink, [this, sink](bool elsewhere) {
+    speakerMover(speaker).playbackElsewhere(m_playbackTag, sink, [this, sink](bool elsewhere) {
         if (!elsewhere) {
             // Played there again: a move off counts as undoing it from
             // now (opening it anew may take a while on a busy machine).
@@ -1072,6 +1066,44 @@ void RtcWebrtcPeer::checkSpeaker()
             m_log->write(QStringLiteral("media: the sound server moved a received feed off its speaker %1; played there again")
                              .arg(QString::fromUtf8(sink)));
             keepSpeaker();
+        }, Qt::QueuedConnection);
+    });
+}
+
+RtcPulseStreamMover &RtcWebrtcPeer::speakerMover(GstElement *speaker)
+{
+    if (!m_speakerMover) {
+        gchar *server = nullptr;
+        g_object_get(speaker, "server", &server, nullptr);
+        m_speakerMover.reset(new RtcPulseStreamMover(QByteArray(server)));
+        g_free(server);
+    }
+    return *m_speakerMover;
+}
+
+void RtcWebrtcPeer::keepSpeakerWhereMoved()
+{
+    GstElement *speaker = m_speakerElement;
+    QByteArray sink;
+    {
+        QMutexLocker lock(&m_playbackMutex);
+        sink = m_speakerSink;
+    }
+    if (!m_speakerKept || m_speakerLeft || !speaker || sink.isEmpty())
+        return;
+    // The mover answers no for a sink that went: the feed is played on
+    // the chosen speaker again only while it is there.
+    speakerMover(speaker).playbackElsewhere(m_playbackTag, sink, [this, sink](bool elsewhere) {
+        if (!elsewhere)
+            return;
+        QMetaObject::invokeMethod(this, [this, sink] {
+            QByteArray now;
+            {
+                QMutexLocker lock(&m_playbackMutex);
+                now = m_speakerSink;
+            }
+            if (now == sink)
+                keepSpeaker();
         }, Qt::QueuedConnection);
     });
 }

@@ -122,6 +122,11 @@ public:
     // default sink moves), its stream opened anew. The system's default is
     // left to the server, which moves the feed onto its new one itself.
     void keepSpeaker();
+    // The same, once the sound server said the feed plays off the chosen
+    // speaker and that speaker is still there: its default moves also when
+    // the chosen one is unplugged, and a stream opened on a sink that went
+    // fails its feed.
+    void keepSpeakerWhereMoved();
     // A received feed: its speaker is the user's choice, and the feed is
     // played there again whenever the sound server moves it off it (until
     // the server is seen to undo that each time: speakerNotKept).
@@ -175,6 +180,8 @@ private:
     // moved off the speaker in use (as the server does when its default
     // moves, or another program), it is played there again.
     void checkSpeaker();
+    // Made at the first check, on the speaker's sound server.
+    RtcPulseStreamMover &speakerMover(GstElement *speaker);
     // The sound server's sink the speaker's stream plays on now, as the
     // server told it (empty where it has not).
     QByteArray playingSink() const;

@@ -47,6 +47,7 @@ private slots:
     void chosenSpeakerThatLeaves_data();
     void chosenSpeakerThatLeaves();
     void chosenSpeakerTheServerKeepsMovingOff();
+    void speakersChosenInQuickSteps();
     void studentPictureReachesTheTeacher();
     void picturesInStepWithSound();
     void mediaServerAwayAndBack();
@@ -103,6 +104,24 @@ const int kOwnTone = 1300;
 const char kDeskMicrophone[] = "lessonry_desk_mic";
 const int kDeskTone = 880;
 const int kRoomTone = 1000;
+
+// A headset plugged into a sound server for one test (its speaker, a null
+// sink), unplugged again at the end.
+struct PluggedHeadset
+{
+    explicit PluggedHeadset(PulseAudioServer &sound)
+        : sound(sound)
+        , module(sound.loadNullSink(QStringLiteral("lessonry_headset"), QStringLiteral("Headset")))
+    {
+    }
+    ~PluggedHeadset()
+    {
+        if (module >= 0)
+            sound.unloadModule(module);
+    }
+    PulseAudioServer &sound;
+    int module;
+};
 
 // Both participants in one room, both sending.
 struct TestRtcMedia::Lesson
@@ -1217,11 +1236,8 @@ void TestRtcMedia::chosenSpeakerTheServerKeepsMovingOff()
     QString why;
     SoundTimeline played;
     SoundTimeline headset;
-    int module = sound.loadNullSink(QStringLiteral("lessonry_headset"), QStringLiteral("Headset"));
-    const auto unplug = qScopeGuard([&] {
-        if (module >= 0)
-            sound.unloadModule(module);
-    });
+    PluggedHeadset plugged(sound);
+    int &module = plugged.module;
     QVERIFY(module >= 0);
     QVERIFY2(listenToBothSpeakers(sound, PulseAudioServer::nullSinkName(), played, headset, &why), qPrintable(why));
 
@@ -1291,6 +1307,69 @@ void TestRtcMedia::chosenSpeakerTheServerKeepsMovingOff()
     QVERIFY2(back.start(sound.serverAddress(), QStringLiteral("lessonry_headset.monitor"), &why), qPrintable(why));
     QTRY_VERIFY2_WITH_TIMEOUT(heardLast(back), lesson.logs().constData(), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(speakerInUse(), chosen, 15000);
+    QCOMPARE(lesson.student.finish(), 0);
+    QCOMPARE(lesson.teacher.finish(), 0);
+}
+
+// The user clicks through the speakers faster than a stream opens: the
+// last one chosen plays the class, at once, and the others fall silent.
+void TestRtcMedia::speakersChosenInQuickSteps()
+{
+    PulseAudioServer &sound = m_studentSound;
+    QString why;
+    SoundTimeline played;
+    SoundTimeline headset;
+    PluggedHeadset plugged(sound);
+    QVERIFY(plugged.module >= 0);
+    QVERIFY2(listenToBothSpeakers(sound, PulseAudioServer::nullSinkName(), played, headset, &why), qPrintable(why));
+
+    Lesson lesson(this);
+    QVERIFY(joinWithTheHeadsetChosen(lesson));
+    const int piece = SoundTimeline::kRate / 20;
+    const auto heard = [](const QVector<qint16> &samples, int at) {
+        return ToneDetector::share(samples.mid(at, SoundTimeline::kRate / 20), SoundTimeline::kRate, kTeacherTone) >= kPresent;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(headset.samples().size() >= piece && heard(headset.samples(), headset.samples().size() - piece),
+                              lesson.logs().constData(), 30000);
+
+    const QString speakers[] = { QStringLiteral("pulsesink:") + PulseAudioServer::nullSinkName(), QStringLiteral("pulsesink:lessonry_headset") };
+    const int steps = 9; // ends on the first of them
+    // Each as soon as the one before is answered: a few ms apart.
+    for (int step = 0; step < steps; ++step) {
+        lesson.student.command(QStringLiteral("speaker ") + speakers[step % 2]);
+        QCOMPARE(lesson.student.take(QStringLiteral("speaker-result")), QStringLiteral("speaker-result 0"));
+    }
+    const int from = played.samples().size();
+    const int headsetFrom = headset.samples().size();
+
+    // Heard on the last one within a second, and on it from then on.
+    QTRY_VERIFY_WITH_TIMEOUT(played.samples().size() >= from + 4 * SoundTimeline::kRate, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(headset.samples().size() >= headsetFrom + 4 * SoundTimeline::kRate, 15000);
+    int first = -1;
+    int longest = 0;
+    int run = 0;
+    for (int at = from; at + piece <= played.samples().size(); at += piece) {
+        if (heard(played.samples(), at) && first < 0)
+            first = at;
+        run = heard(played.samples(), at) ? 0 : run + piece;
+        if (first >= 0)
+            longest = qMax(longest, run);
+    }
+    QByteArray streams;
+    sound.pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs") }, &streams);
+    const QString where = QString::fromUtf8(streams);
+    const QByteArray what = QStringLiteral("heard on the last speaker chosen %1 ms after the choices, then %2 ms without it at most\n%3\n%4")
+                                .arg(first < 0 ? -1 : (first - from) * 1000 / SoundTimeline::kRate)
+                                .arg(longest * 1000 / SoundTimeline::kRate)
+                                .arg(where, QString::fromUtf8(lesson.logs()))
+                                .toUtf8();
+    QVERIFY2(first >= 0 && first - from <= SoundTimeline::kRate, what.constData());
+    QVERIFY2(longest <= SoundTimeline::kRate / 4, what.constData());
+    // The headset plays at most what was on its way as the choices came.
+    int onHeadset = 0;
+    for (int at = headsetFrom + SoundTimeline::kRate; at + piece <= headset.samples().size(); at += piece)
+        onHeadset += heard(headset.samples(), at) ? piece : 0;
+    QVERIFY2(onHeadset == 0, what.constData());
     QCOMPARE(lesson.student.finish(), 0);
     QCOMPARE(lesson.teacher.finish(), 0);
 }
