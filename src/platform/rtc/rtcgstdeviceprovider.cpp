@@ -17,6 +17,8 @@ const char kStopMessage[] = "lessonry-device-provider-stop";
 const char kDefaultsMessage[] = "lessonry-device-provider-defaults";
 // A burst is handed on after at most this many settle times, settled or not.
 const int kMaxBurstSettles = 5;
+// A device listed as the default already is handed on within this.
+const int kDefaultAddedSettleMs = 100;
 
 struct DeviceClass
 {
@@ -250,6 +252,7 @@ void RtcGstDeviceProvider::stop()
     m_listed.clear();
     m_listedDefault.clear();
     m_defaultsKnown = false;
+    m_defaultsListed = true;
 }
 
 void RtcGstDeviceProvider::readMessages()
@@ -276,11 +279,28 @@ void RtcGstDeviceProvider::readMessages()
             && gst_structure_has_name(gst_message_get_structure(message), kStopMessage);
         const bool opens = burst.isEmpty();
         const bool defaults = GST_MESSAGE_TYPE(message) == GST_MESSAGE_APPLICATION;
+        const int before = burst.size();
         if (!stopping && eventsOf(message, &burst)) {
-            if (defaults)
-                burstEnd = g_get_monotonic_time(); // a moved default is handed on at once
-            else if (opens)
-                burstEnd = g_get_monotonic_time() + gint64(kMaxBurstSettles) * m_settleMs * 1000;
+            const gint64 now = g_get_monotonic_time();
+            if (opens)
+                burstEnd = now + gint64(kMaxBurstSettles) * m_settleMs * 1000;
+            if (defaults && m_defaultsListed) {
+                burstEnd = now; // a moved default is handed on at once
+            } else if (defaults) {
+                // The default is one the monitor has not listed yet (the
+                // sound server's word came first): handed on with it, not
+                // as a default nowhere (the first device listed meanwhile).
+                burstEnd = qMin(burstEnd, now + gint64(m_settleMs) * 1000);
+            } else if (std::any_of(burst.cbegin() + before, burst.cend(), [](const RtcDeviceEvent &event) {
+                           return event.type == RtcDeviceEvent::Added && event.device.isDefault;
+                       })) {
+                // Listed after the sound server made it its default (its
+                // word and the monitor's come on connections of their
+                // own): what plays or records follows it now, not a
+                // settle time later. What came with it (a headset's other
+                // half) mostly has come by then.
+                burstEnd = qMin(burstEnd, now + gint64(qMin(m_settleMs, kDefaultAddedSettleMs)) * 1000);
+            }
         }
         gst_message_unref(message);
         if (stopping)
@@ -367,6 +387,9 @@ void RtcGstDeviceProvider::defaultsChanged(void *structure, QList<RtcDeviceEvent
     m_defaultsKnown = true;
     m_defaultSource = QByteArray(source ? source : "");
     m_defaultSink = QByteArray(sink ? sink : "");
+    // A sink's monitor is never listed: not waited for.
+    bool sourceListed = m_defaultSource.isEmpty() || m_defaultSource.endsWith(".monitor");
+    bool sinkListed = m_defaultSink.isEmpty();
     // Each sound device whose mark changed is told anew, as the monitor
     // tells a changed device.
     for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it) {
@@ -376,9 +399,12 @@ void RtcGstDeviceProvider::defaultsChanged(void *structure, QList<RtcDeviceEvent
         RtcDeviceEvent event { RtcDeviceEvent::Added, 0, {} };
         if (!describe(it.key(), &event.kind, &event.device) || !markDefault(event.kind, &event.device))
             continue;
+        if (event.device.isDefault)
+            (event.kind == agora::rtc::AUDIO_RECORDING_DEVICE ? sourceListed : sinkListed) = true;
         if (m_listedDefault.value(it.key()) == event.device.isDefault)
             continue;
         m_listedDefault.insert(it.key(), event.device.isDefault);
         events->append(event);
     }
+    m_defaultsListed = sourceListed && sinkListed;
 }

@@ -64,6 +64,8 @@ private:
     // GStreamer marks the defaults only when it lists a device.
     std::unique_ptr<RtcPulseDefaults> m_defaults;
     bool m_defaultsKnown = false;
+    // Whether the defaults last told are listed (as far as they can be).
+    bool m_defaultsListed = true;
     QByteArray m_defaultSource;
     QByteArray m_defaultSink;
 };

@@ -195,6 +195,8 @@ private slots:
     void pulseAudioPlugAndUnplugAreReported();
     void pulseAudioDefaultsAreTaken();
     void pulseAudioThatRestartsIsFollowed();
+    void pulseAudioHeadsetIsFollowedAsItIsListed();
+    void pulseAudioDefaultIsNeverNowhere();
 
 private:
     // An engine on the scripted provider, its handler recording.
@@ -786,6 +788,112 @@ void TestRtcDevices::pulseAudioThatRestartsIsFollowed()
     m_engine = nullptr;
     qunsetenv("PULSE_SERVER");
     RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(std::make_shared<DeviceScript>()));
+    QVERIFY(server.stop());
+}
+
+// A sound server of this process's own with a speaker and a microphone,
+// each the default.
+bool startDeskSound(PulseAudioServer &server)
+{
+    if (!server.start())
+        return false;
+    server.useForThisProcess();
+    return server.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() })
+        && server.loadNullSource(QStringLiteral("desk_mic"), QStringLiteral("Webcam Microphone")) >= 0
+        && server.pactl({ QStringLiteral("set-default-source"), QStringLiteral("desk_mic") });
+}
+
+// A headset plugged in on a desktop: the sound server makes its speaker
+// and microphone the defaults as it puts them. Its word on the defaults
+// and the monitor's listing come on connections of their own, in either
+// order; where the defaults come first the headset is still what plays and
+// records as soon as it is listed, not a settle time later (made far
+// longer here than the test waits).
+void TestRtcDevices::pulseAudioHeadsetIsFollowedAsItIsListed()
+{
+    PulseAudioServer server;
+    QVERIFY(startDeskSound(server));
+    RtcTestHooks::useDeviceProvider(std::make_unique<RtcGstDeviceProvider>(10 * kListedMs));
+    startEngine();
+    const QByteArray null = "pulsesink:" + PulseAudioServer::nullSinkName().toUtf8();
+    QCOMPARE(currentDevice(m_engine, kPlayout), null);
+    QCOMPARE(currentDevice(m_engine, kRecording), QByteArray("pulsesrc:desk_mic"));
+
+    // Plugged in and out a few times: the order the two come in varies.
+    for (int round = 0; round < 6; ++round) {
+        const QList<int> headset = server.plugHeadset(QStringLiteral("headset"), PulseAudioServer::nullSourceName());
+        QVERIFY(!headset.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kPlayout), QByteArray("pulsesink:headset"), kListedMs);
+        QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kRecording), QByteArray("pulsesrc:headset_mic"), kListedMs);
+        QVERIFY(server.unplugHeadset(headset));
+        QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kPlayout), null, kListedMs);
+        QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kRecording), QByteArray("pulsesrc:desk_mic"), kListedMs);
+    }
+
+    m_engine->release(true);
+    m_engine = nullptr;
+    qunsetenv("PULSE_SERVER");
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(std::make_shared<DeviceScript>()));
+    QVERIFY(server.stop());
+}
+
+// Where the sound server's word on a new default comes before the monitor
+// lists that device, the old default's mark is not handed on alone: a list
+// with no default would put the first device listed in use meanwhile.
+void TestRtcDevices::pulseAudioDefaultIsNeverNowhere()
+{
+    PulseAudioServer server;
+    QVERIFY(startDeskSound(server));
+
+    // The sound devices as the provider's bursts leave them: id -> default.
+    QMutex mutex;
+    QHash<int, QHash<QByteArray, bool>> listed;
+    QStringList faults;
+    int bursts = 0;
+    const auto apply = [&](const QList<RtcDeviceEvent> &events) {
+        QMutexLocker lock(&mutex);
+        for (const RtcDeviceEvent &event : events) {
+            if (event.type == RtcDeviceEvent::Added)
+                listed[event.kind].insert(event.device.id, event.device.isDefault);
+            else
+                listed[event.kind].remove(event.device.id);
+        }
+        for (const int kind : { kPlayout, kRecording }) {
+            const QList<bool> marks = listed.value(kind).values();
+            if (marks.count(true) != 1)
+                faults.append(QStringLiteral("burst %1: %2 defaults of kind %3").arg(bursts).arg(marks.count(true)).arg(kind));
+        }
+        ++bursts;
+    };
+    RtcGstDeviceProvider provider(10 * kListedMs);
+    apply(provider.start(apply));
+    const auto stop = qScopeGuard([&provider] { provider.stop(); });
+    const auto defaultOf = [&](int kind) {
+        QMutexLocker lock(&mutex);
+        const QHash<QByteArray, bool> devices = listed.value(kind);
+        for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
+            if (it.value())
+                return it.key();
+        }
+        return QByteArray();
+    };
+    // GStreamer marks the defaults as it lists; the server's word follows.
+    QTRY_COMPARE_WITH_TIMEOUT(defaultOf(kRecording), QByteArray("pulsesrc:desk_mic"), kListedMs);
+
+    for (int round = 0; round < 4; ++round) {
+        const QList<int> headset = server.plugHeadset(QStringLiteral("headset"), PulseAudioServer::nullSourceName());
+        QVERIFY(!headset.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(defaultOf(kRecording), QByteArray("pulsesrc:headset_mic"), kListedMs);
+        QTRY_COMPARE_WITH_TIMEOUT(defaultOf(kPlayout), QByteArray("pulsesink:headset"), kListedMs);
+        QVERIFY(server.unplugHeadset(headset));
+        QTRY_COMPARE_WITH_TIMEOUT(defaultOf(kRecording), QByteArray("pulsesrc:desk_mic"), kListedMs);
+    }
+    QMutexLocker lock(&mutex);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    lock.unlock();
+
+    provider.stop();
+    qunsetenv("PULSE_SERVER");
     QVERIFY(server.stop());
 }
 
