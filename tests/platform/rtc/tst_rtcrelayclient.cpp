@@ -8,6 +8,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -287,6 +288,8 @@ void TestRtcRelayClient::reconnectsAcrossRelayRestarts()
     AnswerWatch watch;
     RtcRelayClient client;
     ChannelLikeOwner owner(&client, &watch);
+    // The owner hears nothing once it is gone, whatever ended the test.
+    const auto silence = qScopeGuard([&client] { client.abandon(); });
     QString error;
     QVERIFY2(client.create(broker.host(), broker.port(), "relay-restarts", &error), qPrintable(error));
     client.setListener(&owner);
