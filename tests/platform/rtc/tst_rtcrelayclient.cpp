@@ -133,6 +133,7 @@ public:
     ChannelLikeOwner(RtcRelayClient *client, AnswerWatch *watch) : m_client(client), m_watch(watch)
     {
         m_retry.setSingleShot(true);
+        // Shorter than the channel's, for many connects around each restart.
         m_retry.setInterval(100);
         QObject::connect(&m_retry, &QTimer::timeout, this, &ChannelLikeOwner::connectNow);
     }
