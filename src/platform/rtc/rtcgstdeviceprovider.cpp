@@ -1,10 +1,12 @@
 #include "rtcgstdeviceprovider.h"
 
 #include "rtcdevice.h"
+#include "rtcdeviceproviderrestart.h"
 #include "rtcgstpipeline.h"
 #include "rtcpulsedefaults.h"
 
 #include <QByteArray>
+#include <QSet>
 
 #include <gst/gst.h>
 
@@ -15,6 +17,10 @@ namespace {
 const char kStopMessage[] = "lessonry-device-provider-stop";
 // The sound server's default source and sink, as RtcPulseDefaults tells them.
 const char kDefaultsMessage[] = "lessonry-device-provider-defaults";
+// The watcher connected to a sound server; the PulseAudio provider restarted.
+const char kServerMessage[] = "lessonry-device-provider-server";
+const char kRelistedMessage[] = "lessonry-device-provider-relisted";
+const char kPulseProvider[] = "pulsedeviceprovider";
 // A burst is handed on after at most this many settle times, settled or not.
 const int kMaxBurstSettles = 5;
 
@@ -216,15 +222,27 @@ QList<RtcDeviceEvent> RtcGstDeviceProvider::start(const Listener &listener)
         m_listedDefault.insert(device, event.device.isDefault);
     }
     g_list_free_full(devices, gst_object_unref);
+    gchar **providers = gst_device_monitor_get_providers(m_monitor);
+    for (gchar **name = providers; name && *name; ++name) {
+        if (g_str_equal(*name, kPulseProvider))
+            m_pulse = gst_device_provider_factory_get_by_name(kPulseProvider);
+    }
+    m_pulseByMonitor = m_pulse && gst_device_provider_is_started(m_pulse);
+    g_strfreev(providers);
     m_bus = gst_device_monitor_get_bus(m_monitor);
     m_reader = std::thread([this] { readMessages(); });
     // Its word reaches the reader through the monitor's bus.
     GstBus *bus = m_bus;
-    m_defaults = std::make_unique<RtcPulseDefaults>([bus](const QByteArray &source, const QByteArray &sink) {
-        GstStructure *body = gst_structure_new(kDefaultsMessage, "source", G_TYPE_STRING, source.constData(), "sink",
-                                               G_TYPE_STRING, sink.constData(), nullptr);
-        gst_bus_post(bus, gst_message_new_application(nullptr, body));
-    });
+    m_defaults = std::make_unique<RtcPulseDefaults>(
+        [bus](const QByteArray &source, const QByteArray &sink) {
+            GstStructure *body = gst_structure_new(kDefaultsMessage, "source", G_TYPE_STRING, source.constData(),
+                                                   "sink", G_TYPE_STRING, sink.constData(), nullptr);
+            gst_bus_post(bus, gst_message_new_application(nullptr, body));
+        },
+        [bus](bool again) {
+            GstStructure *body = gst_structure_new(kServerMessage, "again", G_TYPE_BOOLEAN, gboolean(again), nullptr);
+            gst_bus_post(bus, gst_message_new_application(nullptr, body));
+        });
     return initial;
 }
 
@@ -239,10 +257,34 @@ void RtcGstDeviceProvider::stop()
         gst_bus_post(m_bus, gst_message_new_application(nullptr, body));
         m_reader.join();
     }
-    gst_device_monitor_stop(m_monitor);
+    // A restart of the PulseAudio provider under way waits for its server,
+    // and so would the monitor's stop: that is waited for, bounded. The
+    // monitor stops the provider where it started it (which it must find
+    // running, not stopped by a restart that found no server), and no
+    // other: one it could not start and we did is ours to stop.
+    bool stoppable = !m_restart || m_restart->wait(kRestartWaitMs);
+    const bool running = stoppable && m_pulse && gst_device_provider_is_started(m_pulse);
+    if (stoppable && m_pulseByMonitor && !running) {
+        m_restart = std::make_unique<RtcDeviceProviderRestart>(m_pulse, m_bus, kRelistedMessage);
+        stoppable = m_restart->wait(kRestartWaitMs) && m_restart->started();
+    } else if (running && !m_pulseByMonitor) {
+        gst_device_provider_stop(m_pulse);
+    }
+    m_restart.reset();
+    m_restartAgain = false;
+    if (stoppable) {
+        gst_device_monitor_stop(m_monitor);
+        gst_object_unref(m_monitor);
+    } else {
+        qWarning("rtc devices: GStreamer's PulseAudio device provider has not started again within %d ms of the "
+                 "stop; the device monitor is left running",
+                 kRestartWaitMs);
+    }
+    if (m_pulse)
+        gst_object_unref(m_pulse);
     if (m_bus)
         gst_object_unref(m_bus);
-    gst_object_unref(m_monitor);
+    m_pulse = nullptr;
     m_bus = nullptr;
     m_monitor = nullptr;
     for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it)
@@ -307,10 +349,14 @@ bool RtcGstDeviceProvider::eventsOf(void *data, QList<RtcDeviceEvent> *events)
         break;
     case GST_MESSAGE_APPLICATION: {
         const GstStructure *body = gst_message_get_structure(message);
-        if (!gst_structure_has_name(body, kDefaultsMessage))
-            return false;
+        gboolean flag = FALSE;
         const int count = events->size();
-        defaultsChanged(const_cast<GstStructure *>(body), events);
+        if (gst_structure_has_name(body, kDefaultsMessage))
+            defaultsChanged(const_cast<GstStructure *>(body), events);
+        else if (gst_structure_has_name(body, kServerMessage) && gst_structure_get_boolean(body, "again", &flag))
+            serverConnected(flag);
+        else if (gst_structure_has_name(body, kRelistedMessage) && gst_structure_get_boolean(body, "started", &flag))
+            relisted(flag, events);
         return events->size() > count;
     }
     default:
@@ -380,5 +426,68 @@ void RtcGstDeviceProvider::defaultsChanged(void *structure, QList<RtcDeviceEvent
             continue;
         m_listedDefault.insert(it.key(), event.device.isDefault);
         events->append(event);
+    }
+}
+
+void RtcGstDeviceProvider::serverConnected(bool again)
+{
+    // The provider lists the server it connected to as it started: a
+    // server that came later, or anew, is listed by starting it again.
+    if (!m_pulse || (!again && gst_device_provider_is_started(m_pulse)))
+        return;
+    if (m_restart) {
+        m_restartAgain = true;
+        return;
+    }
+    m_restart = std::make_unique<RtcDeviceProviderRestart>(m_pulse, m_bus, kRelistedMessage);
+}
+
+void RtcGstDeviceProvider::relisted(bool started, QList<RtcDeviceEvent> *events)
+{
+    m_restart.reset();
+    if (m_restartAgain) {
+        m_restartAgain = false;
+        m_restart = std::make_unique<RtcDeviceProviderRestart>(m_pulse, m_bus, kRelistedMessage);
+    }
+    // Without a server the devices stay as they were, until it comes.
+    if (!started)
+        return;
+    QSet<QByteArray> ids;
+    GList *devices = gst_device_provider_get_devices(m_pulse);
+    for (GList *item = devices; item; item = item->next) {
+        GstDevice *device = GST_DEVICE(item->data);
+        const auto it = m_listed.constFind(device);
+        if (it != m_listed.cend()) {
+            // Its own message came first.
+            ids.insert(it.value().second);
+            continue;
+        }
+        RtcDeviceEvent event { RtcDeviceEvent::Added, 0, {} };
+        if (!describe(device, &event.kind, &event.device))
+            continue;
+        markDefault(event.kind, &event.device);
+        ids.insert(event.device.id);
+        events->append(event);
+        m_listed.insert(GST_DEVICE(gst_object_ref(device)), { event.kind, event.device.id });
+        m_listedDefault.insert(device, event.device.isDefault);
+    }
+    g_list_free_full(devices, gst_object_unref);
+    // What the provider listed before belongs to it no more: a device of
+    // the old server that the new one lacks is gone.
+    for (auto it = m_listed.begin(); it != m_listed.end();) {
+        const QByteArray &id = it.value().second;
+        GstObject *parent = gst_object_get_parent(GST_OBJECT(it.key()));
+        const bool old = parent != GST_OBJECT(m_pulse) && (id.startsWith("pulsesrc:") || id.startsWith("pulsesink:"));
+        if (parent)
+            gst_object_unref(parent);
+        if (!old) {
+            ++it;
+            continue;
+        }
+        if (!ids.contains(id))
+            events->append({ RtcDeviceEvent::Removed, it.value().first, RtcDevice { id, {}, {}, {} } });
+        m_listedDefault.remove(it.key());
+        gst_object_unref(it.key());
+        it = m_listed.erase(it);
     }
 }

@@ -35,8 +35,9 @@ struct RtcPulseCallbacks
     }
 };
 
-RtcPulseDefaults::RtcPulseDefaults(Listener listener)
+RtcPulseDefaults::RtcPulseDefaults(Listener listener, Connected connected)
     : m_listener(std::move(listener))
+    , m_connected(std::move(connected))
 {
     m_loop = pa_threaded_mainloop_new();
     if (!m_loop)
@@ -60,6 +61,7 @@ RtcPulseDefaults::~RtcPulseDefaults()
         return;
     pa_threaded_mainloop_lock(m_loop);
     m_listener = nullptr;
+    m_connected = nullptr;
     pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
     if (m_retry) {
         api->time_free(m_retry);
@@ -86,6 +88,7 @@ void RtcPulseDefaults::dropContext()
 void RtcPulseDefaults::connectContext()
 {
     // With the loop's lock held.
+    ++m_tries;
     m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "lessonry device watch");
     if (!m_context)
         return;
@@ -99,6 +102,11 @@ void RtcPulseDefaults::contextStateChanged()
 {
     const pa_context_state_t state = pa_context_get_state(m_context);
     if (state == PA_CONTEXT_READY) {
+        // Only a first try that made it reaches the server the process
+        // found as it started; after a try that failed, the server may
+        // have gone and another come meanwhile.
+        if (m_connected)
+            m_connected(m_tries > 1);
         pa_context_set_subscribe_callback(m_context, &RtcPulseCallbacks::event, this);
         if (pa_operation *operation = pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
             pa_operation_unref(operation);

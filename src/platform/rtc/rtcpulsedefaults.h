@@ -15,7 +15,8 @@ struct pa_time_event;
 // when the user makes another one the default. Talks to PulseAudio (the
 // server the environment names; none is started) on a thread of its own;
 // a server that is away or restarts is looked for again every
-// kRetryMs. Where there is no server nothing is told.
+// kRetryMs, and each connection made is told. Where there is no server
+// nothing is told.
 class RtcPulseDefaults
 {
 public:
@@ -23,8 +24,13 @@ public:
     // The names PulseAudio gives them ("alsa_input.usb-…"); told on the
     // watcher's thread, first once connected, then on every change.
     using Listener = std::function<void(const QByteArray &source, const QByteArray &sink)>;
+    // Told on the watcher's thread as it connects to a server, before that
+    // server's defaults; again: not at the first try (an earlier
+    // connection failed or was lost: the server went, and may be another
+    // one now).
+    using Connected = std::function<void(bool again)>;
 
-    explicit RtcPulseDefaults(Listener listener);
+    explicit RtcPulseDefaults(Listener listener, Connected connected = nullptr);
     // Nothing is told once it returns.
     ~RtcPulseDefaults();
 
@@ -38,6 +44,8 @@ private:
     friend struct RtcPulseCallbacks;
 
     Listener m_listener;
+    Connected m_connected;
+    int m_tries = 0;
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     pa_time_event *m_retry = nullptr;

@@ -194,7 +194,9 @@ private slots:
     void pulseAudioDevicesAreListed();
     void pulseAudioPlugAndUnplugAreReported();
     void pulseAudioDefaultsAreTaken();
+    void pulseAudioThatRestartsIsFollowed_data();
     void pulseAudioThatRestartsIsFollowed();
+    void pulseAudioThatStartsLaterIsListed();
 
 private:
     // An engine on the scripted provider, its handler recording.
@@ -755,37 +757,111 @@ void TestRtcDevices::pulseAudioDefaultsAreTaken()
     QVERIFY(server.stop());
 }
 
-// The sound server goes away mid-session and starts again (as after an
-// update, or a crash): its defaults are watched again, and a default that
-// moves after it is followed where nothing was chosen.
+// The sound server goes away mid-session and another starts (as after an
+// update, a crash or a session's restart): the devices listed are the new
+// server's (GStreamer's provider, left with the old one's connection, lists
+// none of them by itself), its default is taken where nothing was chosen,
+// and its defaults are watched again. The new server is set up before we
+// connect to it (kept from it through PULSE_SERVER meanwhile), or once the
+// old one's devices are gone from the list.
+void TestRtcDevices::pulseAudioThatRestartsIsFollowed_data()
+{
+    QTest::addColumn<bool>("setUpFirst");
+    QTest::newRow("set up before it is reached") << true;
+    QTest::newRow("set up once it is listed") << false;
+}
+
 void TestRtcDevices::pulseAudioThatRestartsIsFollowed()
 {
+    QFETCH(bool, setUpFirst);
     PulseAudioServer server;
     QVERIFY(server.start());
     server.useForThisProcess();
-    const auto setUp = [&server](const QString &defaultSink) {
-        return server.loadNullSink(QStringLiteral("headset"), QStringLiteral("USB Headset")) >= 0
-            && server.pactl({ QStringLiteral("set-default-sink"), defaultSink });
-    };
-    QVERIFY(setUp(PulseAudioServer::nullSinkName()));
+    QVERIFY(server.loadNullSink(QStringLiteral("headset"), QStringLiteral("USB Headset")) >= 0);
+    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("headset") }));
     RtcTestHooks::useDeviceProvider(nullptr);
     startEngine();
     const QByteArray headset = "pulsesink:headset";
+    const QByteArray desk = "pulsesink:desk";
     const QByteArray null = "pulsesink:" + PulseAudioServer::nullSinkName().toUtf8();
-    QCOMPARE(currentDevice(m_engine, kPlayout), null);
+    QCOMPARE(currentDevice(m_engine, kPlayout), headset);
+    // Each wait fails in its own time (a QTRY macro would wait three times
+    // as long to say so).
+    const auto follows = [this](const QByteArray &id) {
+        return QTest::qWaitFor([&] { return currentDevice(m_engine, kPlayout) == id; }, kListedMs);
+    };
+    // Our watcher has the old server's word first.
+    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() }));
+    QVERIFY2(follows(null), currentDevice(m_engine, kPlayout).constData());
 
+    // The new server has no headset, and desk speakers the old one lacked.
+    const auto setUp = [&server] {
+        return server.loadNullSink(QStringLiteral("desk"), QStringLiteral("Desk Speakers")) >= 0
+            && server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("desk") });
+    };
+    if (setUpFirst)
+        qputenv("PULSE_SERVER", (server.serverAddress() + QStringLiteral(".away")).toUtf8());
     QVERIFY(server.stop());
     QVERIFY(server.start());
-    QVERIFY(setUp(PulseAudioServer::nullSinkName()));
-    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("headset") }));
-    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kPlayout), headset, kListedMs);
+    if (setUpFirst) {
+        QVERIFY(setUp());
+        server.useForThisProcess();
+    }
+    const auto heard = [this](const QString &line) {
+        return QTest::qWaitFor([&] { return m_handler->events().contains(line); }, kListedMs);
+    };
+    QVERIFY2(heard(stateLine(kPlayout, headset, kUnplugged)), qPrintable(m_handler->events().join(QStringLiteral(", "))));
+    if (!setUpFirst)
+        QVERIFY(setUp());
+    QVERIFY2(heard(stateLine(kPlayout, desk, kActive)), qPrintable(m_handler->events().join(QStringLiteral(", "))));
+    QVERIFY2(follows(desk), currentDevice(m_engine, kPlayout).constData());
+    QCOMPARE(ids(kPlayout).count(null), 1);
+    QVERIFY(!ids(kPlayout).contains(headset));
+    // What is listed opens on the new server.
+    GstElement *element = RtcDeviceList::openElement(kPlayout, desk);
+    QVERIFY(element);
+    gst_element_set_state(element, GST_STATE_NULL);
+    gst_object_unref(element);
+
     QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() }));
-    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kPlayout), null, kListedMs);
+    QVERIFY2(follows(null), currentDevice(m_engine, kPlayout).constData());
 
     m_engine->release(true);
     m_engine = nullptr;
     qunsetenv("PULSE_SERVER");
     RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(std::make_shared<DeviceScript>()));
+    QVERIFY(server.stop());
+}
+
+// No sound server as the client starts (a session that starts it late):
+// its devices are listed once it comes, and what was started for them is
+// stopped with the list.
+void TestRtcDevices::pulseAudioThatStartsLaterIsListed()
+{
+    PulseAudioServer server;
+    server.useForThisProcess();
+    RtcTestHooks::useDeviceProvider(nullptr);
+    startEngine();
+    QVERIFY2(!ids(kPlayout).join(' ').contains("pulsesink"), ids(kPlayout).join(' ').constData());
+
+    QVERIFY(server.start());
+    QVERIFY(server.loadNullSink(QStringLiteral("desk"), QStringLiteral("Desk Speakers")) >= 0);
+    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("desk") }));
+    const QByteArray desk = "pulsesink:desk";
+    const QString plugged = stateLine(kPlayout, desk, kActive);
+    QVERIFY2(QTest::qWaitFor([this, &plugged] { return m_handler->events().contains(plugged); }, kListedMs),
+             qPrintable(m_handler->events().join(QStringLiteral(", "))));
+    QCOMPARE(currentDevice(m_engine, kPlayout), desk);
+
+    m_engine->release(true);
+    m_engine = nullptr;
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(std::make_shared<DeviceScript>()));
+    GstDeviceProvider *pulse = gst_device_provider_factory_get_by_name("pulsedeviceprovider");
+    QVERIFY(pulse);
+    const bool running = gst_device_provider_is_started(pulse);
+    gst_object_unref(pulse);
+    QVERIFY(!running);
+    qunsetenv("PULSE_SERVER");
     QVERIFY(server.stop());
 }
 
