@@ -250,7 +250,13 @@ void RtcGstDeviceProvider::stop()
 {
     if (!m_monitor)
         return;
-    // Posts nothing more once gone.
+    // Posts nothing more once stopped. A watcher whose thread does not
+    // come back from PulseAudio is left behind, not waited for.
+    if (m_defaults && !m_defaults->stop(kStopWaitMs)) {
+        qWarning("rtc devices: the sound server watcher has not stopped within %d ms; it is left to the process's end",
+                 kStopWaitMs);
+        m_defaults.release();
+    }
     m_defaults.reset();
     if (m_reader.joinable()) {
         GstStructure *body = gst_structure_new_empty(kStopMessage);
@@ -262,11 +268,11 @@ void RtcGstDeviceProvider::stop()
     // monitor stops the provider where it started it (which it must find
     // running, not stopped by a restart that found no server), and no
     // other: one it could not start and we did is ours to stop.
-    bool stoppable = !m_restart || m_restart->wait(kRestartWaitMs);
+    bool stoppable = !m_restart || m_restart->wait(kStopWaitMs);
     const bool running = stoppable && m_pulse && gst_device_provider_is_started(m_pulse);
     if (stoppable && m_pulseByMonitor && !running) {
         m_restart = std::make_unique<RtcDeviceProviderRestart>(m_pulse, m_bus, kRelistedMessage);
-        stoppable = m_restart->wait(kRestartWaitMs) && m_restart->started();
+        stoppable = m_restart->wait(kStopWaitMs) && m_restart->started();
     } else if (running && !m_pulseByMonitor) {
         gst_device_provider_stop(m_pulse);
     }
@@ -278,7 +284,7 @@ void RtcGstDeviceProvider::stop()
     } else {
         qWarning("rtc devices: GStreamer's PulseAudio device provider has not started again within %d ms of the "
                  "stop; the device monitor is left running",
-                 kRestartWaitMs);
+                 kStopWaitMs);
     }
     if (m_pulse)
         gst_object_unref(m_pulse);

@@ -36,10 +36,10 @@ class RtcGstDeviceProvider : public RtcDeviceProvider
 {
 public:
     static const int kDefaultSettleMs = 1000;
-    // How long stop() waits for a restart of the PulseAudio provider under
-    // way (a sound server that does not answer); past it the monitor is
-    // left to the process's end.
-    static const int kRestartWaitMs = 5000;
+    // How long stop() waits for the sound server's watcher to stop, and for
+    // a restart of the PulseAudio provider under way (a sound server that
+    // does not answer); past it what waits is left to the process's end.
+    static const int kStopWaitMs = 5000;
 
     explicit RtcGstDeviceProvider(int settleMs = kDefaultSettleMs);
     ~RtcGstDeviceProvider() override;

@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -55,7 +56,40 @@ RtcPulseDefaults::RtcPulseDefaults(Listener listener, Connected connected)
     }
 }
 
+bool RtcPulseDefaults::stop(int waitMs)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_tellMutex);
+        m_silenced = true;
+    }
+    if (!m_loop || m_stopper.joinable())
+        return !m_loop;
+    m_stopper = std::thread([this] {
+        tearDown();
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_down = true;
+        m_stopped.notify_all();
+    });
+    bool down = false;
+    {
+        std::unique_lock<std::mutex> lock(m_stopMutex);
+        down = m_stopped.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_down; });
+    }
+    if (down)
+        m_stopper.join();
+    else
+        m_stopper.detach();
+    return down;
+}
+
 RtcPulseDefaults::~RtcPulseDefaults()
+{
+    if (m_stopper.joinable())
+        m_stopper.join();
+    tearDown();
+}
+
+void RtcPulseDefaults::tearDown()
 {
     if (!m_loop)
         return;
@@ -71,6 +105,7 @@ RtcPulseDefaults::~RtcPulseDefaults()
     pa_threaded_mainloop_unlock(m_loop);
     pa_threaded_mainloop_stop(m_loop);
     pa_threaded_mainloop_free(m_loop);
+    m_loop = nullptr;
 }
 
 void RtcPulseDefaults::dropContext()
@@ -105,8 +140,11 @@ void RtcPulseDefaults::contextStateChanged()
         // Only a first try that made it reaches the server the process
         // found as it started; after a try that failed, the server may
         // have gone and another come meanwhile.
-        if (m_connected)
-            m_connected(m_tries > 1);
+        {
+            std::lock_guard<std::mutex> lock(m_tellMutex);
+            if (m_connected && !m_silenced)
+                m_connected(m_tries > 1);
+        }
         pa_context_set_subscribe_callback(m_context, &RtcPulseCallbacks::event, this);
         if (pa_operation *operation = pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
             pa_operation_unref(operation);
@@ -153,5 +191,7 @@ void RtcPulseDefaults::serverInfo(const pa_server_info *info)
     m_told = true;
     m_source = source;
     m_sink = sink;
-    m_listener(source, sink);
+    std::lock_guard<std::mutex> lock(m_tellMutex);
+    if (!m_silenced)
+        m_listener(source, sink);
 }

@@ -3,7 +3,10 @@
 
 #include <QByteArray>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 struct pa_context;
 struct pa_threaded_mainloop;
@@ -31,10 +34,16 @@ public:
     using Connected = std::function<void(bool again)>;
 
     explicit RtcPulseDefaults(Listener listener, Connected connected = nullptr);
-    // Nothing is told once it returns.
+    // Stops watching: nothing is told once it returns. The watcher's
+    // thread (which may be in a call into PulseAudio that does not come
+    // back) is waited for at most waitMs: false when it has not ended, and
+    // the watcher must then be left as it is, never destroyed.
+    bool stop(int waitMs);
+    // Stops, without a bound, where stop() was not called.
     ~RtcPulseDefaults();
 
 private:
+    void tearDown();
     void connectContext();
     void dropContext();
     void contextStateChanged();
@@ -52,6 +61,13 @@ private:
     QByteArray m_source;
     QByteArray m_sink;
     bool m_told = false;
+    // Held while either callback runs: once silenced, nothing is told.
+    std::mutex m_tellMutex;
+    bool m_silenced = false;
+    std::thread m_stopper;
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopped;
+    bool m_down = false;
 };
 
 #endif // RTCPULSEDEFAULTS_H
