@@ -6,6 +6,7 @@
 #include "rtcpulsedefaults.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <gst/gst.h>
@@ -451,10 +452,14 @@ void RtcGstDeviceProvider::serverConnected(bool again)
 void RtcGstDeviceProvider::relisted(bool started, QList<RtcDeviceEvent> *events)
 {
     m_restart.reset();
-    if (m_restartAgain) {
+    // Another restart asked for meanwhile starts once these devices are
+    // read: a provider that is not running would look for them itself,
+    // waiting for the server.
+    const auto restartAgain = qScopeGuard([this] {
+        if (m_restartAgain)
+            m_restart = std::make_unique<RtcDeviceProviderRestart>(m_pulse, m_bus, kRelistedMessage);
         m_restartAgain = false;
-        m_restart = std::make_unique<RtcDeviceProviderRestart>(m_pulse, m_bus, kRelistedMessage);
-    }
+    });
     // Without a server the devices stay as they were, until it comes.
     if (!started)
         return;
