@@ -124,7 +124,15 @@ void RtcPulseDefaults::connectContext()
 {
     // With the loop's lock held.
     ++m_tries;
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "lessonry device watch");
+    // No shared memory, so no shared ring buffer either: a server that
+    // goes while that buffer is being set up left libpulse 16 spinning in
+    // pa_pstream_unlink on our loop's thread for good, holding its lock
+    // (nothing told, and the destructor waiting on it). The watcher moves
+    // no sound, only a few small answers.
+    pa_proplist *properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
+    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "lessonry device watch", properties);
+    pa_proplist_free(properties);
     if (!m_context)
         return;
     pa_context_set_state_callback(m_context, &RtcPulseCallbacks::state, this);

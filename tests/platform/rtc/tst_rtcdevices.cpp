@@ -22,6 +22,7 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -825,6 +826,18 @@ void TestRtcDevices::pulseAudioThatRestartsIsFollowed()
 
     QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() }));
     QVERIFY2(follows(null), currentDevice(m_engine, kPlayout).constData());
+    // Our watcher's connection shares no memory with the server: a server
+    // that went while their shared ring buffer was set up left libpulse
+    // spinning on the watcher's thread (nothing told, and the list's stop
+    // waiting on it for good).
+    QByteArray clients;
+    QVERIFY(server.pactl({ QStringLiteral("list"), QStringLiteral("clients") }, &clients));
+    const QList<QByteArray> blocks = clients.split('#');
+    const auto watcher = std::find_if(blocks.cbegin(), blocks.cend(), [](const QByteArray &block) {
+        return block.contains("application.name = \"lessonry device watch\"");
+    });
+    QVERIFY2(watcher != blocks.cend(), clients.constData());
+    QVERIFY2(watcher->contains("context.force.disable.shm = \"yes\""), watcher->constData());
 
     m_engine->release(true);
     m_engine = nullptr;
