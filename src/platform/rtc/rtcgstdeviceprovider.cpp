@@ -1,10 +1,13 @@
 #include "rtcgstdeviceprovider.h"
 
 #include "rtcdevice.h"
+#include "rtcdeviceproviderrestart.h"
 #include "rtcgstpipeline.h"
 #include "rtcpulsedefaults.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <gst/gst.h>
 
@@ -15,10 +18,12 @@ namespace {
 const char kStopMessage[] = "lessonry-device-provider-stop";
 // The sound server's default source and sink, as RtcPulseDefaults tells them.
 const char kDefaultsMessage[] = "lessonry-device-provider-defaults";
+// The watcher connected to a sound server; the PulseAudio provider restarted.
+const char kServerMessage[] = "lessonry-device-provider-server";
+const char kRelistedMessage[] = "lessonry-device-provider-relisted";
+const char kPulseProvider[] = "pulsedeviceprovider";
 // A burst is handed on after at most this many settle times, settled or not.
 const int kMaxBurstSettles = 5;
-// A device listed as the default already is handed on within this.
-const int kDefaultAddedSettleMs = 100;
 
 struct DeviceClass
 {
@@ -218,15 +223,27 @@ QList<RtcDeviceEvent> RtcGstDeviceProvider::start(const Listener &listener)
         m_listedDefault.insert(device, event.device.isDefault);
     }
     g_list_free_full(devices, gst_object_unref);
+    gchar **providers = gst_device_monitor_get_providers(m_monitor);
+    for (gchar **name = providers; name && *name; ++name) {
+        if (g_str_equal(*name, kPulseProvider))
+            m_pulse = gst_device_provider_factory_get_by_name(kPulseProvider);
+    }
+    m_pulseByMonitor = m_pulse && gst_device_provider_is_started(m_pulse);
+    g_strfreev(providers);
     m_bus = gst_device_monitor_get_bus(m_monitor);
     m_reader = std::thread([this] { readMessages(); });
     // Its word reaches the reader through the monitor's bus.
     GstBus *bus = m_bus;
-    m_defaults = std::make_unique<RtcPulseDefaults>([bus](const QByteArray &source, const QByteArray &sink) {
-        GstStructure *body = gst_structure_new(kDefaultsMessage, "source", G_TYPE_STRING, source.constData(), "sink",
-                                               G_TYPE_STRING, sink.constData(), nullptr);
-        gst_bus_post(bus, gst_message_new_application(nullptr, body));
-    });
+    m_defaults = std::make_unique<RtcPulseDefaults>(
+        [bus](const QByteArray &source, const QByteArray &sink) {
+            GstStructure *body = gst_structure_new(kDefaultsMessage, "source", G_TYPE_STRING, source.constData(),
+                                                   "sink", G_TYPE_STRING, sink.constData(), nullptr);
+            gst_bus_post(bus, gst_message_new_application(nullptr, body));
+        },
+        [bus](bool again) {
+            GstStructure *body = gst_structure_new(kServerMessage, "again", G_TYPE_BOOLEAN, gboolean(again), nullptr);
+            gst_bus_post(bus, gst_message_new_application(nullptr, body));
+        });
     return initial;
 }
 
@@ -234,17 +251,47 @@ void RtcGstDeviceProvider::stop()
 {
     if (!m_monitor)
         return;
-    // Posts nothing more once gone.
+    // Posts nothing more once stopped. A watcher whose thread does not
+    // come back from PulseAudio is left behind, not waited for.
+    if (m_defaults && !m_defaults->stop(kStopWaitMs)) {
+        qWarning("rtc devices: the sound server watcher has not stopped within %d ms; it is left to the process's end",
+                 kStopWaitMs);
+        m_defaults.release();
+    }
     m_defaults.reset();
     if (m_reader.joinable()) {
         GstStructure *body = gst_structure_new_empty(kStopMessage);
         gst_bus_post(m_bus, gst_message_new_application(nullptr, body));
         m_reader.join();
     }
-    gst_device_monitor_stop(m_monitor);
+    // A restart of the PulseAudio provider under way waits for its server,
+    // and so would the monitor's stop: that is waited for, bounded. The
+    // monitor stops the provider where it started it (which it must find
+    // running, not stopped by a restart that found no server), and no
+    // other: one it could not start and we did is ours to stop.
+    bool stoppable = !m_restart || m_restart->wait(kStopWaitMs);
+    const bool running = stoppable && m_pulse && gst_device_provider_is_started(m_pulse);
+    if (stoppable && m_pulseByMonitor && !running) {
+        m_restart = std::make_unique<RtcDeviceProviderRestart>(m_pulse, m_bus, kRelistedMessage);
+        stoppable = m_restart->wait(kStopWaitMs) && m_restart->started();
+    } else if (running && !m_pulseByMonitor) {
+        gst_device_provider_stop(m_pulse);
+    }
+    m_restart.reset();
+    m_restartAgain = false;
+    if (stoppable) {
+        gst_device_monitor_stop(m_monitor);
+        gst_object_unref(m_monitor);
+    } else {
+        qWarning("rtc devices: GStreamer's PulseAudio device provider has not started again within %d ms of the "
+                 "stop; the device monitor is left running",
+                 kStopWaitMs);
+    }
+    if (m_pulse)
+        gst_object_unref(m_pulse);
     if (m_bus)
         gst_object_unref(m_bus);
-    gst_object_unref(m_monitor);
+    m_pulse = nullptr;
     m_bus = nullptr;
     m_monitor = nullptr;
     for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it)
@@ -252,7 +299,8 @@ void RtcGstDeviceProvider::stop()
     m_listed.clear();
     m_listedDefault.clear();
     m_defaultsKnown = false;
-    m_defaultsListed = true;
+    m_defaultSourceListed = true;
+    m_defaultSinkListed = true;
 }
 
 void RtcGstDeviceProvider::readMessages()
@@ -261,12 +309,19 @@ void RtcGstDeviceProvider::readMessages()
                                                  | GST_MESSAGE_DEVICE_CHANGED | GST_MESSAGE_APPLICATION);
     QList<RtcDeviceEvent> burst;
     gint64 burstEnd = 0; // a device that keeps coming and going is still reported
+    // Sooner (-1: not): a moved default is handed on at once, once the
+    // sound server's defaults are listed. Its word and the monitor's come
+    // on connections of their own, either first: a device it made its
+    // default as it came (a headset's speaker and microphone) may be
+    // listed after it.
+    gint64 soonEnd = -1;
     for (;;) {
         // Wait for the first message of a burst as long as it takes, for
         // each further one until the burst has settled.
         GstClockTime timeout = GST_CLOCK_TIME_NONE;
         if (!burst.isEmpty()) {
-            const gint64 left = burstEnd - g_get_monotonic_time();
+            const bool soon = soonEnd >= 0 && m_defaultSourceListed && m_defaultSinkListed;
+            const gint64 left = (soon ? qMin(burstEnd, soonEnd) : burstEnd) - g_get_monotonic_time();
             timeout = qMin<GstClockTime>(GstClockTime(m_settleMs) * GST_MSECOND, GstClockTime(qMax<gint64>(0, left)) * GST_USECOND);
         }
         GstMessage *message = timeout == 0 ? nullptr : gst_bus_timed_pop_filtered(m_bus, timeout, wanted);
@@ -278,29 +333,22 @@ void RtcGstDeviceProvider::readMessages()
         const bool stopping = GST_MESSAGE_TYPE(message) == GST_MESSAGE_APPLICATION
             && gst_structure_has_name(gst_message_get_structure(message), kStopMessage);
         const bool opens = burst.isEmpty();
-        const bool defaults = GST_MESSAGE_TYPE(message) == GST_MESSAGE_APPLICATION;
+        const bool ours = GST_MESSAGE_TYPE(message) == GST_MESSAGE_APPLICATION;
+        const bool defaults = ours && gst_structure_has_name(gst_message_get_structure(message), kDefaultsMessage);
         const int before = burst.size();
         if (!stopping && eventsOf(message, &burst)) {
             const gint64 now = g_get_monotonic_time();
-            if (opens)
+            if (opens) {
                 burstEnd = now + gint64(kMaxBurstSettles) * m_settleMs * 1000;
-            if (defaults && m_defaultsListed) {
-                burstEnd = now; // a moved default is handed on at once
-            } else if (defaults) {
-                // The default is one the monitor has not listed yet (the
-                // sound server's word came first): handed on with it, not
-                // as a default nowhere (the first device listed meanwhile).
-                burstEnd = qMin(burstEnd, now + gint64(m_settleMs) * 1000);
-            } else if (std::any_of(burst.cbegin() + before, burst.cend(), [](const RtcDeviceEvent &event) {
-                           return event.type == RtcDeviceEvent::Added && event.device.isDefault;
-                       })) {
-                // Listed after the sound server made it its default (its
-                // word and the monitor's come on connections of their
-                // own): what plays or records follows it now, not a
-                // settle time later. What came with it (a headset's other
-                // half) mostly has come by then.
-                burstEnd = qMin(burstEnd, now + gint64(qMin(m_settleMs, kDefaultAddedSettleMs)) * 1000);
+                soonEnd = -1;
             }
+            const bool defaultAdded = std::any_of(burst.cbegin() + before, burst.cend(), [](const RtcDeviceEvent &event) {
+                return event.type == RtcDeviceEvent::Added && event.device.isDefault;
+            });
+            if (ours && !defaults)
+                burstEnd = now; // a server listed anew
+            else if (defaults || defaultAdded)
+                soonEnd = now;
         }
         gst_message_unref(message);
         if (stopping)
@@ -327,10 +375,14 @@ bool RtcGstDeviceProvider::eventsOf(void *data, QList<RtcDeviceEvent> *events)
         break;
     case GST_MESSAGE_APPLICATION: {
         const GstStructure *body = gst_message_get_structure(message);
-        if (!gst_structure_has_name(body, kDefaultsMessage))
-            return false;
+        gboolean flag = FALSE;
         const int count = events->size();
-        defaultsChanged(const_cast<GstStructure *>(body), events);
+        if (gst_structure_has_name(body, kDefaultsMessage))
+            defaultsChanged(const_cast<GstStructure *>(body), events);
+        else if (gst_structure_has_name(body, kServerMessage) && gst_structure_get_boolean(body, "again", &flag))
+            serverConnected(flag);
+        else if (gst_structure_has_name(body, kRelistedMessage) && gst_structure_get_boolean(body, "started", &flag))
+            relisted(flag, events);
         return events->size() > count;
     }
     default:
@@ -359,6 +411,8 @@ bool RtcGstDeviceProvider::eventsOf(void *data, QList<RtcDeviceEvent> *events)
             events->append(event);
             m_listed.insert(GST_DEVICE(gst_object_ref(device)), { event.kind, event.device.id });
             m_listedDefault.insert(device, event.device.isDefault);
+            if (event.device.isDefault)
+                (event.kind == agora::rtc::AUDIO_RECORDING_DEVICE ? m_defaultSourceListed : m_defaultSinkListed) = true;
         }
         gst_object_unref(device);
     }
@@ -388,8 +442,8 @@ void RtcGstDeviceProvider::defaultsChanged(void *structure, QList<RtcDeviceEvent
     m_defaultSource = QByteArray(source ? source : "");
     m_defaultSink = QByteArray(sink ? sink : "");
     // A sink's monitor is never listed: not waited for.
-    bool sourceListed = m_defaultSource.isEmpty() || m_defaultSource.endsWith(".monitor");
-    bool sinkListed = m_defaultSink.isEmpty();
+    m_defaultSourceListed = m_defaultSource.isEmpty() || m_defaultSource.endsWith(".monitor");
+    m_defaultSinkListed = m_defaultSink.isEmpty();
     // Each sound device whose mark changed is told anew, as the monitor
     // tells a changed device.
     for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it) {
@@ -400,11 +454,77 @@ void RtcGstDeviceProvider::defaultsChanged(void *structure, QList<RtcDeviceEvent
         if (!describe(it.key(), &event.kind, &event.device) || !markDefault(event.kind, &event.device))
             continue;
         if (event.device.isDefault)
-            (event.kind == agora::rtc::AUDIO_RECORDING_DEVICE ? sourceListed : sinkListed) = true;
+            (event.kind == agora::rtc::AUDIO_RECORDING_DEVICE ? m_defaultSourceListed : m_defaultSinkListed) = true;
         if (m_listedDefault.value(it.key()) == event.device.isDefault)
             continue;
         m_listedDefault.insert(it.key(), event.device.isDefault);
         events->append(event);
     }
-    m_defaultsListed = sourceListed && sinkListed;
+}
+
+void RtcGstDeviceProvider::serverConnected(bool again)
+{
+    // The provider lists the server it connected to as it started: a
+    // server that came later, or anew, is listed by starting it again.
+    if (!m_pulse || (!again && gst_device_provider_is_started(m_pulse)))
+        return;
+    if (m_restart) {
+        m_restartAgain = true;
+        return;
+    }
+    m_restart = std::make_unique<RtcDeviceProviderRestart>(m_pulse, m_bus, kRelistedMessage);
+}
+
+void RtcGstDeviceProvider::relisted(bool started, QList<RtcDeviceEvent> *events)
+{
+    m_restart.reset();
+    // Another restart asked for meanwhile starts once these devices are
+    // read: a provider that is not running would look for them itself,
+    // waiting for the server.
+    const auto restartAgain = qScopeGuard([this] {
+        if (m_restartAgain)
+            m_restart = std::make_unique<RtcDeviceProviderRestart>(m_pulse, m_bus, kRelistedMessage);
+        m_restartAgain = false;
+    });
+    // Without a server the devices stay as they were, until it comes.
+    if (!started)
+        return;
+    QSet<QByteArray> ids;
+    GList *devices = gst_device_provider_get_devices(m_pulse);
+    for (GList *item = devices; item; item = item->next) {
+        GstDevice *device = GST_DEVICE(item->data);
+        const auto it = m_listed.constFind(device);
+        if (it != m_listed.cend()) {
+            // Its own message came first.
+            ids.insert(it.value().second);
+            continue;
+        }
+        RtcDeviceEvent event { RtcDeviceEvent::Added, 0, {} };
+        if (!describe(device, &event.kind, &event.device))
+            continue;
+        markDefault(event.kind, &event.device);
+        ids.insert(event.device.id);
+        events->append(event);
+        m_listed.insert(GST_DEVICE(gst_object_ref(device)), { event.kind, event.device.id });
+        m_listedDefault.insert(device, event.device.isDefault);
+    }
+    g_list_free_full(devices, gst_object_unref);
+    // What the provider listed before belongs to it no more: a device of
+    // the old server that the new one lacks is gone.
+    for (auto it = m_listed.begin(); it != m_listed.end();) {
+        const QByteArray &id = it.value().second;
+        GstObject *parent = gst_object_get_parent(GST_OBJECT(it.key()));
+        const bool old = parent != GST_OBJECT(m_pulse) && (id.startsWith("pulsesrc:") || id.startsWith("pulsesink:"));
+        if (parent)
+            gst_object_unref(parent);
+        if (!old) {
+            ++it;
+            continue;
+        }
+        if (!ids.contains(id))
+            events->append({ RtcDeviceEvent::Removed, it.value().first, RtcDevice { id, {}, {}, {} } });
+        m_listedDefault.remove(it.key());
+        gst_object_unref(it.key());
+        it = m_listed.erase(it);
+    }
 }

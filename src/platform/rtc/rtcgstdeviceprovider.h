@@ -9,10 +9,12 @@
 #include <memory>
 #include <thread>
 
+class RtcDeviceProviderRestart;
 class RtcPulseDefaults;
 
 typedef struct _GstBus GstBus;
 typedef struct _GstDevice GstDevice;
+typedef struct _GstDeviceProvider GstDeviceProvider;
 typedef struct _GstDeviceMonitor GstDeviceMonitor;
 
 // The machine's microphones, speakers and cameras from GStreamer's device
@@ -24,11 +26,20 @@ typedef struct _GstDeviceMonitor GstDeviceMonitor;
 // row (a headset's speaker, then its microphone), so they are handed on
 // together once none has come for settleMs. The monitor does not tell when
 // the sound server's default source or sink changes: that comes from
-// PulseAudio itself (RtcPulseDefaults), as the devices told anew.
+// PulseAudio itself (RtcPulseDefaults), as the devices told anew. Nor does
+// GStreamer's PulseAudio provider follow a sound server that restarts, or
+// one that starts after it: as the watcher connects to a server anew (or
+// to one that provider could not reach), the provider is started again and
+// its devices listed from that server (those the old one had and the new
+// one lacks are removed).
 class RtcGstDeviceProvider : public RtcDeviceProvider
 {
 public:
     static const int kDefaultSettleMs = 1000;
+    // How long stop() waits for the sound server's watcher to stop, and for
+    // a restart of the PulseAudio provider under way (a sound server that
+    // does not answer); past it what waits is left to the process's end.
+    static const int kStopWaitMs = 5000;
 
     explicit RtcGstDeviceProvider(int settleMs = kDefaultSettleMs);
     ~RtcGstDeviceProvider() override;
@@ -56,6 +67,11 @@ private:
     bool markDefault(int kind, RtcDevice *entry) const;
     // The events of a change of the sound server's defaults.
     void defaultsChanged(void *structure, QList<RtcDeviceEvent> *events);
+    // The watcher connected to a sound server (again: after losing one).
+    void serverConnected(bool again);
+    // The PulseAudio provider's restart ended: the events of its devices
+    // against those listed before.
+    void relisted(bool started, QList<RtcDeviceEvent> *events);
 
     // What each device object was listed as, for its removal, and whether
     // as the default one (the reader thread's own once it runs).
@@ -64,10 +80,19 @@ private:
     // GStreamer marks the defaults only when it lists a device.
     std::unique_ptr<RtcPulseDefaults> m_defaults;
     bool m_defaultsKnown = false;
-    // Whether the defaults last told are listed (as far as they can be).
-    bool m_defaultsListed = true;
+    // Whether the default source and sink last told are listed (as far as
+    // they can be).
+    bool m_defaultSourceListed = true;
+    bool m_defaultSinkListed = true;
     QByteArray m_defaultSource;
     QByteArray m_defaultSink;
+    // GStreamer's PulseAudio provider where the monitor has it, whether
+    // the monitor started it (it could not without a server), and its
+    // restart under way (another asked for once it ends).
+    GstDeviceProvider *m_pulse = nullptr;
+    bool m_pulseByMonitor = false;
+    std::unique_ptr<RtcDeviceProviderRestart> m_restart;
+    bool m_restartAgain = false;
 };
 
 #endif // RTCGSTDEVICEPROVIDER_H

@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -35,8 +36,9 @@ struct RtcPulseCallbacks
     }
 };
 
-RtcPulseDefaults::RtcPulseDefaults(Listener listener)
+RtcPulseDefaults::RtcPulseDefaults(Listener listener, Connected connected)
     : m_listener(std::move(listener))
+    , m_connected(std::move(connected))
 {
     m_loop = pa_threaded_mainloop_new();
     if (!m_loop)
@@ -54,12 +56,46 @@ RtcPulseDefaults::RtcPulseDefaults(Listener listener)
     }
 }
 
+bool RtcPulseDefaults::stop(int waitMs)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_tellMutex);
+        m_silenced = true;
+    }
+    if (!m_loop || m_stopper.joinable())
+        return !m_loop;
+    m_stopper = std::thread([this] {
+        tearDown();
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_down = true;
+        m_stopped.notify_all();
+    });
+    bool down = false;
+    {
+        std::unique_lock<std::mutex> lock(m_stopMutex);
+        down = m_stopped.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_down; });
+    }
+    if (down)
+        m_stopper.join();
+    else
+        m_stopper.detach();
+    return down;
+}
+
 RtcPulseDefaults::~RtcPulseDefaults()
+{
+    if (m_stopper.joinable())
+        m_stopper.join();
+    tearDown();
+}
+
+void RtcPulseDefaults::tearDown()
 {
     if (!m_loop)
         return;
     pa_threaded_mainloop_lock(m_loop);
     m_listener = nullptr;
+    m_connected = nullptr;
     pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
     if (m_retry) {
         api->time_free(m_retry);
@@ -69,6 +105,7 @@ RtcPulseDefaults::~RtcPulseDefaults()
     pa_threaded_mainloop_unlock(m_loop);
     pa_threaded_mainloop_stop(m_loop);
     pa_threaded_mainloop_free(m_loop);
+    m_loop = nullptr;
 }
 
 void RtcPulseDefaults::dropContext()
@@ -86,7 +123,16 @@ void RtcPulseDefaults::dropContext()
 void RtcPulseDefaults::connectContext()
 {
     // With the loop's lock held.
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "lessonry device watch");
+    ++m_tries;
+    // No shared memory, so no shared ring buffer either: a server that
+    // goes while that buffer is being set up left libpulse 16 spinning in
+    // pa_pstream_unlink on our loop's thread for good, holding its lock
+    // (nothing told, and the destructor waiting on it). The watcher moves
+    // no sound, only a few small answers.
+    pa_proplist *properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
+    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "lessonry device watch", properties);
+    pa_proplist_free(properties);
     if (!m_context)
         return;
     pa_context_set_state_callback(m_context, &RtcPulseCallbacks::state, this);
@@ -99,6 +145,14 @@ void RtcPulseDefaults::contextStateChanged()
 {
     const pa_context_state_t state = pa_context_get_state(m_context);
     if (state == PA_CONTEXT_READY) {
+        // Only a first try that made it reaches the server the process
+        // found as it started; after a try that failed, the server may
+        // have gone and another come meanwhile.
+        {
+            std::lock_guard<std::mutex> lock(m_tellMutex);
+            if (m_connected && !m_silenced)
+                m_connected(m_tries > 1);
+        }
         pa_context_set_subscribe_callback(m_context, &RtcPulseCallbacks::event, this);
         if (pa_operation *operation = pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
             pa_operation_unref(operation);
@@ -145,5 +199,7 @@ void RtcPulseDefaults::serverInfo(const pa_server_info *info)
     m_told = true;
     m_source = source;
     m_sink = sink;
-    m_listener(source, sink);
+    std::lock_guard<std::mutex> lock(m_tellMutex);
+    if (!m_silenced)
+        m_listener(source, sink);
 }

@@ -22,6 +22,7 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -194,9 +195,11 @@ private slots:
     void pulseAudioDevicesAreListed();
     void pulseAudioPlugAndUnplugAreReported();
     void pulseAudioDefaultsAreTaken();
+    void pulseAudioThatRestartsIsFollowed_data();
     void pulseAudioThatRestartsIsFollowed();
     void pulseAudioHeadsetIsFollowedAsItIsListed();
     void pulseAudioDefaultIsNeverNowhere();
+    void pulseAudioThatStartsLaterIsListed();
 
 private:
     // An engine on the scripted provider, its handler recording.
@@ -757,32 +760,86 @@ void TestRtcDevices::pulseAudioDefaultsAreTaken()
     QVERIFY(server.stop());
 }
 
-// The sound server goes away mid-session and starts again (as after an
-// update, or a crash): its defaults are watched again, and a default that
-// moves after it is followed where nothing was chosen.
+// The sound server goes away mid-session and another starts (as after an
+// update, a crash or a session's restart): the devices listed are the new
+// server's (GStreamer's provider, left with the old one's connection, lists
+// none of them by itself), its default is taken where nothing was chosen,
+// and its defaults are watched again. The new server is set up before we
+// connect to it (kept from it through PULSE_SERVER meanwhile), or once the
+// old one's devices are gone from the list.
+void TestRtcDevices::pulseAudioThatRestartsIsFollowed_data()
+{
+    QTest::addColumn<bool>("setUpFirst");
+    QTest::newRow("set up before it is reached") << true;
+    QTest::newRow("set up once it is listed") << false;
+}
+
 void TestRtcDevices::pulseAudioThatRestartsIsFollowed()
 {
+    QFETCH(bool, setUpFirst);
     PulseAudioServer server;
     QVERIFY(server.start());
     server.useForThisProcess();
-    const auto setUp = [&server](const QString &defaultSink) {
-        return server.loadNullSink(QStringLiteral("headset"), QStringLiteral("USB Headset")) >= 0
-            && server.pactl({ QStringLiteral("set-default-sink"), defaultSink });
-    };
-    QVERIFY(setUp(PulseAudioServer::nullSinkName()));
+    QVERIFY(server.loadNullSink(QStringLiteral("headset"), QStringLiteral("USB Headset")) >= 0);
+    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("headset") }));
     RtcTestHooks::useDeviceProvider(nullptr);
     startEngine();
     const QByteArray headset = "pulsesink:headset";
+    const QByteArray desk = "pulsesink:desk";
     const QByteArray null = "pulsesink:" + PulseAudioServer::nullSinkName().toUtf8();
-    QCOMPARE(currentDevice(m_engine, kPlayout), null);
+    QCOMPARE(currentDevice(m_engine, kPlayout), headset);
+    // Each wait fails in its own time (a QTRY macro would wait three times
+    // as long to say so).
+    const auto follows = [this](const QByteArray &id) {
+        return QTest::qWaitFor([&] { return currentDevice(m_engine, kPlayout) == id; }, kListedMs);
+    };
+    // Our watcher has the old server's word first.
+    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() }));
+    QVERIFY2(follows(null), currentDevice(m_engine, kPlayout).constData());
 
+    // The new server has no headset, and desk speakers the old one lacked.
+    const auto setUp = [&server] {
+        return server.loadNullSink(QStringLiteral("desk"), QStringLiteral("Desk Speakers")) >= 0
+            && server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("desk") });
+    };
+    if (setUpFirst)
+        qputenv("PULSE_SERVER", (server.serverAddress() + QStringLiteral(".away")).toUtf8());
     QVERIFY(server.stop());
     QVERIFY(server.start());
-    QVERIFY(setUp(PulseAudioServer::nullSinkName()));
-    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("headset") }));
-    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kPlayout), headset, kListedMs);
+    if (setUpFirst) {
+        QVERIFY(setUp());
+        server.useForThisProcess();
+    }
+    const auto heard = [this](const QString &line) {
+        return QTest::qWaitFor([&] { return m_handler->events().contains(line); }, kListedMs);
+    };
+    QVERIFY2(heard(stateLine(kPlayout, headset, kUnplugged)), qPrintable(m_handler->events().join(QStringLiteral(", "))));
+    if (!setUpFirst)
+        QVERIFY(setUp());
+    QVERIFY2(heard(stateLine(kPlayout, desk, kActive)), qPrintable(m_handler->events().join(QStringLiteral(", "))));
+    QVERIFY2(follows(desk), currentDevice(m_engine, kPlayout).constData());
+    QCOMPARE(ids(kPlayout).count(null), 1);
+    QVERIFY(!ids(kPlayout).contains(headset));
+    // What is listed opens on the new server.
+    GstElement *element = RtcDeviceList::openElement(kPlayout, desk);
+    QVERIFY(element);
+    gst_element_set_state(element, GST_STATE_NULL);
+    gst_object_unref(element);
+
     QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), PulseAudioServer::nullSinkName() }));
-    QTRY_COMPARE_WITH_TIMEOUT(currentDevice(m_engine, kPlayout), null, kListedMs);
+    QVERIFY2(follows(null), currentDevice(m_engine, kPlayout).constData());
+    // Our watcher's connection shares no memory with the server: a server
+    // that went while their shared ring buffer was set up left libpulse
+    // spinning on the watcher's thread (nothing told, and the list's stop
+    // waiting on it for good).
+    QByteArray clients;
+    QVERIFY(server.pactl({ QStringLiteral("list"), QStringLiteral("clients") }, &clients));
+    const QList<QByteArray> blocks = clients.split('#');
+    const auto watcher = std::find_if(blocks.cbegin(), blocks.cend(), [](const QByteArray &block) {
+        return block.contains("application.name = \"lessonry device watch\"");
+    });
+    QVERIFY2(watcher != blocks.cend(), clients.constData());
+    QVERIFY2(watcher->contains("context.force.disable.shm = \"yes\""), watcher->constData());
 
     m_engine->release(true);
     m_engine = nullptr;
@@ -849,19 +906,36 @@ void TestRtcDevices::pulseAudioDefaultIsNeverNowhere()
     QMutex mutex;
     QHash<int, QHash<QByteArray, bool>> listed;
     QStringList faults;
+    QStringList history;
     int bursts = 0;
     const auto apply = [&](const QList<RtcDeviceEvent> &events) {
         QMutexLocker lock(&mutex);
+        QStringList told;
         for (const RtcDeviceEvent &event : events) {
+            told.append(QStringLiteral("%1 %2%3")
+                            .arg(event.type == RtcDeviceEvent::Added ? '+' : '-')
+                            .arg(QString::fromUtf8(event.device.id))
+                            .arg(event.device.isDefault ? QStringLiteral(" (default)") : QString()));
             if (event.type == RtcDeviceEvent::Added)
                 listed[event.kind].insert(event.device.id, event.device.isDefault);
             else
                 listed[event.kind].remove(event.device.id);
         }
+        history.append(told.join(", "));
+        // A default unplugged leaves none until the server names the next
+        // one (another word of its own): judged where devices came.
+        const bool unplugged = std::any_of(events.cbegin(), events.cend(),
+                                           [](const RtcDeviceEvent &event) { return event.type == RtcDeviceEvent::Removed; });
         for (const int kind : { kPlayout, kRecording }) {
+            if (unplugged)
+                break;
             const QList<bool> marks = listed.value(kind).values();
             if (marks.count(true) != 1)
-                faults.append(QStringLiteral("burst %1: %2 defaults of kind %3").arg(bursts).arg(marks.count(true)).arg(kind));
+                faults.append(QStringLiteral("burst %1: %2 defaults of kind %3 after %4")
+                                  .arg(bursts)
+                                  .arg(marks.count(true))
+                                  .arg(kind)
+                                  .arg(told.join(", ")));
         }
         ++bursts;
     };
@@ -889,10 +963,42 @@ void TestRtcDevices::pulseAudioDefaultIsNeverNowhere()
         QTRY_COMPARE_WITH_TIMEOUT(defaultOf(kRecording), QByteArray("pulsesrc:desk_mic"), kListedMs);
     }
     QMutexLocker lock(&mutex);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n') + QStringLiteral("\nall bursts:\n") + history.join('\n')));
     lock.unlock();
 
     provider.stop();
+    qunsetenv("PULSE_SERVER");
+    QVERIFY(server.stop());
+}
+
+// No sound server as the client starts (a session that starts it late):
+// its devices are listed once it comes, and what was started for them is
+// stopped with the list.
+void TestRtcDevices::pulseAudioThatStartsLaterIsListed()
+{
+    PulseAudioServer server;
+    server.useForThisProcess();
+    RtcTestHooks::useDeviceProvider(nullptr);
+    startEngine();
+    QVERIFY2(!ids(kPlayout).join(' ').contains("pulsesink"), ids(kPlayout).join(' ').constData());
+
+    QVERIFY(server.start());
+    QVERIFY(server.loadNullSink(QStringLiteral("desk"), QStringLiteral("Desk Speakers")) >= 0);
+    QVERIFY(server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("desk") }));
+    const QByteArray desk = "pulsesink:desk";
+    const QString plugged = stateLine(kPlayout, desk, kActive);
+    QVERIFY2(QTest::qWaitFor([this, &plugged] { return m_handler->events().contains(plugged); }, kListedMs),
+             qPrintable(m_handler->events().join(QStringLiteral(", "))));
+    QCOMPARE(currentDevice(m_engine, kPlayout), desk);
+
+    m_engine->release(true);
+    m_engine = nullptr;
+    RtcTestHooks::useDeviceProvider(std::make_unique<ScriptedDeviceProvider>(std::make_shared<DeviceScript>()));
+    GstDeviceProvider *pulse = gst_device_provider_factory_get_by_name("pulsedeviceprovider");
+    QVERIFY(pulse);
+    const bool running = gst_device_provider_is_started(pulse);
+    gst_object_unref(pulse);
+    QVERIFY(!running);
     qunsetenv("PULSE_SERVER");
     QVERIFY(server.stop());
 }
