@@ -12,6 +12,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdlib>
 #include <atomic>
 
@@ -135,8 +136,7 @@ GstPadProbeReturn microphoneStarts(GstPad *, GstPadProbeInfo *info, gpointer dat
 RtcEchoReference::RtcEchoReference(RtcEngineLog *log)
     : m_log(log)
     , m_mix(kRate * kAheadMs / 1000)
-    , m_recorded(kRate * kRecordedLeadMs / 1000, kRecordedWindowPieces, kRate * kRecordedEaseMs / 1000,
-                 kRate * kRecordedToleranceMs / 1000, kRecordedSteadyPieces, kRate * kRecordedBehindMs / 1000)
+    , m_recorded(recordedPlace())
 {
     if (!RtcGstPipeline::start())
         return;
@@ -205,6 +205,13 @@ RtcEchoReference::~RtcEchoReference()
     }
     if (m_clock)
         gst_object_unref(m_clock);
+}
+
+RtcRecordedPlace RtcEchoReference::recordedPlace()
+{
+    return RtcRecordedPlace(kRate * kRecordedLeadMs / 1000, kRecordedWindowPieces, kRate * kRecordedEaseMs / 1000,
+                            kRate * kRecordedToleranceMs / 1000, kRecordedSteadyPieces,
+                            kRate * kRecordedBehindMs / 1000, kRate * kRecordedStopMs / 1000, kRecordedSoonPieces);
 }
 
 QByteArray RtcEchoReference::cancellerDescription(bool cancelling) const
@@ -398,6 +405,8 @@ void RtcRecordedPlace::reset()
 {
     m_next = -1;
     m_shift = 0;
+    m_lastArrived = -1;
+    m_sinceStop = -1;
     startRun(-1);
 }
 
@@ -409,18 +418,31 @@ void RtcRecordedPlace::startRun(qint64 position)
     m_recent.clear();
 }
 
-bool RtcRecordedPlace::later(qint64 *ahead) const
+bool RtcRecordedPlace::atPace(size_t pieces, bool each) const
 {
-    if (m_steady == 0 || m_recent.size() < m_steady)
+    if (pieces == 0 || m_recent.size() < pieces)
         return false;
     // What a stop kept back comes at once, late but rightly so.
-    const qint64 counted = m_recent.back().end - m_recent.front().position;
-    const qint64 came = m_recent.back().arrived - m_recent.front().arrived;
+    const size_t first = m_recent.size() - pieces;
+    const qint64 counted = m_recent.back().end - m_recent[first].position;
+    const qint64 came = m_recent.back().arrived - m_recent[first].arrived;
     if (2 * came < counted)
         return false;
-    qint64 soonest = m_recent.front().end - m_recent.front().arrived;
-    for (const Came &piece : m_recent)
-        soonest = std::max(soonest, piece.end - piece.arrived);
+    // A few pieces may straddle a pause within what was kept back.
+    for (size_t k = first + 1; each && k < m_recent.size(); ++k) {
+        if (2 * (m_recent[k].arrived - m_recent[k - 1].arrived) < m_recent[k].end - m_recent[k - 1].end)
+            return false;
+    }
+    return true;
+}
+
+bool RtcRecordedPlace::later(size_t pieces, bool each, qint64 *ahead) const
+{
+    if (!atPace(pieces, each))
+        return false;
+    qint64 soonest = std::numeric_limits<qint64>::min();
+    for (size_t k = m_recent.size() - pieces; k < m_recent.size(); ++k)
+        soonest = std::max(soonest, m_recent[k].end - m_recent[k].arrived);
     if (soonest - m_lead >= m_shift - m_behind)
         return false;
     *ahead = soonest;
@@ -429,6 +451,9 @@ bool RtcRecordedPlace::later(qint64 *ahead) const
 
 qint64 RtcRecordedPlace::place(qint64 position, int count, qint64 arrived, bool discontinuous)
 {
+    if (m_soon > 0 && m_lastArrived >= 0 && arrived - m_lastArrived >= m_stop)
+        m_sinceStop = 0;
+    m_lastArrived = arrived;
     // The source lost sound before this piece: what it stamps from here
     // owes nothing to the run before.
     if (discontinuous || m_next < 0 || std::abs(position - m_next) > m_tolerance)
@@ -445,12 +470,20 @@ qint64 RtcRecordedPlace::place(qint64 position, int count, qint64 arrived, bool 
         m_ahead.pop_front();
     ++m_piece;
     m_recent.push_back(Came { counted, counted + count, arrived });
-    if (m_recent.size() > m_steady)
+    if (m_recent.size() > std::max(m_steady, m_soon))
         m_recent.pop_front();
+    // Right after a stop, only its own pieces judged, and the first
+    // stretch of them at pace.
+    size_t stretchPieces = m_steady;
+    const bool afterStop = m_sinceStop >= 0;
+    if (afterStop) {
+        ++m_sinceStop;
+        stretchPieces = m_sinceStop >= qint64(m_soon) ? m_soon : 0;
+    }
     qint64 stretch = 0;
     if (m_piece == 1 || ahead - m_lead > m_shift) {
         m_shift = ahead - m_lead;
-    } else if (later(&stretch)) {
+    } else if (later(stretchPieces, afterStop, &stretch)) {
         // The sound before the stretch is lost: the window starts anew.
         m_shift = stretch - m_lead;
         m_ahead.clear();
@@ -458,6 +491,8 @@ qint64 RtcRecordedPlace::place(qint64 position, int count, qint64 arrived, bool 
     } else if (m_piece >= qint64(m_window) && m_ahead.front().second - m_lead < m_shift - m_ease) {
         m_shift = m_ahead.front().second - m_lead;
     }
+    if (afterStop && atPace(stretchPieces, true))
+        m_sinceStop = -1;
     return counted - m_shift;
 }
 

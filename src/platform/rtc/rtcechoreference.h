@@ -151,20 +151,30 @@ private:
 // soonest, the run is placed by that stretch (at once: placed too early,
 // the echo comes before what the canceller was told was played, where
 // no canceller takes it out). What a stop kept back comes at once, late
-// but rightly so, and moves nothing. And once the pieces of a whole
-// window came later than ease past the soonest (stamps that crept back
-// against the clock), the run is placed by the soonest of that window.
+// but rightly so, and moves nothing. Right after a stop of the client
+// (pieces that stopped coming for stopSamples and more) the first
+// soonPieces after it that came at their pace one by one are that stretch
+// already: waiting for steadyPieces there left the echo before the mix
+// for 100 to 170 ms after the client went on. Sound the stop kept back
+// that still comes so is taken for sound lost, and the run is placed back
+// by the next piece that comes sooner (meanwhile the echo lies behind the
+// mix, where a canceller finds it, not before it). And once the pieces of
+// a whole window came later than ease past the soonest (stamps that crept
+// back against the clock), the run is placed by the soonest of that
+// window.
 class RtcRecordedPlace
 {
 public:
     RtcRecordedPlace(int leadSamples, int windowPieces, int easeSamples, int toleranceSamples, int steadyPieces,
-                     int behindSamples)
+                     int behindSamples, int stopSamples = 0, int soonPieces = 0)
         : m_lead(leadSamples)
         , m_window(size_t(std::max(1, windowPieces)))
         , m_ease(easeSamples)
         , m_tolerance(toleranceSamples)
         , m_steady(size_t(std::max(0, steadyPieces)))
         , m_behind(behindSamples)
+        , m_stop(stopSamples)
+        , m_soon(size_t(std::max(0, soonPieces)))
     {
     }
 
@@ -182,10 +192,13 @@ private:
         qint64 end;
         qint64 arrived;
     };
-    // Whether the last steadyPieces all came at their pace, each later
-    // than behind past where the run places them; if so how far the
+    // Whether the last pieces (that many) came at their pace (each: every
+    // one at least half its length after the one before).
+    bool atPace(size_t pieces, bool each) const;
+    // Whether the last pieces (that many) all came at their pace, each
+    // later than behind past where the run places them; if so how far the
     // soonest of them ended after it came.
-    bool later(qint64 *ahead) const;
+    bool later(size_t pieces, bool each, qint64 *ahead) const;
     void startRun(qint64 position);
 
     qint64 m_lead;
@@ -194,6 +207,12 @@ private:
     qint64 m_tolerance;
     size_t m_steady;
     qint64 m_behind;
+    qint64 m_stop;
+    size_t m_soon;
+    qint64 m_lastArrived = -1;
+    // Pieces since a stop whose first stretch at pace is not judged yet
+    // (-1: none).
+    qint64 m_sinceStop = -1;
     // The run: where its count of samples puts the next piece (-1: none),
     // and by how much it is placed back (forward where negative).
     qint64 m_next = -1;
@@ -202,7 +221,7 @@ private:
     // How far the pieces of the window ended after they reached us, as
     // counted; the most first (pieces numbered in order).
     std::deque<std::pair<qint64, qint64>> m_ahead;
-    std::deque<Came> m_recent; // the last steadyPieces, as counted
+    std::deque<Came> m_recent; // the last steadyPieces (or soonPieces), as counted
 };
 
 // What our speaker plays, for the echo canceller of our microphone: one
@@ -253,6 +272,13 @@ public:
     // so now and then without a stop.
     static const int kRecordedSteadyPieces = 20;
     static const int kRecordedBehindMs = 10;
+    // After pieces stopped coming this long (the sound server holds 200
+    // ms, and lost sound only after longer stops), the first pieces at
+    // their pace that tell sound lost, this many, place the run.
+    static const int kRecordedStopMs = 150;
+    static const int kRecordedSoonPieces = 3;
+    // How the engine places its microphone's pieces.
+    static RtcRecordedPlace recordedPlace();
     // A tapped speaker's alignment threshold (its "alignment-threshold",
     // with no "discont-wait"): a piece timed further than this from the
     // end of the one before plays at its time, a nearer one right after.

@@ -33,6 +33,8 @@ private slots:
     void microphonePlacedByItsRuns();
     void microphoneFollowsARecordedSourceThroughItsFalters_data();
     void microphoneFollowsARecordedSourceThroughItsFalters();
+    void microphonePlacedAnewSoonAfterAStopThatLostSound_data();
+    void microphonePlacedAnewSoonAfterAStopThatLostSound();
     void microphonePieceLastsAsItsFormatSays_data();
     void microphonePieceLastsAsItsFormatSays();
     void anotherMicrophoneIsNotPlacedBackAsTheLastOne();
@@ -237,9 +239,10 @@ struct HeardPiece
 };
 
 // The lines of a recorded timeline that start with tag, each count words
-// apart by spaces ("#" lines aside); none, with error set, when a line has
-// another count.
-std::vector<QList<QByteArray>> timelineLines(const QString &path, const QByteArray &tag, int count, QString *error)
+// (or up to most) apart by spaces ("#" lines aside); none, with error set,
+// when a line has another count.
+std::vector<QList<QByteArray>> timelineLines(const QString &path, const QByteArray &tag, int count, QString *error,
+                                             int most = 0)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -251,7 +254,7 @@ std::vector<QList<QByteArray>> timelineLines(const QString &path, const QByteArr
         const QList<QByteArray> words = file.readLine().simplified().split(' ');
         if (words.value(0) != tag)
             continue;
-        if (words.size() != count) {
+        if (words.size() < count || words.size() > std::max(count, most)) {
             *error = QStringLiteral("a line of %1 words").arg(words.size());
             return {};
         }
@@ -420,41 +423,52 @@ void TestRtcEchoCancellers::microphonePlacedByItsRuns_data()
 {
     QTest::addColumn<QString>("pieces"); // as placeAll takes them
     QTest::addColumn<QString>("placed");
+    QTest::addColumn<int>("soonPieces"); // judged right after a stop
     QTest::newRow("the soonest piece ends lead after it came")
-        << "100:10:105 110:10:115 120:10:125" << "100 110 120";
+        << "100:10:105 110:10:115 120:10:125" << "100 110 120" << 2;
     QTest::newRow("stamps ahead of the sound: the run placed back, each piece after the one before")
-        << "100:10:95 110:10:105 120:10:125" << "90 100 110";
+        << "100:10:95 110:10:105 120:10:125" << "90 100 110" << 2;
     QTest::newRow("a piece that came sooner places the run further back")
-        << "100:10:110 110:10:105 120:10:130" << "105 100 110";
+        << "100:10:110 110:10:105 120:10:130" << "105 100 110" << 2;
     QTest::newRow("stamps behind the sound: the run placed forward at once")
-        << "100:10:140 110:10:150 120:10:160" << "135 145 155";
+        << "100:10:140 110:10:150 120:10:160" << "135 145 155" << 2;
     QTest::newRow("what a stop kept back, coming at once, late, does not move the run")
-        << "100:10:105 110:10:140 120:10:140 130:10:140" << "100 110 120 130";
+        << "100:10:105 110:10:140 120:10:140 130:10:140" << "100 110 120 130" << 2;
     QTest::newRow("a jump of the stamps ahead starts a run placed by its own pieces")
-        << "100:10:105 110:10:115 300:10:280 310:10:290" << "100 110 275 285";
+        << "100:10:105 110:10:115 300:10:280 310:10:290" << "100 110 275 285" << 2;
     QTest::newRow("a jump of the stamps that fell behind starts a run placed forward")
-        << "100:10:105 110:10:115 200:10:260 210:10:270" << "100 110 255 265";
+        << "100:10:105 110:10:115 200:10:260 210:10:270" << "100 110 255 265" << 2;
     QTest::newRow("a run placed forward is not kept for the next, placed back")
-        << "100:10:140 110:10:150 300:10:295 310:10:305" << "135 145 290 300";
+        << "100:10:140 110:10:150 300:10:295 310:10:305" << "135 145 290 300" << 2;
     QTest::newRow("a piece marked discontinuous starts a run though its stamp follows")
-        << "100:10:95 110:10:105 120:10:135:d 130:10:145" << "90 100 130 140";
+        << "100:10:95 110:10:105 120:10:135:d 130:10:145" << "90 100 130 140" << 2;
     QTest::newRow("stamps off their count by no more than the tolerance follow the count")
-        << "100:10:105 111:10:116 119:10:125" << "100 110 120";
+        << "100:10:105 111:10:116 119:10:125" << "100 110 120" << 2;
     QTest::newRow("sound lost with the stamps going on: a stretch at its pace later than behind places the run")
-        << "100:10:105 110:10:135 120:10:145 130:10:155 140:10:165" << "100 110 120 150 160";
+        << "100:10:105 110:10:135 120:10:145 130:10:155 140:10:165" << "100 110 120 150 160" << 2;
     QTest::newRow("one piece in the stretch that came sooner leaves the run")
-        << "100:10:105 110:10:135 120:10:132 130:10:155" << "100 110 120 130";
+        << "100:10:105 110:10:135 120:10:132 130:10:155" << "100 110 120 130" << 2;
     QTest::newRow("a whole window of pieces later than ease past the soonest, not behind, eases the run")
-        << "100:10:90 110:10:106 120:10:116 130:10:126 140:10:136 150:10:146" << "85 95 105 115 131 141";
+        << "100:10:90 110:10:106 120:10:116 130:10:126 140:10:136 150:10:146" << "85 95 105 115 131 141" << 2;
     QTest::newRow("a window later by no more than ease leaves the run")
-        << "100:10:101 110:10:116 120:10:126 130:10:136 140:10:146 150:10:156" << "96 106 116 126 136 146";
+        << "100:10:101 110:10:116 120:10:126 130:10:136 140:10:146 150:10:156" << "96 106 116 126 136 146" << 2;
+    QTest::newRow("after a stop its own first pieces at their pace, later than behind, place the run")
+        << "100:10:105 110:10:115 120:10:190 130:10:200 140:10:210" << "100 110 120 195 205" << 2;
+    QTest::newRow("after a stop a first stretch at pace in time leaves later ones to the steady pieces")
+        << "100:10:105 110:10:115 200:10:205 210:10:215 220:10:260 230:10:270 240:10:280"
+        << "100 110 200 210 220 230 275" << 2;
+    QTest::newRow("after a stop what it kept back, coming in two goes, is not a stretch at pace")
+        << "100:10:105 110:10:115 120:10:170 130:10:171 140:10:195" << "100 110 120 130 140" << 3;
+    QTest::newRow("a shorter stop leaves the run to the steady pieces")
+        << "100:10:105 110:10:115 120:10:150 130:10:160 140:10:170" << "100 110 120 130 165" << 2;
 }
 
 void TestRtcEchoCancellers::microphonePlacedByItsRuns()
 {
     QFETCH(QString, pieces);
     QFETCH(QString, placed);
-    RtcRecordedPlace place(5, 4, 5, 1, 3, 8);
+    QFETCH(int, soonPieces);
+    RtcRecordedPlace place(5, 4, 5, 1, 3, 8, 50, soonPieces);
     QCOMPARE(placeAll(place, pieces), placed);
 }
 
@@ -469,21 +483,36 @@ struct RecordedPiece
     quint64 from;
     quint64 until;
     qint64 heard;
+    bool discontinuous;
 };
 
 // The recorded timeline of that name in tests/data/echo: "m <now ns>
-// <from ns> <until ns> <queued> <server> <rate> <heard ns|->" a line; what
-// the source told (queued, server, rate) is kept as recorded, not
-// replayed.
+// <from ns> <until ns> <queued> <server> <rate> <heard ns|-> [d]" a line
+// (d: marked discontinuous); what the source told (queued, server, rate)
+// is kept as recorded, not replayed.
 std::vector<RecordedPiece> readSourceTimeline(const QString &name, QString *error)
 {
     std::vector<RecordedPiece> pieces;
     for (const QList<QByteArray> &words :
-         timelineLines(QStringLiteral(LESSONRY_TEST_DATA_DIR "/echo/") + name, "m", 8, error)) {
+         timelineLines(QStringLiteral(LESSONRY_TEST_DATA_DIR "/echo/") + name, "m", 8, error, 9)) {
         const qint64 heard = words.at(7) == "-" ? -1 : RtcEchoReference::position(words.at(7).toULongLong());
-        pieces.push_back({ words.at(1).toULongLong(), words.at(2).toULongLong(), words.at(3).toULongLong(), heard });
+        pieces.push_back({ words.at(1).toULongLong(), words.at(2).toULongLong(), words.at(3).toULongLong(), heard,
+                           words.value(8) == "d" });
     }
     return pieces;
+}
+
+// Where the engine places each of pieces (samples on the clock).
+std::vector<qint64> placeRecorded(const std::vector<RecordedPiece> &pieces)
+{
+    RtcRecordedPlace place = RtcEchoReference::recordedPlace();
+    std::vector<qint64> placed;
+    for (const RecordedPiece &piece : pieces) {
+        const qint64 stamped = RtcEchoReference::position(piece.from);
+        placed.push_back(place.place(stamped, int(RtcEchoReference::position(piece.until) - stamped),
+                                     RtcEchoReference::position(piece.now), piece.discontinuous));
+    }
+    return placed;
 }
 
 } // namespace
@@ -531,10 +560,7 @@ void TestRtcEchoCancellers::microphoneFollowsARecordedSourceThroughItsFalters()
     const std::vector<RecordedPiece> pieces = readSourceTimeline(timeline, &error);
     QVERIFY2(pieces.size() > 100, qPrintable(error));
     const int rate = RtcEchoReference::kRate;
-    RtcRecordedPlace place(rate * RtcEchoReference::kRecordedLeadMs / 1000, RtcEchoReference::kRecordedWindowPieces,
-                           rate * RtcEchoReference::kRecordedEaseMs / 1000,
-                           rate * RtcEchoReference::kRecordedToleranceMs / 1000, RtcEchoReference::kRecordedSteadyPieces,
-                           rate * RtcEchoReference::kRecordedBehindMs / 1000);
+    const std::vector<qint64> placed = placeRecorded(pieces);
     const qint64 before = rate * 20 / 1000;
     const qint64 after = rate * 100 / 1000;
     int judged = 0;
@@ -544,21 +570,20 @@ void TestRtcEchoCancellers::microphoneFollowsARecordedSourceThroughItsFalters()
     const qint64 unknown = std::numeric_limits<qint64>::min();
     std::vector<std::vector<qint64>> runs;
     qint64 next = -1;
-    for (const RecordedPiece &piece : pieces) {
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const RecordedPiece &piece = pieces[k];
         const qint64 stamped = RtcEchoReference::position(piece.from);
-        const int count = int(RtcEchoReference::position(piece.until) - stamped);
-        const qint64 placed = place.place(stamped, count, RtcEchoReference::position(piece.now));
         if (stamped != next)
             runs.emplace_back();
-        next = stamped + count;
-        runs.back().push_back(piece.heard < 0 ? unknown : placed - piece.heard);
+        next = RtcEchoReference::position(piece.until);
+        runs.back().push_back(piece.heard < 0 ? unknown : placed[k] - piece.heard);
         if (piece.heard < 0)
             continue;
         ++judged;
         // Placed before it was recorded: its echo comes before the mix.
-        if (piece.heard - placed > before)
+        if (piece.heard - placed[k] > before)
             ++early;
-        else if (placed - piece.heard > after)
+        else if (placed[k] - piece.heard > after)
             ++late;
     }
     QVERIFY2(judged > 1000, "the timeline tells where too few pieces were recorded");
@@ -588,6 +613,75 @@ void TestRtcEchoCancellers::microphoneFollowsARecordedSourceThroughItsFalters()
              qPrintable(QStringLiteral("the echo lay %1 ms behind the mix through the lesson, %2 ms after %3 of %4 stops")
                             .arg(lesson * 1000 / rate).arg(runsOff.join(QStringLiteral(", ")))
                             .arg(runsOff.size()).arg(behind.size())));
+}
+
+// After a stop of its client of 300 ms and more the sound server can lose
+// sound with the microphone's stamps going on as if it had not: from then
+// on every piece was recorded that much later than its stamp says
+// (recorded from the real student client in the echo test, where each
+// piece was recorded told by its echo against the mix). Until its run is
+// placed anew by the pieces coming later, they are placed before they
+// were recorded and the echo comes before what the canceller is told was
+// played, where no canceller takes it out. Replayed as the engine places
+// the microphone, after each stop that lost sound every piece from 100
+// ms after the pieces came again (about when the sound the stop kept back
+// has come and a few at their pace after it) until 300 ms after must lie
+// no earlier than where it was recorded (it does from 0 to 73 ms after;
+// waiting for 200 ms of pieces at their pace there, from 102 to 137 ms
+// after 7 of 10 such stops).
+void TestRtcEchoCancellers::microphonePlacedAnewSoonAfterAStopThatLostSound_data()
+{
+    QTest::addColumn<QString>("timeline"); // in tests/data/echo
+    QTest::newRow("lesson 1") << "source-falters-2.txt";
+    QTest::newRow("lesson 2") << "source-falters-3.txt";
+}
+
+void TestRtcEchoCancellers::microphonePlacedAnewSoonAfterAStopThatLostSound()
+{
+    QFETCH(QString, timeline);
+    QString error;
+    const std::vector<RecordedPiece> pieces = readSourceTimeline(timeline, &error);
+    QVERIFY2(pieces.size() > 1000, qPrintable(error));
+    const std::vector<qint64> placed = placeRecorded(pieces);
+    const qint64 ms = RtcEchoReference::kRate / 1000;
+    const auto arrived = [&pieces](size_t k) { return RtcEchoReference::position(pieces[k].now); };
+    // Where the pieces around k were recorded against their stamps, by
+    // those that came from first to last ms after k came.
+    const auto recordedOff = [&](size_t k, qint64 first, qint64 last) {
+        std::vector<qint64> off;
+        for (size_t j = 0; j < pieces.size(); ++j) {
+            const qint64 since = arrived(j) - arrived(k);
+            if (since >= first * ms && since < last * ms && pieces[j].heard >= 0)
+                off.push_back(pieces[j].heard - RtcEchoReference::position(pieces[j].from));
+        }
+        return off.size() >= 10 ? median(off) : std::numeric_limits<qint64>::min();
+    };
+    int lost = 0;
+    QStringList early;
+    for (size_t k = 1; k < pieces.size(); ++k) {
+        // A stop: no piece came for 250 ms.
+        if (arrived(k) - arrived(k - 1) < 250 * ms)
+            continue;
+        const qint64 offBefore = recordedOff(k - 1, -500, 1);
+        const qint64 offAfter = recordedOff(k, 300, 900);
+        if (offBefore == std::numeric_limits<qint64>::min() || offAfter == std::numeric_limits<qint64>::min()
+            || offAfter - offBefore < 40 * ms)
+            continue;
+        ++lost;
+        qint64 latest = -1; // ms after they came again, of the last piece placed early
+        for (size_t j = k; j < pieces.size() && arrived(j) - arrived(k) < 300 * ms; ++j) {
+            const qint64 recorded = RtcEchoReference::position(pieces[j].from) + offAfter;
+            if (placed[j] < recorded - 5 * ms)
+                latest = (arrived(j) - arrived(k)) / ms;
+        }
+        if (latest >= 100)
+            early << QStringLiteral("%1 ms (%2 lost)").arg(latest).arg((offAfter - offBefore) / ms);
+    }
+    QVERIFY2(lost >= 4, "the timeline has too few stops that lost sound");
+    QVERIFY2(early.isEmpty(),
+             qPrintable(QStringLiteral("after %1 of %2 stops that lost sound pieces were placed before they were "
+                                       "recorded until %3 after they came again")
+                            .arg(early.size()).arg(lost).arg(early.join(QStringLiteral(", ")))));
 }
 
 // The mix is handed on up to where each piece of the microphone ends: a
