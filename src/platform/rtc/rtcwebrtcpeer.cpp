@@ -133,34 +133,65 @@ void sendAsItComes(GstElement *webrtc)
 // speaker writes next lands behind what is played: silence until it has
 // caught up. Its stream opened anew plays at once. Done between two
 // buffers, so nothing upstream sees the speaker stop.
-void reopenSpeaker(GstElement *speaker)
+//
+// One at a time: the stream opens on the sink the speaker names as it
+// opens, so a reopen still queued serves a later choice too; one asked for
+// while the speaker is still opening from the last is not started (false):
+// a speaker closed again while its stream opens could hang in the sound
+// server's client, and with it the pipeline's stop.
+bool reopenSpeakerNow(GstElement *speaker, const std::shared_ptr<std::atomic<bool>> &queued)
 {
+    if (queued->load())
+        return true;
+    GstState state = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(speaker, &state, &pending, 0);
+    if (state != GST_STATE_PLAYING || pending != GST_STATE_VOID_PENDING)
+        return false;
     GstPad *input = gst_element_get_static_pad(speaker, "sink");
     GstPad *feeding = input ? gst_pad_get_peer(input) : nullptr;
     if (feeding) {
-        const gulong waiting = gst_pad_add_probe(feeding, GST_PAD_PROBE_TYPE_IDLE, [](GstPad *, GstPadProbeInfo *, gpointer sink) {
-            // Not one being stopped with its lesson.
-            GstState state = GST_STATE_VOID_PENDING;
-            GstState pending = GST_STATE_VOID_PENDING;
-            gst_element_get_state(GST_ELEMENT(sink), &state, &pending, 0);
-            if (state == GST_STATE_PLAYING && pending == GST_STATE_VOID_PENDING) {
-                gst_element_set_state(GST_ELEMENT(sink), GST_STATE_READY);
-                gst_element_sync_state_with_parent(GST_ELEMENT(sink));
-            }
-            return GST_PAD_PROBE_REMOVE;
-        }, gst_object_ref(speaker), gst_object_unref);
+        struct Reopen
+        {
+            GstElement *speaker;
+            std::shared_ptr<std::atomic<bool>> queued;
+        };
+        queued->store(true);
+        const gulong waiting = gst_pad_add_probe(
+            feeding, GST_PAD_PROBE_TYPE_IDLE,
+            [](GstPad *, GstPadProbeInfo *, gpointer data) {
+                const Reopen *reopen = static_cast<const Reopen *>(data);
+                // Not one being stopped with its lesson.
+                GstState state = GST_STATE_VOID_PENDING;
+                GstState pending = GST_STATE_VOID_PENDING;
+                gst_element_get_state(reopen->speaker, &state, &pending, 0);
+                if (state == GST_STATE_PLAYING && pending == GST_STATE_VOID_PENDING) {
+                    gst_element_set_state(reopen->speaker, GST_STATE_READY);
+                    gst_element_sync_state_with_parent(reopen->speaker);
+                }
+                reopen->queued->store(false);
+                return GST_PAD_PROBE_REMOVE;
+            },
+            new Reopen { GST_ELEMENT(gst_object_ref(speaker)), queued },
+            [](gpointer data) {
+                const Reopen *reopen = static_cast<const Reopen *>(data);
+                reopen->queued->store(false);
+                gst_object_unref(reopen->speaker);
+                delete reopen;
+            });
         // Mid-buffer, the speaker may be waiting for the server to take
         // more of a stream it has just moved onto a sink that is seconds
         // ahead (the new default, idle until then): it would take nothing
         // before that has played, and the speaker would be silent as long.
         // Emptied, the stream takes the buffer at once, and the speaker is
-        // opened anew right after it.
-        if (waiting)
+        // opened anew right after it. (Opened already, it is not touched.)
+        if (waiting && queued->load())
             RtcGstPipeline::clearSoundBuffer(speaker);
         gst_object_unref(feeding);
     }
     if (input)
         gst_object_unref(input);
+    return true;
 }
 
 } // namespace
@@ -180,10 +211,14 @@ RtcWebrtcPeer::RtcWebrtcPeer(RtcEngineLog *log)
     : m_log(log)
     , m_playbackTag(nextPlaybackTag())
     , m_gatherTimer(new QTimer(this))
+    , m_speakerReopenTimer(new QTimer(this))
 {
     m_gatherTimer->setSingleShot(true);
     m_gatherTimer->setInterval(kGatherTimeoutMs);
     connect(m_gatherTimer, &QTimer::timeout, this, &RtcWebrtcPeer::sendLocalDescription);
+    m_speakerReopenTimer->setSingleShot(true);
+    m_speakerReopenTimer->setInterval(kSpeakerReopenRetryMs);
+    connect(m_speakerReopenTimer, &QTimer::timeout, this, &RtcWebrtcPeer::reopenSpeaker);
 }
 
 RtcWebrtcPeer::~RtcWebrtcPeer()
@@ -956,14 +991,43 @@ bool RtcWebrtcPeer::moveSpeaker(const QByteArray &speakerId)
             return false;
         m_speaker = speakerId;
         m_speakerSink = sink;
-        g_object_set(speaker, "device", sink.constData(), nullptr);
     }
     // Another speaker (or the chosen one back): kept there anew.
     m_speakerMoveBacks = 0;
     m_speakerLeft = false;
-    reopenSpeaker(speaker);
+    reopenSpeakerOn(sink);
     m_log->write(QStringLiteral("media: a received feed plays on %1 now").arg(QString::fromUtf8(sink)));
     return true;
+}
+
+void RtcWebrtcPeer::reopenSpeakerOn(const QByteArray &sink)
+{
+    m_speakerOpensOn = sink;
+    reopenSpeaker();
+}
+
+void RtcWebrtcPeer::reopenSpeaker()
+{
+    GstElement *speaker = m_speakerElement;
+    if (!speaker || m_speakerOpensOn.isEmpty())
+        return;
+    // The sink is named only to a speaker that plays, its stream open, with
+    // no reopen queued: named while the speaker opens or closes, the sound
+    // server's client in GStreamer may keep its lock (each time), and every
+    // speaker of the process hangs with the next one that opens.
+    GstState state = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(speaker, &state, &pending, 0);
+    if (m_speakerReopenQueued->load() || state != GST_STATE_PLAYING || pending != GST_STATE_VOID_PENDING) {
+        m_speakerReopenTimer->start();
+        return;
+    }
+    {
+        QMutexLocker lock(&m_playbackMutex);
+        g_object_set(speaker, "device", m_speakerOpensOn.constData(), nullptr);
+    }
+    m_speakerOpensOn.clear();
+    reopenSpeakerNow(speaker, m_speakerReopenQueued);
 }
 
 void RtcWebrtcPeer::setSpeakerKept(bool kept)
@@ -989,15 +1053,16 @@ void RtcWebrtcPeer::keepSpeaker()
     GstElement *speaker = m_speakerElement;
     if (!m_speakerKept || m_speakerLeft)
         return;
+    QByteArray sink;
     {
         QMutexLocker lock(&m_playbackMutex);
         // Told again where it is already, the server leaves it there; one that
         // went cannot be moved back to, and it plays on where the server put it.
         if (!speaker || m_speakerSink.isEmpty())
             return;
-        g_object_set(speaker, "device", m_speakerSink.constData(), nullptr);
+        sink = m_speakerSink;
     }
-    reopenSpeaker(speaker);
+    reopenSpeakerOn(sink);
 }
 
 qint64 RtcWebrtcPeer::takeLongestSoundGapMs()
@@ -1051,13 +1116,8 @@ void RtcWebrtcPeer::checkSpeaker()
                 // Opened anew there: a stream the server moved is silent
                 // until it has caught up with its new sink (see reopenSpeaker).
                 GstElement *speaker = m_speakerElement;
-                if (speaker && !where.isEmpty()) {
-                    {
-                        QMutexLocker lock(&m_playbackMutex);
-                        g_object_set(speaker, "device", where.constData(), nullptr);
-                    }
-                    reopenSpeaker(speaker);
-                }
+                if (speaker && !where.isEmpty())
+                    reopenSpeakerOn(where);
                 emit speakerNotKept(where);
                 return;
             }

@@ -180,6 +180,11 @@ private:
     // moved off the speaker in use (as the server does when its default
     // moves, or another program), it is played there again.
     void checkSpeaker();
+    // The speaker's stream opened anew on that sink of the sound server's
+    // (see reopenSpeakerNow in the source): at once where the speaker
+    // plays, else once it does; the latest sink asked for wins.
+    void reopenSpeakerOn(const QByteArray &sink);
+    void reopenSpeaker();
     // Made at the first check, on the speaker's sound server.
     RtcPulseStreamMover &speakerMover(GstElement *speaker);
     // The sound server's sink the speaker's stream plays on now, as the
@@ -233,11 +238,18 @@ private:
     qint64 m_speakerMovedBackUs = -1;
     bool m_speakerLeft = false; // speakerNotKept told; not moved back
     std::unique_ptr<RtcPulseStreamMover> m_speakerMover; // made at the first check
+    // A reopen of the speaker's stream queued (see reopenSpeaker); one asked
+    // for while the speaker is still opening from the last is tried again
+    // every kSpeakerReopenRetryMs.
+    static const int kSpeakerReopenRetryMs = 50;
+    std::shared_ptr<std::atomic<bool>> m_speakerReopenQueued = std::make_shared<std::atomic<bool>>(false);
+    QByteArray m_speakerOpensOn; // the sink a reopen waits to name (empty: none)
     FrameSink m_frames;
     std::unique_ptr<RtcDecodeGate> m_gate; // a received feed's pictures
     QSize m_videoSize;
     QSize m_lastPushed;
     QTimer *m_gatherTimer;
+    QTimer *m_speakerReopenTimer;
     std::atomic<int> m_level { 0 };
     std::atomic<quint64> m_audioBytes { 0 };
     std::atomic<quint64> m_videoBytes { 0 };
