@@ -108,14 +108,6 @@ bool RtcRelayClient::connect(const QByteArray &willTopic, const QByteArray &will
 {
     if (!m_handle)
         return false;
-    ConnectAttempt *attempt = nullptr;
-    {
-        QMutexLocker lock(&m_guard);
-        if (!m_attempts.empty() && !m_attempts.back().answered)
-            return false;
-        m_attempts.push_back(ConnectAttempt { this });
-        attempt = &m_attempts.back();
-    }
     // The library keeps pointers to the will; keep the texts with us.
     m_willTopic = willTopic;
     m_willPayload = willPayload;
@@ -136,32 +128,8 @@ bool RtcRelayClient::connect(const QByteArray &willTopic, const QByteArray &will
     // so the caller connects again with the next one.
     options.automaticReconnect = 0;
     options.onFailure = &RtcRelayClient::onConnectFailure;
-    options.context = attempt;
-    const int rc = m_connectCall ? m_connectCall(m_handle, &options) : MQTTAsync_connect(m_handle, &options);
-    if (rc == MQTTASYNC_SUCCESS)
-        return true;
-    // Not taken, so never answered: the next connect may go.
-    takeAnswer(attempt);
-    return false;
-}
-
-bool RtcRelayClient::takeAnswer(const ConnectAttempt *attempt)
-{
-    QMutexLocker lock(&m_guard);
-    if (m_attempts.empty() || &m_attempts.back() != attempt || m_attempts.back().answered)
-        return false;
-    m_attempts.back().answered = true;
-    return true;
-}
-
-void RtcRelayClient::setConnectCallForTests(ConnectCall call)
-{
-    m_connectCall = std::move(call);
-}
-
-void RtcRelayClient::deliverConnectedForTests()
-{
-    onConnected(this, nullptr);
+    options.context = this;
+    return MQTTAsync_connect(m_handle, &options) == MQTTASYNC_SUCCESS;
 }
 
 bool RtcRelayClient::subscribe(const QList<QByteArray> &topics)
@@ -286,23 +254,13 @@ void RtcRelayClient::onConnected(void *context, char *)
     auto *self = static_cast<RtcRelayClient *>(context);
     // Called after every connect, the reconnects included.
     TcpNoDelay::setOnConnectionsToUri(self->m_serverUri.toStdString());
-    // The latest connect's answer (it alone runs): a failure of it told
-    // later is not passed on.
-    {
-        QMutexLocker lock(&self->m_guard);
-        if (!self->m_attempts.empty())
-            self->m_attempts.back().answered = true;
-    }
     const bool reconnected = self->m_everConnected.exchange(true);
     self->notify([&](RtcRelayListener *listener) { listener->relayConnected(reconnected); });
 }
 
 void RtcRelayClient::onConnectFailure(void *context, MQTTAsync_failureData *response)
 {
-    const auto *attempt = static_cast<const ConnectAttempt *>(context);
-    RtcRelayClient *self = attempt->client;
-    if (!self->takeAnswer(attempt))
-        return;
+    auto *self = static_cast<RtcRelayClient *>(context);
     const QString text = failureText(response);
     self->notify([&](RtcRelayListener *listener) { listener->relayConnectFailed(text); });
 }

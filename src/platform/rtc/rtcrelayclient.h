@@ -4,8 +4,6 @@
 #include <MQTTAsync.h>
 
 #include <atomic>
-#include <deque>
-#include <functional>
 
 #include <QByteArray>
 #include <QList>
@@ -45,9 +43,6 @@ public:
 
     // Starts connecting; the outcome comes through the listener. The will is
     // published, retained, if the connection dies without a disconnect.
-    // False, with nothing reported, while the latest connect is unanswered
-    // (the library does not survive two connects of one client at once) or
-    // when the library does not take it: the caller tries again later.
     bool connect(const QByteArray &willTopic, const QByteArray &willPayload, int keepAliveSeconds);
     bool subscribe(const QList<QByteArray> &topics);
     // Thread-safe; 0 when the message was taken (sent, or kept until the
@@ -67,13 +62,6 @@ public:
     // made again (unlike the first connect, still under way).
     bool isAway() const;
 
-    // For tests: stands in for the library's connect, to count the connects
-    // and to answer them in an order of the test's choosing.
-    using ConnectCall = std::function<int(MQTTAsync handle, MQTTAsync_connectOptions *options)>;
-    void setConnectCallForTests(ConnectCall call);
-    // For tests: the library's word that the connection is up.
-    void deliverConnectedForTests();
-
 private:
     static void onConnectionLost(void *context, char *cause);
     static int onMessageArrived(void *context, char *topicName, int topicLen, MQTTAsync_message *message);
@@ -81,19 +69,6 @@ private:
     static void onConnectFailure(void *context, MQTTAsync_failureData *response);
     static void onSubscribeSuccess(void *context, MQTTAsync_successData *response);
     static void onSubscribeFailure(void *context, MQTTAsync_failureData *response);
-
-    // One connect of this client, the context of its answers. The library
-    // may answer a connect again after it connected and lost the connection
-    // (a failure of that connect), while the next connect is under way:
-    // only the latest connect's first answer is passed on.
-    struct ConnectAttempt
-    {
-        RtcRelayClient *client;
-        bool answered = false; // under m_guard
-    };
-    // Marks the latest attempt answered; false when the answer is not its
-    // own or it was answered already.
-    bool takeAnswer(const ConnectAttempt *attempt);
 
     int send(const QByteArray &topic, const QByteArray &payload, bool retained, MQTTAsync_responseOptions *options);
     // Runs f with the listener unless the client is being torn down.
@@ -104,13 +79,9 @@ private:
     QByteArray m_willTopic;
     QByteArray m_willPayload;
     QByteArray m_serverUri;
-    mutable QMutex m_guard; // m_listener, m_silenced and m_attempts
+    mutable QMutex m_guard; // m_listener and m_silenced
     RtcRelayListener *m_listener = nullptr;
     bool m_silenced = false;
-    // Every connect made, kept until the library is done with the client:
-    // it may still answer an old one.
-    std::deque<ConnectAttempt> m_attempts;
-    ConnectCall m_connectCall;
     // Read without m_guard: the engine asks while holding its own lock,
     // which the listener's calls take under m_guard.
     std::atomic<bool> m_everConnected { false };
