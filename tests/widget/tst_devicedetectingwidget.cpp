@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -509,9 +510,17 @@ void TestDeviceDetectingWidget::anotherCameraChosenAfterAFailureIsShownAndSaved(
     QVERIFY(cameraStepShowsAFailure(window));
     auto *view = window.findChild<WidgetVideo *>("widgetVideo");
 
+    QSignalSpy ready(Singleton<AgoraDeviceDetecting>::instance(), &AgoraDeviceDetecting::signal_videoDeviceReady);
     window.findChild<QComboBox *>("AiBoxVideo")->setCurrentIndex(1);
     QVERIFY(!view->isVideoMuted());
     QTRY_VERIFY_WITH_TIMEOUT(!plain(view), 10000);
+    // Its picture painted is not yet its report that it gives pictures
+    // (which alone lets "I can see" remember it): that is waited for.
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(ready.cbegin(), ready.cend(),
+                                         [](const QList<QVariant> &told) {
+                                             return told.value(0).toString() == QLatin1String(RtcDeviceList::kSyntheticCameraId);
+                                         }),
+                             10000);
     // The first camera's failure told late (its retry failed once more as
     // the choice changed) is not the new camera's, whatever its text says.
     emit VideoSDK::instance()->signal_cameraFailed(QString::fromUtf8(kMissingCamera.id),
