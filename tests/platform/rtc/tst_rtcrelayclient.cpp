@@ -146,10 +146,13 @@ public:
                     continue;
                 }
                 m_first = socket;
-                // A CONNACK, connection accepted, for the CONNECT.
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                // A CONNACK, connection accepted, for the CONNECT (once,
+                // whatever pieces it comes in).
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, acked = false]() mutable {
                     socket->readAll();
-                    socket->write(QByteArray::fromHex("20020000"));
+                    if (!acked)
+                        socket->write(QByteArray::fromHex("20020000"));
+                    acked = true;
                 });
             }
         });
