@@ -8,9 +8,15 @@
 #include <QMutexLocker>
 #include <QSemaphore>
 
+#include <chrono>
+
 namespace {
 
 const int kQos = 1;
+const int kConnectTimeoutSeconds = 5;
+// The library checks a connect's time limit about once a second; a busy
+// machine may run that check late.
+const int kUnansweredConnectMs = (kConnectTimeoutSeconds + 5) * 1000;
 
 QString causeText(const char *cause)
 {
@@ -108,6 +114,16 @@ bool RtcRelayClient::connect(const QByteArray &willTopic, const QByteArray &will
 {
     if (!m_handle)
         return false;
+    ConnectAttempt *attempt = nullptr;
+    {
+        const qint64 now = nowMs();
+        QMutexLocker lock(&m_guard);
+        if (!m_attempts.empty() && !m_attempts.back().answered
+            && now - m_attempts.back().startedMs < kUnansweredConnectMs)
+            return false;
+        m_attempts.push_back(ConnectAttempt { this, now });
+        attempt = &m_attempts.back();
+    }
     // The library keeps pointers to the will; keep the texts with us.
     m_willTopic = willTopic;
     m_willPayload = willPayload;
@@ -123,13 +139,65 @@ bool RtcRelayClient::connect(const QByteArray &willTopic, const QByteArray &will
     options.keepAliveInterval = keepAliveSeconds;
     options.cleansession = 1;
     options.will = &will;
-    options.connectTimeout = 5;
+    options.connectTimeout = kConnectTimeoutSeconds;
     // No automatic reconnect: each connection leaves a will of its own,
     // so the caller connects again with the next one.
     options.automaticReconnect = 0;
+    // Left to the library, a lost connection counts as a failed connect
+    // that the library tries again by itself with the older protocol,
+    // under the lost connection's context: a connect beside ours, which it
+    // then ignores or answers under that context.
+    options.MQTTVersion = MQTTVERSION_3_1_1;
     options.onFailure = &RtcRelayClient::onConnectFailure;
-    options.context = this;
-    return MQTTAsync_connect(m_handle, &options) == MQTTASYNC_SUCCESS;
+    options.context = attempt;
+    const int rc = m_connectCall ? m_connectCall(m_handle, &options) : MQTTAsync_connect(m_handle, &options);
+    if (rc == MQTTASYNC_SUCCESS)
+        return true;
+    // Ignored: the library is busy with a connect or disconnect of the
+    // client, which counts as ours. Else not taken, so never answered: the
+    // next connect may go.
+    if (rc != MQTTASYNC_COMMAND_IGNORED) {
+        QMutexLocker lock(&m_guard);
+        attempt->answered = true;
+    }
+    return false;
+}
+
+bool RtcRelayClient::takeFailure(const ConnectAttempt *attempt)
+{
+    QMutexLocker lock(&m_guard);
+    if (m_attempts.empty() || m_attempts.back().answered)
+        return false;
+    if (&m_attempts.back() == attempt)
+        m_attempts.back().answered = true;
+    return true;
+}
+
+qint64 RtcRelayClient::nowMs() const
+{
+    if (m_clock)
+        return m_clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int RtcRelayClient::unansweredConnectMs()
+{
+    return kUnansweredConnectMs;
+}
+
+void RtcRelayClient::setClockForTests(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+void RtcRelayClient::setConnectCallForTests(ConnectCall call)
+{
+    m_connectCall = std::move(call);
+}
+
+void RtcRelayClient::deliverConnectedForTests()
+{
+    onConnected(this, nullptr);
 }
 
 bool RtcRelayClient::subscribe(const QList<QByteArray> &topics)
@@ -254,13 +322,23 @@ void RtcRelayClient::onConnected(void *context, char *)
     auto *self = static_cast<RtcRelayClient *>(context);
     // Called after every connect, the reconnects included.
     TcpNoDelay::setOnConnectionsToUri(self->m_serverUri.toStdString());
+    // The latest connect's answer (it alone runs): a failure told later,
+    // of whichever connect, is not passed on.
+    {
+        QMutexLocker lock(&self->m_guard);
+        if (!self->m_attempts.empty())
+            self->m_attempts.back().answered = true;
+    }
     const bool reconnected = self->m_everConnected.exchange(true);
     self->notify([&](RtcRelayListener *listener) { listener->relayConnected(reconnected); });
 }
 
 void RtcRelayClient::onConnectFailure(void *context, MQTTAsync_failureData *response)
 {
-    auto *self = static_cast<RtcRelayClient *>(context);
+    const auto *attempt = static_cast<const ConnectAttempt *>(context);
+    RtcRelayClient *self = attempt->client;
+    if (!self->takeFailure(attempt))
+        return;
     const QString text = failureText(response);
     self->notify([&](RtcRelayListener *listener) { listener->relayConnectFailed(text); });
 }

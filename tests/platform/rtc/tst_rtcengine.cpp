@@ -710,16 +710,20 @@ void TestRtcEngine::relayRestartInterruptsAndRejoins()
     QVERIFY(student.joinWithStream(QStringLiteral("class-5")) > 0);
     QVERIFY(!teacher.take(QStringLiteral("user-joined 20001")).isEmpty());
 
-    broker.stop();
-    QVERIFY(!teacher.take(QStringLiteral("interrupted")).isEmpty());
-    QVERIFY(!teacher.take(QStringLiteral("lost")).isEmpty());
-    QVERIFY(!student.take(QStringLiteral("interrupted")).isEmpty());
+    // Several times: each connect made around a restart is answered, and
+    // the engines (which must end with status 0) live through the answers.
+    for (int restart = 1; restart <= 3; ++restart) {
+        broker.stop();
+        QVERIFY(!teacher.take(QStringLiteral("interrupted")).isEmpty());
+        QVERIFY(!teacher.take(QStringLiteral("lost")).isEmpty());
+        QVERIFY(!student.take(QStringLiteral("interrupted")).isEmpty());
 
-    QVERIFY(broker.start());
-    QCOMPARE(teacher.take(QStringLiteral("rejoined"), 20000), QStringLiteral("rejoined class-5 30001"));
-    QCOMPARE(student.take(QStringLiteral("rejoined"), 20000), QStringLiteral("rejoined class-5 20001"));
-    teacher.command(QStringLiteral("send %1 again").arg(teacherStream));
-    QCOMPARE(student.take(QStringLiteral("stream ")), QStringLiteral("stream 30001 %1 again").arg(teacherStream));
+        QVERIFY(broker.start());
+        QCOMPARE(teacher.take(QStringLiteral("rejoined"), 20000), QStringLiteral("rejoined class-5 30001"));
+        QCOMPARE(student.take(QStringLiteral("rejoined"), 20000), QStringLiteral("rejoined class-5 20001"));
+        teacher.command(QStringLiteral("send %1 again-%2").arg(teacherStream).arg(restart));
+        QCOMPARE(student.take(QStringLiteral("stream ")), QStringLiteral("stream 30001 %1 again-%2").arg(teacherStream).arg(restart));
+    }
     // Still the same two people. The relay may have handed on the other's
     // will as it went down; then that one is back once it has rejoined.
     const auto lastMembership = [](RtcPeerProcess *peer) {
