@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -68,14 +69,18 @@ const int kBacklog = 500;
 const QStringList kTransports { QStringLiteral("sig"), QStringLiteral("mqtt"), QStringLiteral("rtc") };
 
 // What a receiver has of the texts so far: those of one flood (its tag)
-// its message layer handed on, and the copies of texts each transport
-// brought.
+// its message layer handed on and the number of the newest, and the
+// copies of texts each transport brought.
 struct Tally
 {
     qint64 handed = -1;
+    int newest = -1;
     QVector<qint64> copies;
 
-    bool operator==(const Tally &other) const { return handed == other.handed && copies == other.copies; }
+    bool operator==(const Tally &other) const
+    {
+        return handed == other.handed && newest == other.newest && copies == other.copies;
+    }
     bool operator!=(const Tally &other) const { return !(*this == other); }
 };
 
@@ -110,12 +115,24 @@ Tally tally(ClassroomPeerProcess &peer, const QString &tag)
 {
     const QStringList words = peer.ask(QStringLiteral("texts ") + tag, QStringLiteral("texts ") + tag + QLatin1Char(' '), 20000);
     Tally result;
-    if (words.size() != 1 + kTransports.size())
+    if (words.size() != 2 + kTransports.size())
         return result;
-    result.handed = words.first().toLongLong();
-    for (const QString &word : words.mid(1))
+    result.handed = words.at(0).toLongLong();
+    result.newest = words.at(1).toInt();
+    for (const QString &word : words.mid(2))
         result.copies << word.toLongLong();
     return result;
+}
+
+// The copies of the student's messages each transport (kTransports' order)
+// refused or failed so far; empty without an answer.
+QVector<qint64> refusedBy(ClassroomPeerProcess &sender)
+{
+    const QStringList words = sender.ask(QStringLiteral("refused"), QStringLiteral("refused "), 20000);
+    QVector<qint64> refused;
+    for (const QString &word : words)
+        refused << word.toLongLong();
+    return refused.size() == kTransports.size() ? refused : QVector<qint64>();
 }
 
 // The broker's client ids of uid's connection for transport, from the
@@ -218,17 +235,26 @@ private:
     // flood, a stamp too: another goes when the receivers have taken
     // nothing for a while. False when they take nothing for kNoProgressMs.
     bool floodsBehind(const QString &tag);
+    // Waits until done() while the teacher keeps taking the flood's texts
+    // (the other student may be held); false when done() did not come and
+    // the teacher took nothing for kNoProgressMs.
+    bool waitWhileTheFloodMoves(const QString &tag, const std::function<bool()> &done);
+    // What each transport refused of the student's messages since before.
+    QVector<qint64> refusedSince(const QVector<qint64> &before);
     // Whether receiver's message layer handed on each text of the flood
     // that any transport brought, once: every one of the sent when one
     // transport brought them all. Waits for it as long as it moves. A
-    // transport may bring fewer only where the broker said it dropped
-    // messages for the receiver's connection (or ended it).
+    // transport may bring fewer than the sender gave it (sent less those it
+    // refused, e.g. the data stream a text too long for it) only where the
+    // broker said it dropped messages for the receiver's connection (or
+    // ended it).
     bool handedOnceEach(ClassroomPeerProcess &receiver, const QString &uid, const QString &tag, int sent,
-                        const Tally &before);
+                        const Tally &before, const QVector<qint64> &refused);
     // The newest bubble's picture source on the teacher's side.
     QString lastSource();
-    // "last " and the beginning of the teacher's newest bubble.
-    QString lastBubble();
+    // "last " and the beginning of the teacher's newest bubble of a flood
+    // (the stamps' come after them).
+    QString lastFloodBubble();
 
     LessonService m_service;
     MosquittoBroker m_broker;
@@ -236,8 +262,6 @@ private:
     ClassroomPeerProcess m_teacher;
     ClassroomPeerProcess m_victim;
     QTemporaryDir m_files;
-    // Texts the student has flooded the class with so far.
-    int m_flooded = 0;
     // Floods tagged so far.
     int m_tags = 0;
 };
@@ -311,8 +335,34 @@ bool TestChatFloodPeers::floodsBehind(const QString &tag)
     return true;
 }
 
+QVector<qint64> TestChatFloodPeers::refusedSince(const QVector<qint64> &before)
+{
+    QVector<qint64> refused = refusedBy(m_student);
+    for (int i = 0; i < refused.size(); ++i)
+        refused[i] -= before.value(i);
+    return refused;
+}
+
+bool TestChatFloodPeers::waitWhileTheFloodMoves(const QString &tag, const std::function<bool()> &done)
+{
+    Tally teacher = tally(m_teacher, tag);
+    QElapsedTimer still;
+    still.start();
+    while (!done()) {
+        QTest::qWait(200);
+        const Tally now = tally(m_teacher, tag);
+        if (now != teacher) {
+            teacher = now;
+            still.restart();
+        } else if (still.elapsed() > kNoProgressMs) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TestChatFloodPeers::handedOnceEach(ClassroomPeerProcess &receiver, const QString &uid, const QString &tag,
-                                        int sent, const Tally &before)
+                                        int sent, const Tally &before, const QVector<qint64> &refused)
 {
     Tally now = tally(receiver, tag);
     if (now.copies.size() != kTransports.size()) {
@@ -327,12 +377,13 @@ bool TestChatFloodPeers::handedOnceEach(ClassroomPeerProcess &receiver, const QS
         const qint64 copiesOfTheFlood = now.copies.at(i) - before.copies.value(i);
         brought = qMax(brought, copiesOfTheFlood);
         copies << QStringLiteral("%1 %2").arg(kTransports.at(i)).arg(copiesOfTheFlood);
-        if (copiesOfTheFlood >= sent)
+        const qint64 given = sent - refused.value(i);
+        if (copiesOfTheFlood >= given)
             continue;
         const QStringList ids = connectionsOf(brokerLog, uid, kTransports.at(i));
         const QStringList notices = brokerNotices(brokerLog, ids);
-        qInfo("%s's %s connection (%s) brought %lld of %d texts; the broker's notices of it: %s", qPrintable(uid),
-              qPrintable(kTransports.at(i)), qPrintable(ids.join(QLatin1Char(' '))), copiesOfTheFlood, sent,
+        qInfo("%s's %s connection (%s) brought %lld of %lld texts; the broker's notices of it: %s", qPrintable(uid),
+              qPrintable(kTransports.at(i)), qPrintable(ids.join(QLatin1Char(' '))), copiesOfTheFlood, given,
               notices.isEmpty() ? "none" : qPrintable(notices.join(QStringLiteral(" / "))));
         accounted = accounted && !notices.isEmpty();
     }
@@ -366,10 +417,10 @@ QString TestChatFloodPeers::lastSource()
     return source;
 }
 
-QString TestChatFloodPeers::lastBubble()
+QString TestChatFloodPeers::lastFloodBubble()
 {
     const int from = m_teacher.lineCount();
-    m_teacher.command(QStringLiteral("chat last"));
+    m_teacher.command(QStringLiteral("chat last flood"));
     if (!m_teacher.waitForLine([](const QString &line) { return line.startsWith(QLatin1String("last ")); }, 20000, from))
         return QString();
     for (const QString &line : m_teacher.lines().mid(from)) {
@@ -413,7 +464,8 @@ void TestChatFloodPeers::hugePictureLeavesTheReceiverAnswering()
     }
 }
 
-// Texts sent at once: every one arrives, the receiver shows its newest
+// Texts sent at once: every one that comes is handed on once (all of them
+// unless the broker dropped some, as below), the receiver shows the newest
 // (at most the panel's 2000) and answers its events all along. Long texts
 // are read off its GUI thread.
 void TestChatFloodPeers::floodLeavesTheReceiverAnswering_data()
@@ -429,24 +481,46 @@ void TestChatFloodPeers::floodLeavesTheReceiverAnswering()
     QFETCH(int, sent);
     QFETCH(int, characters);
     for (int attempt = 1;; ++attempt) {
+        const QString tag = QStringLiteral("flood%1").arg(++m_tags);
+        QVERIFY(floodsBehind(tag));
+        const Tally before = tally(m_teacher, tag);
+        const QVector<qint64> refusedBefore = refusedBy(m_student);
+        QVERIFY(!refusedBefore.isEmpty());
         QCOMPARE(ask(m_teacher, QStringLiteral("chat clear"), QStringLiteral("cleared")), 0);
         QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
         const int floodFrom = m_student.lineCount();
-        m_student.command(QStringLiteral("flood %1 %2").arg(sent).arg(characters));
+        m_student.command(QStringLiteral("flood %1 %2 %3").arg(sent).arg(characters).arg(tag));
         // 100 MB of long texts through the broker take minutes on a machine
         // loaded far beyond its cores.
-        QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 300000, floodFrom));
-        m_flooded += sent;
-        // Every text arrived (the count is the receiver's since it started),
-        // and the panel shows the newest, after the ones before it.
-        QVERIFY(m_teacher.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 300000));
-        const QString newest = QStringLiteral("last flood %1 ").arg(sent - 1);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 60000 && !lastBubble().startsWith(newest))
+        const QString flooded = QStringLiteral("flooded %1").arg(sent);
+        QVERIFY(waitWhileTheFloodMoves(tag, [&] { return m_student.lines().mid(floodFrom).contains(flooded); }));
+        QVERIFY(floodsBehind(tag));
+        QVERIFY(handedOnceEach(m_teacher, kTeacher, tag, sent, before, refusedSince(refusedBefore)));
+        // The panel shows the newest handed on, after the ones before it,
+        // as many as it keeps; its bubbles are built a few at a time.
+        const Tally handed = tally(m_teacher, tag);
+        const QString newest = QStringLiteral("last flood %1 ").arg(handed.newest);
+        QString shown;
+        qint64 floodBubbles = -1;
+        qint64 bubbles = -1;
+        const auto settled = [&] {
+            return shown.startsWith(newest) && bubbles <= 2000 && (bubbles == 2000 || floodBubbles == handed.handed);
+        };
+        QElapsedTimer still;
+        still.start();
+        while (!settled() && still.elapsed() < kNoProgressMs) {
             QTest::qWait(50);
-        QVERIFY(lastBubble().startsWith(newest));
-        QCOMPARE(ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count ")), qint64(qMin(sent, 2000)));
+            const QString shownNow = lastFloodBubble();
+            const qint64 floodBubblesNow = ask(m_teacher, QStringLiteral("chat count flood"), QStringLiteral("count "));
+            const qint64 bubblesNow = ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count "));
+            if (shownNow != shown || floodBubblesNow != floodBubbles || bubblesNow != bubbles)
+                still.restart();
+            shown = shownNow;
+            floodBubbles = floodBubblesNow;
+            bubbles = bubblesNow;
+        }
+        QVERIFY2(settled(), qPrintable(QStringLiteral("%1; %2 bubbles, %3 of the flood, of %4 handed on")
+                                           .arg(shown).arg(bubbles).arg(floodBubbles).arg(handed.handed)));
         if (answeredAllAlong(m_teacher, QStringLiteral("%1 texts of %2 characters").arg(sent).arg(characters)))
             break;
         QVERIFY(attempt < kAttempts);
@@ -478,6 +552,8 @@ void TestChatFloodPeers::teachersOrderOvertakesAFlood()
         const Tally victimBefore = tally(m_victim, tag);
         const Tally teacherBefore = tally(m_teacher, tag);
         QCOMPARE(victimBefore.handed, 0);
+        const QVector<qint64> refusedBefore = refusedBy(m_student);
+        QVERIFY(!refusedBefore.isEmpty());
         QCOMPARE(ask(m_victim, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
         // The student's GUI thread falls behind, as on a loaded machine:
         // the flood's texts wait for it, and the order comes behind them.
@@ -485,8 +561,14 @@ void TestChatFloodPeers::teachersOrderOvertakesAFlood()
         m_victim.command(QStringLiteral("hold %1").arg(kBacklog));
         QVERIFY(m_victim.waitForLine(QStringLiteral("holding"), 20000, from));
         const int floodFrom = m_student.lineCount();
+        QElapsedTimer sending;
+        sending.start();
         m_student.command(QStringLiteral("flood %1 %2 %3").arg(sent).arg(characters).arg(tag));
-        QVERIFY(m_victim.waitForLine([](const QString &line) { return line.startsWith(QLatin1String("backlog ")); }, 60000, from));
+        const auto after = [](ClassroomPeerProcess &peer, int from, const QString &prefix) {
+            const QStringList lines = peer.lines().mid(from);
+            return std::any_of(lines.cbegin(), lines.cend(), [&prefix](const QString &line) { return line.startsWith(prefix); });
+        };
+        QVERIFY(waitWhileTheFloodMoves(tag, [&] { return after(m_victim, from, QStringLiteral("backlog ")); }));
         const qint64 latency = ClassroomPeerProcess::orderLatencyMs(m_teacher, kTeacher, m_victim, kVictim, 120000);
         qInfo("the teacher's order reached the student in %lld ms under %d texts of %d characters", latency, sent, characters);
         QVERIFY2(latency >= 0 && latency < kOrderBoundMs, qPrintable(QString::number(latency)));
@@ -497,10 +579,16 @@ void TestChatFloodPeers::teachersOrderOvertakesAFlood()
         const int textsFirst = behind.last().section(QLatin1Char(' '), 2, 2).toInt();
         qInfo("of at least %d copies of texts waiting, %d were taken before the order", kBacklog, textsFirst);
         QVERIFY2(textsFirst < kBacklog / 2, qPrintable(behind.last()));
-        QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 120000, floodFrom));
+        // The student's own pace: on a machine loaded far beyond its cores
+        // its GUI thread waits for the MQTT library's lock at each of its
+        // 30000 sends, for minutes in all.
+        const QString flooded = QStringLiteral("flooded %1").arg(sent);
+        QVERIFY(waitWhileTheFloodMoves(tag, [&] { return after(m_student, floodFrom, flooded); }));
+        qInfo("the student handed the texts to its transports in %lld ms", sending.elapsed());
         QVERIFY(floodsBehind(tag));
-        QVERIFY(handedOnceEach(m_victim, kVictim, tag, sent, victimBefore));
-        QVERIFY(handedOnceEach(m_teacher, kTeacher, tag, sent, teacherBefore));
+        const QVector<qint64> refused = refusedSince(refusedBefore);
+        QVERIFY(handedOnceEach(m_victim, kVictim, tag, sent, victimBefore, refused));
+        QVERIFY(handedOnceEach(m_teacher, kTeacher, tag, sent, teacherBefore, refused));
         if (answeredAllAlong(m_victim, QStringLiteral("%1 texts of %2 characters").arg(sent).arg(characters)))
             break;
         QVERIFY(attempt < kAttempts);
@@ -569,5 +657,13 @@ void TestChatFloodPeers::newcomersDoNotHoldTheTeachersOrders()
     }
 }
 
-TEST_MESSAGES_MAIN(TestChatFloodPeers)
+int main(int argc, char *argv[])
+{
+    // A flood takes as long as it moves on a loaded machine: CTest's limit
+    // for the program is the only one on the whole, not QtTest's five
+    // minutes for a function.
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(15 * 60 * 1000));
+    TEST_MESSAGES_RUN(TestChatFloodPeers, TEST_MESSAGES_APPLICATION)
+}
 #include "tst_chatfloodpeers.moc"

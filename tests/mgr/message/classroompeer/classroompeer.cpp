@@ -35,17 +35,22 @@
 //                                              at once, the tag their nickname
 //                                              ("flood" without), then "flooded <count>"
 //   texts <tag>                                with --brief: "texts <tag> <handed>
-//                                              <sig> <mqtt> <rtc>": the texts of that
-//                                              nickname the message layer handed on,
-//                                              and the copies of texts (markers aside)
+//                                              <newest> <sig> <mqtt> <rtc>": the texts
+//                                              of that nickname the message layer
+//                                              handed on, the number in the newest
+//                                              one's "flood <n> " (-1 without), and
+//                                              the copies of texts (markers aside)
 //                                              each transport brought so far
+//   refused                                    "refused <sig> <mqtt> <rtc>": the copies of
+//                                              this participant's messages each
+//                                              transport refused or failed so far
 //   hold <copies>                              the GUI thread stops, as one that fell
 //                                              behind would, until an order (402) has
 //                                              come over signalling after that many
 //                                              copies of texts did ("holding", then
 //                                              "backlog <copies>" from the signalling
 //                                              thread once they are in; "held" or,
-//                                              after 60 s, "hold timed out")
+//                                              after 5 min, "hold timed out")
 //   stall                                      the GUI thread's longest stall so far
 //   memory                                     what the allocator holds
 //   trim                                       hand the allocator's free pages back
@@ -177,11 +182,24 @@ QHash<QString, int> &handedTexts()
     static QHash<QString, int> texts;
     return texts;
 }
+QHash<QString, int> &newestHanded()
+{
+    static QHash<QString, int> numbers;
+    return numbers;
+}
 QHash<QString, int> &textCopies()
 {
     static QHash<QString, int> copies;
     return copies;
 }
+// The copies of own messages each transport refused or failed, by the
+// message layer's transport names.
+QHash<QString, int> &refusedCopies()
+{
+    static QHash<QString, int> copies;
+    return copies;
+}
+
 // The copies of texts the message layer took, repeats too, in its order.
 qint64 g_textsTaken = 0;
 
@@ -249,6 +267,9 @@ void watch(void (SendAndReceiveMsg::*signal)(ImMsgInfo, T), const char *name)
                 if (payload.nickname == kStampName)
                     return;
                 ++handedTexts()[payload.nickname];
+                bool numbered = false;
+                const int number = payload.content.left(32).section(QLatin1Char(' '), 1, 1).toInt(&numbered);
+                newestHanded()[payload.nickname] = numbered ? number : -1;
                 ++g_textsTaken;
                 static int texts = 0;
                 if (++texts % 100 == 0)
@@ -576,6 +597,15 @@ private:
             }
             emitLine(QStringLiteral("flooded %1").arg(count));
         });
+        connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_onTransportSendError, this,
+                [](QString transport, QString, int) { ++refusedCopies()[transport]; });
+        m_commands.add(QStringLiteral("refused"), [] {
+            const QHash<QString, int> &refused = refusedCopies();
+            emitLine(QStringLiteral("refused %1 %2 %3")
+                         .arg(refused.value(QStringLiteral("signalling")))
+                         .arg(refused.value(QStringLiteral("mqtt")))
+                         .arg(refused.value(QStringLiteral("datastream"))));
+        });
         m_commands.addWithArguments(QStringLiteral("hold"), [space](const QString &arguments) {
             Hold &state = hold();
             std::unique_lock<std::mutex> lock(state.mutex);
@@ -585,7 +615,7 @@ private:
             state.ordered = false;
             state.takenBefore = g_textsTaken;
             emitLine(QStringLiteral("holding"));
-            const bool ordered = state.orderIn.wait_for(lock, std::chrono::seconds(60), [&state] { return state.ordered; });
+            const bool ordered = state.orderIn.wait_for(lock, std::chrono::minutes(5), [&state] { return state.ordered; });
             state.holding = false;
             lock.unlock();
             emitLine(ordered ? QStringLiteral("held") : QStringLiteral("hold timed out"));
@@ -593,9 +623,10 @@ private:
         m_commands.addWithArguments(QStringLiteral("texts"), [space](const QString &arguments) {
             const QString tag = arguments.section(space, 0, 0);
             const QHash<QString, int> &copies = textCopies();
-            emitLine(QStringLiteral("texts %1 %2 %3 %4 %5")
+            emitLine(QStringLiteral("texts %1 %2 %3 %4 %5 %6")
                          .arg(tag)
                          .arg(handedTexts().value(tag))
+                         .arg(newestHanded().value(tag, -1))
                          .arg(copies.value(QStringLiteral("sig")))
                          .arg(copies.value(QStringLiteral("mqtt")))
                          .arg(copies.value(QStringLiteral("rtc"))));
