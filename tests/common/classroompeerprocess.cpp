@@ -39,7 +39,9 @@ bool ClassroomPeerProcess::start(Role role, const QString &uid, const QString &c
 bool ClassroomPeerProcess::startProgram(const QString &program, const QStringList &arguments)
 {
     m_process.start(program, arguments);
-    if (!m_process.waitForStarted(5000)) {
+    // A start is a marker: a loaded machine may take seconds to fork and
+    // exec a program.
+    if (!m_process.waitForStarted(30000)) {
         qWarning("cannot start %s: %s", qPrintable(program), qPrintable(m_process.errorString()));
         return false;
     }

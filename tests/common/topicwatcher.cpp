@@ -7,6 +7,14 @@
 #include <QTimer>
 #include <QUuid>
 
+namespace {
+
+// A helper's start is a marker: on a machine loaded far beyond its cores
+// the fork and exec of one took more than 5 s.
+const int kStartMs = 30000;
+
+} // namespace
+
 TopicWatcher::TopicWatcher(QObject *parent)
     : QObject(parent)
 {
@@ -28,7 +36,7 @@ bool TopicWatcher::start(quint16 port, const QString &filter)
     m_process->start(QStringLiteral(LESSONRY_BIN_DIR "/lessonry-mqttsub"),
                      { QStringLiteral("-p"), QString::number(port), QStringLiteral("-q"), QStringLiteral("1"),
                        QStringLiteral("-t"), filter, QStringLiteral("-t"), readyTopic });
-    if (!m_process->waitForStarted(5000)) {
+    if (!m_process->waitForStarted(kStartMs)) {
         qWarning("cannot start lessonry-mqttsub");
         return false;
     }
@@ -109,7 +117,7 @@ bool TopicWatcher::publishAll(quint16 port, const QString &topic, const QStringL
     process.start(QStringLiteral("mosquitto_pub"),
                   { QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
                     QStringLiteral("-q"), QString::number(qos), QStringLiteral("-t"), topic, QStringLiteral("-l") });
-    if (!process.waitForStarted(5000))
+    if (!process.waitForStarted(kStartMs))
         return false;
     process.write((payloads.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     process.closeWriteChannel();

@@ -21,8 +21,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -51,6 +55,35 @@ const qint64 kMaxWorkMs = 50;
 // so every time.
 const int kAttempts = 3;
 
+// A receiver that takes nothing at all for this long is stuck: on a machine
+// loaded far beyond its cores a flood may take minutes, but it moves.
+const qint64 kNoProgressMs = 120000;
+// Nothing taken for this long and the marker not in: it was dropped on the
+// way, another is sent.
+const qint64 kMarkerAgainMs = 5000;
+
+// Copies of texts the student's GUI thread lets wait for it before the
+// teacher's order is sent.
+const int kBacklog = 500;
+
+const QStringList kTransports { QStringLiteral("sig"), QStringLiteral("mqtt"), QStringLiteral("rtc") };
+
+// What a receiver has of the texts so far: those of one flood (its tag)
+// its message layer handed on and the number of the newest, and the
+// copies of texts each transport brought.
+struct Tally
+{
+    qint64 handed = -1;
+    int newest = -1;
+    QVector<qint64> copies;
+
+    bool operator==(const Tally &other) const
+    {
+        return handed == other.handed && newest == other.newest && copies == other.copies;
+    }
+    bool operator!=(const Tally &other) const { return !(*this == other); }
+};
+
 QString peerProgram(const char *role)
 {
     return QDir(TestUtil::binDir()).filePath(QStringLiteral("lessonry-classroom-peer-%1").arg(QLatin1String(role)));
@@ -76,6 +109,97 @@ qint64 mostWorkInOneTurn(ClassroomPeerProcess &peer, const QString &what)
           "%s page faults)", qPrintable(what), qPrintable(words.value(0)), qPrintable(words.value(3)),
           qPrintable(words.value(4)), qPrintable(words.value(5)));
     return ok ? work : -1;
+}
+
+Tally tally(ClassroomPeerProcess &peer, const QString &tag)
+{
+    const QStringList words = peer.ask(QStringLiteral("texts ") + tag, QStringLiteral("texts ") + tag + QLatin1Char(' '), 20000);
+    Tally result;
+    if (words.size() != 2 + kTransports.size())
+        return result;
+    result.handed = words.at(0).toLongLong();
+    result.newest = words.at(1).toInt();
+    for (const QString &word : words.mid(2))
+        result.copies << word.toLongLong();
+    return result;
+}
+
+// The copies of the student's messages each transport (kTransports' order)
+// refused or failed so far; empty without an answer.
+QVector<qint64> refusedBy(ClassroomPeerProcess &sender)
+{
+    const QStringList words = sender.ask(QStringLiteral("refused"), QStringLiteral("refused "), 20000);
+    QVector<qint64> refused;
+    for (const QString &word : words)
+        refused << word.toLongLong();
+    return refused.size() == kTransports.size() ? refused : QVector<qint64>();
+}
+
+// The broker's client ids of uid's connection for transport, from the
+// broker's notices of new clients ("New client connected from <address>
+// as <id> (p2, c1, k10, u'<user>')."): the signalling links carry the
+// account as user name, the others the uid in their ids.
+QStringList connectionsOf(const QStringList &brokerLog, const QString &uid, const QString &transport)
+{
+    static const QRegularExpression connected(QStringLiteral("^New client connected from \\S+ as (\\S+) \\((.*)\\)\\.$"));
+    QStringList ids;
+    for (const QString &line : brokerLog) {
+        const QRegularExpressionMatch match = connected.match(line);
+        if (!match.hasMatch())
+            continue;
+        const QString id = match.captured(1);
+        bool its = id.startsWith(QStringLiteral("lrtc-%1-").arg(uid));
+        if (transport == QLatin1String("sig"))
+            its = id.startsWith(QLatin1String("ls-")) && match.captured(2).contains(QStringLiteral("u'%1'").arg(uid));
+        else if (transport == QLatin1String("mqtt"))
+            its = id.startsWith(QLatin1String("client_")) && id.endsWith(QLatin1Char('_') + uid);
+        if (its && !ids.contains(id))
+            ids << id;
+    }
+    return ids;
+}
+
+// The broker's notices of what it did to one of the connections ids other
+// than taking them in: messages dropped for a client that lags behind, a
+// connection it ended.
+QStringList brokerNotices(const QStringList &brokerLog, const QStringList &ids)
+{
+    QStringList notices;
+    for (const QString &line : brokerLog) {
+        if (line.startsWith(QLatin1String("New client connected")))
+            continue;
+        const QStringList words = line.split(QRegularExpression(QStringLiteral("[ ,.]+")), Qt::SkipEmptyParts);
+        if (std::any_of(ids.cbegin(), ids.cend(), [&](const QString &id) { return words.contains(id); }))
+            notices << line;
+    }
+    return notices;
+}
+
+// The stamps' copies that have come to peer since line from.
+QStringList stampCopies(ClassroomPeerProcess &peer, int from)
+{
+    QStringList copies;
+    for (const QString &line : peer.lines().mid(from)) {
+        if (line.startsWith(QLatin1String("via ")))
+            copies << line;
+    }
+    return copies;
+}
+
+// Whether a copy of one of stamps has come to peer (since line from) over
+// every transport.
+bool markerIn(ClassroomPeerProcess &peer, int from, const QStringList &stamps)
+{
+    const QStringList lines = stampCopies(peer, from);
+    for (const QString &transport : kTransports) {
+        const QString head = QStringLiteral("via %1 stamp ").arg(transport);
+        const bool in = std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) {
+            return line.startsWith(head) && stamps.contains(line.mid(head.size()));
+        });
+        if (!in)
+            return false;
+    }
+    return true;
 }
 
 // Whether the receiver's GUI thread did at most the goal's work in any
@@ -104,10 +228,33 @@ private slots:
     void newcomersDoNotHoldTheTeachersOrders();
 
 private:
+    // Sends stamps from the flooding student until one has come to the
+    // teacher and the other student over every transport: each transport
+    // has then brought all it carries of what was sent before. The broker
+    // drops what a receiver's queue cannot hold while it lags behind a
+    // flood, a stamp too: another goes when the receivers have taken
+    // nothing for a while. False when they take nothing for kNoProgressMs.
+    bool floodsBehind(const QString &tag);
+    // Waits until done() while the teacher keeps taking the flood's texts
+    // (the other student may be held); false when done() did not come and
+    // the teacher took nothing for kNoProgressMs.
+    bool waitWhileTheFloodMoves(const QString &tag, const std::function<bool()> &done);
+    // What each transport refused of the student's messages since before.
+    QVector<qint64> refusedSince(const QVector<qint64> &before);
+    // Whether receiver's message layer handed on each text of the flood
+    // that any transport brought, once: every one of the sent when one
+    // transport brought them all. Waits for it as long as it moves. A
+    // transport may bring fewer than the sender gave it (sent less those it
+    // refused, e.g. the data stream a text too long for it) only where the
+    // broker said it dropped messages for the receiver's connection (or
+    // ended it).
+    bool handedOnceEach(ClassroomPeerProcess &receiver, const QString &uid, const QString &tag, int sent,
+                        const Tally &before, const QVector<qint64> &refused);
     // The newest bubble's picture source on the teacher's side.
     QString lastSource();
-    // "last " and the beginning of the teacher's newest bubble.
-    QString lastBubble();
+    // "last " and the beginning of the teacher's newest bubble of a flood
+    // (the stamps' come after them).
+    QString lastFloodBubble();
 
     LessonService m_service;
     MosquittoBroker m_broker;
@@ -115,8 +262,8 @@ private:
     ClassroomPeerProcess m_teacher;
     ClassroomPeerProcess m_victim;
     QTemporaryDir m_files;
-    // Texts the student has flooded the class with so far.
-    int m_flooded = 0;
+    // Floods tagged so far.
+    int m_tags = 0;
 };
 
 void TestChatFloodPeers::initTestCase()
@@ -146,6 +293,116 @@ void TestChatFloodPeers::cleanupTestCase()
     QVERIFY(m_victim.finish());
 }
 
+bool TestChatFloodPeers::floodsBehind(const QString &tag)
+{
+    const int victimFrom = m_victim.lineCount();
+    const int teacherFrom = m_teacher.lineCount();
+    QStringList stamps;
+    const auto stamp = [&] {
+        const QStringList sent = m_student.ask(QStringLiteral("stamp"), QStringLiteral("sent "), 20000);
+        if (!sent.isEmpty())
+            stamps << sent.first();
+    };
+    stamp();
+    Tally victim = tally(m_victim, tag);
+    Tally teacher = tally(m_teacher, tag);
+    qint64 copies = 0;
+    QElapsedTimer still;
+    still.start();
+    QElapsedTimer sinceStamp;
+    sinceStamp.start();
+    while (!(markerIn(m_victim, victimFrom, stamps) && markerIn(m_teacher, teacherFrom, stamps))) {
+        QTest::qWait(500);
+        const Tally victimNow = tally(m_victim, tag);
+        const Tally teacherNow = tally(m_teacher, tag);
+        const qint64 copiesNow = stampCopies(m_victim, victimFrom).size() + stampCopies(m_teacher, teacherFrom).size();
+        if (victimNow != victim || teacherNow != teacher || copiesNow != copies) {
+            victim = victimNow;
+            teacher = teacherNow;
+            copies = copiesNow;
+            still.restart();
+        }
+        if (still.elapsed() > kNoProgressMs) {
+            qWarning("no stamp of %d came over every transport, and nothing moved for %lld ms", int(stamps.size()),
+                     still.elapsed());
+            return false;
+        }
+        if (still.elapsed() > kMarkerAgainMs && sinceStamp.elapsed() > kMarkerAgainMs) {
+            stamp();
+            sinceStamp.restart();
+        }
+    }
+    return true;
+}
+
+QVector<qint64> TestChatFloodPeers::refusedSince(const QVector<qint64> &before)
+{
+    QVector<qint64> refused = refusedBy(m_student);
+    for (int i = 0; i < refused.size(); ++i)
+        refused[i] -= before.value(i);
+    return refused;
+}
+
+bool TestChatFloodPeers::waitWhileTheFloodMoves(const QString &tag, const std::function<bool()> &done)
+{
+    Tally teacher = tally(m_teacher, tag);
+    QElapsedTimer still;
+    still.start();
+    while (!done()) {
+        QTest::qWait(200);
+        const Tally now = tally(m_teacher, tag);
+        if (now != teacher) {
+            teacher = now;
+            still.restart();
+        } else if (still.elapsed() > kNoProgressMs) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TestChatFloodPeers::handedOnceEach(ClassroomPeerProcess &receiver, const QString &uid, const QString &tag,
+                                        int sent, const Tally &before, const QVector<qint64> &refused)
+{
+    Tally now = tally(receiver, tag);
+    if (now.copies.size() != kTransports.size()) {
+        qWarning("%s gave no tally", qPrintable(uid));
+        return false;
+    }
+    const QStringList brokerLog = m_broker.logLines();
+    bool accounted = true;
+    qint64 brought = 0;
+    QStringList copies;
+    for (int i = 0; i < kTransports.size(); ++i) {
+        const qint64 copiesOfTheFlood = now.copies.at(i) - before.copies.value(i);
+        brought = qMax(brought, copiesOfTheFlood);
+        copies << QStringLiteral("%1 %2").arg(kTransports.at(i)).arg(copiesOfTheFlood);
+        const qint64 given = sent - refused.value(i);
+        if (copiesOfTheFlood >= given)
+            continue;
+        const QStringList ids = connectionsOf(brokerLog, uid, kTransports.at(i));
+        const QStringList notices = brokerNotices(brokerLog, ids);
+        qInfo("%s's %s connection (%s) brought %lld of %lld texts; the broker's notices of it: %s", qPrintable(uid),
+              qPrintable(kTransports.at(i)), qPrintable(ids.join(QLatin1Char(' '))), copiesOfTheFlood, given,
+              notices.isEmpty() ? "none" : qPrintable(notices.join(QStringLiteral(" / "))));
+        accounted = accounted && !notices.isEmpty();
+    }
+    // Copies are all in (floodsBehind); the layer may still be taking them.
+    const qint64 due = qMin<qint64>(sent, brought);
+    QElapsedTimer still;
+    still.start();
+    while (now.handed < due && still.elapsed() < kNoProgressMs) {
+        QTest::qWait(500);
+        const Tally later = tally(receiver, tag);
+        if (later.handed != now.handed)
+            still.restart();
+        now = later;
+    }
+    qInfo("%s: %lld of %d texts handed on; copies brought: %s", qPrintable(uid), now.handed, sent,
+          qPrintable(copies.join(QStringLiteral(", "))));
+    return accounted && now.handed >= due && now.handed <= sent;
+}
+
 QString TestChatFloodPeers::lastSource()
 {
     const int from = m_teacher.lineCount();
@@ -160,10 +417,10 @@ QString TestChatFloodPeers::lastSource()
     return source;
 }
 
-QString TestChatFloodPeers::lastBubble()
+QString TestChatFloodPeers::lastFloodBubble()
 {
     const int from = m_teacher.lineCount();
-    m_teacher.command(QStringLiteral("chat last"));
+    m_teacher.command(QStringLiteral("chat last flood"));
     if (!m_teacher.waitForLine([](const QString &line) { return line.startsWith(QLatin1String("last ")); }, 20000, from))
         return QString();
     for (const QString &line : m_teacher.lines().mid(from)) {
@@ -207,7 +464,8 @@ void TestChatFloodPeers::hugePictureLeavesTheReceiverAnswering()
     }
 }
 
-// Texts sent at once: every one arrives, the receiver shows its newest
+// Texts sent at once: every one that comes is handed on once (all of them
+// unless the broker dropped some, as below), the receiver shows the newest
 // (at most the panel's 2000) and answers its events all along. Long texts
 // are read off its GUI thread.
 void TestChatFloodPeers::floodLeavesTheReceiverAnswering_data()
@@ -223,24 +481,46 @@ void TestChatFloodPeers::floodLeavesTheReceiverAnswering()
     QFETCH(int, sent);
     QFETCH(int, characters);
     for (int attempt = 1;; ++attempt) {
+        const QString tag = QStringLiteral("flood%1").arg(++m_tags);
+        QVERIFY(floodsBehind(tag));
+        const Tally before = tally(m_teacher, tag);
+        const QVector<qint64> refusedBefore = refusedBy(m_student);
+        QVERIFY(!refusedBefore.isEmpty());
         QCOMPARE(ask(m_teacher, QStringLiteral("chat clear"), QStringLiteral("cleared")), 0);
         QCOMPARE(ask(m_teacher, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
         const int floodFrom = m_student.lineCount();
-        m_student.command(QStringLiteral("flood %1 %2").arg(sent).arg(characters));
+        m_student.command(QStringLiteral("flood %1 %2 %3").arg(sent).arg(characters).arg(tag));
         // 100 MB of long texts through the broker take minutes on a machine
         // loaded far beyond its cores.
-        QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 300000, floodFrom));
-        m_flooded += sent;
-        // Every text arrived (the count is the receiver's since it started),
-        // and the panel shows the newest, after the ones before it.
-        QVERIFY(m_teacher.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 300000));
-        const QString newest = QStringLiteral("last flood %1 ").arg(sent - 1);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 60000 && !lastBubble().startsWith(newest))
+        const QString flooded = QStringLiteral("flooded %1").arg(sent);
+        QVERIFY(waitWhileTheFloodMoves(tag, [&] { return m_student.lines().mid(floodFrom).contains(flooded); }));
+        QVERIFY(floodsBehind(tag));
+        QVERIFY(handedOnceEach(m_teacher, kTeacher, tag, sent, before, refusedSince(refusedBefore)));
+        // The panel shows the newest handed on, after the ones before it,
+        // as many as it keeps; its bubbles are built a few at a time.
+        const Tally handed = tally(m_teacher, tag);
+        const QString newest = QStringLiteral("last flood %1 ").arg(handed.newest);
+        QString shown;
+        qint64 floodBubbles = -1;
+        qint64 bubbles = -1;
+        const auto settled = [&] {
+            return shown.startsWith(newest) && bubbles <= 2000 && (bubbles == 2000 || floodBubbles == handed.handed);
+        };
+        QElapsedTimer still;
+        still.start();
+        while (!settled() && still.elapsed() < kNoProgressMs) {
             QTest::qWait(50);
-        QVERIFY(lastBubble().startsWith(newest));
-        QCOMPARE(ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count ")), qint64(qMin(sent, 2000)));
+            const QString shownNow = lastFloodBubble();
+            const qint64 floodBubblesNow = ask(m_teacher, QStringLiteral("chat count flood"), QStringLiteral("count "));
+            const qint64 bubblesNow = ask(m_teacher, QStringLiteral("chat count"), QStringLiteral("count "));
+            if (shownNow != shown || floodBubblesNow != floodBubbles || bubblesNow != bubbles)
+                still.restart();
+            shown = shownNow;
+            floodBubbles = floodBubblesNow;
+            bubbles = bubblesNow;
+        }
+        QVERIFY2(settled(), qPrintable(QStringLiteral("%1; %2 bubbles, %3 of the flood, of %4 handed on")
+                                           .arg(shown).arg(bubbles).arg(floodBubbles).arg(handed.handed)));
         if (answeredAllAlong(m_teacher, QStringLiteral("%1 texts of %2 characters").arg(sent).arg(characters)))
             break;
         QVERIFY(attempt < kAttempts);
@@ -249,7 +529,10 @@ void TestChatFloodPeers::floodLeavesTheReceiverAnswering()
 
 // A classmate's flood of texts under way: the teacher's order to the other
 // student reaches it ahead of the texts that came before it, and that
-// student's GUI thread answers all along. Every text still arrives.
+// student's GUI thread answers all along. Every text that comes is handed
+// on once: all of them, unless the broker dropped some on each of a
+// receiver's connections alike (what it holds for a client that lags
+// behind is bounded), which a loaded machine makes it do.
 void TestChatFloodPeers::teachersOrderOvertakesAFlood_data()
 {
     QTest::addColumn<int>("sent");
@@ -263,19 +546,49 @@ void TestChatFloodPeers::teachersOrderOvertakesAFlood()
     QFETCH(int, sent);
     QFETCH(int, characters);
     for (int attempt = 1;; ++attempt) {
+        const QString tag = QStringLiteral("flood%1").arg(++m_tags);
+        // Nothing sent before is still on its way.
+        QVERIFY(floodsBehind(tag));
+        const Tally victimBefore = tally(m_victim, tag);
+        const Tally teacherBefore = tally(m_teacher, tag);
+        QCOMPARE(victimBefore.handed, 0);
+        const QVector<qint64> refusedBefore = refusedBy(m_student);
+        QVERIFY(!refusedBefore.isEmpty());
         QCOMPARE(ask(m_victim, QStringLiteral("stall reset"), QStringLiteral("stall reset")), 0);
+        // The student's GUI thread falls behind, as on a loaded machine:
+        // the flood's texts wait for it, and the order comes behind them.
         const int from = m_victim.lineCount();
+        m_victim.command(QStringLiteral("hold %1").arg(kBacklog));
+        QVERIFY(m_victim.waitForLine(QStringLiteral("holding"), 20000, from));
         const int floodFrom = m_student.lineCount();
-        m_student.command(QStringLiteral("flood %1 %2").arg(sent).arg(characters));
-        // Under way: the victim is receiving it.
-        QVERIFY(m_victim.waitForLine([](const QString &line) { return line.startsWith(QLatin1String("recv texts ")); }, 60000, from));
+        QElapsedTimer sending;
+        sending.start();
+        m_student.command(QStringLiteral("flood %1 %2 %3").arg(sent).arg(characters).arg(tag));
+        const auto after = [](ClassroomPeerProcess &peer, int from, const QString &prefix) {
+            const QStringList lines = peer.lines().mid(from);
+            return std::any_of(lines.cbegin(), lines.cend(), [&prefix](const QString &line) { return line.startsWith(prefix); });
+        };
+        QVERIFY(waitWhileTheFloodMoves(tag, [&] { return after(m_victim, from, QStringLiteral("backlog ")); }));
         const qint64 latency = ClassroomPeerProcess::orderLatencyMs(m_teacher, kTeacher, m_victim, kVictim, 120000);
         qInfo("the teacher's order reached the student in %lld ms under %d texts of %d characters", latency, sent, characters);
         QVERIFY2(latency >= 0 && latency < kOrderBoundMs, qPrintable(QString::number(latency)));
-        QVERIFY(m_student.waitForLine(QStringLiteral("flooded %1").arg(sent), 120000, floodFrom));
-        m_flooded += sent;
-        QVERIFY(m_victim.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 120000));
-        QVERIFY(m_teacher.waitForLine(QStringLiteral("recv texts %1").arg(m_flooded), 120000));
+        // Ahead of the texts that came before it.
+        QVERIFY(m_victim.waitForLine(QStringLiteral("held"), 20000, from));
+        QVERIFY(m_victim.waitForLine([](const QString &line) { return line.startsWith(QLatin1String("order behind ")); }, 20000, from));
+        const QStringList behind = m_victim.linesStartingWith(QStringLiteral("order behind "));
+        const int textsFirst = behind.last().section(QLatin1Char(' '), 2, 2).toInt();
+        qInfo("of at least %d copies of texts waiting, %d were taken before the order", kBacklog, textsFirst);
+        QVERIFY2(textsFirst < kBacklog / 2, qPrintable(behind.last()));
+        // The student's own pace: on a machine loaded far beyond its cores
+        // its GUI thread waits for the MQTT library's lock at each of its
+        // 30000 sends, for minutes in all.
+        const QString flooded = QStringLiteral("flooded %1").arg(sent);
+        QVERIFY(waitWhileTheFloodMoves(tag, [&] { return after(m_student, floodFrom, flooded); }));
+        qInfo("the student handed the texts to its transports in %lld ms", sending.elapsed());
+        QVERIFY(floodsBehind(tag));
+        const QVector<qint64> refused = refusedSince(refusedBefore);
+        QVERIFY(handedOnceEach(m_victim, kVictim, tag, sent, victimBefore, refused));
+        QVERIFY(handedOnceEach(m_teacher, kTeacher, tag, sent, teacherBefore, refused));
         if (answeredAllAlong(m_victim, QStringLiteral("%1 texts of %2 characters").arg(sent).arg(characters)))
             break;
         QVERIFY(attempt < kAttempts);
@@ -344,5 +657,13 @@ void TestChatFloodPeers::newcomersDoNotHoldTheTeachersOrders()
     }
 }
 
-TEST_MESSAGES_MAIN(TestChatFloodPeers)
+int main(int argc, char *argv[])
+{
+    // A flood takes as long as it moves on a loaded machine: CTest's limit
+    // for the program is the only one on the whole, not QtTest's five
+    // minutes for a function.
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(15 * 60 * 1000));
+    TEST_MESSAGES_RUN(TestChatFloodPeers, TEST_MESSAGES_APPLICATION)
+}
 #include "tst_chatfloodpeers.moc"

@@ -21,6 +21,17 @@
 
 #include <chrono>
 
+namespace {
+
+// The text a bubble shows; empty for a picture.
+QString messageOf(QWidget *bubble)
+{
+    auto *label = bubble ? bubble->findChild<QLabel *>(QStringLiteral("labelMessage")) : nullptr;
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
 ChatDriver::ChatDriver(ClassWidget *page, const QString &uid, const QString &classId,
                        std::function<void(const QString &)> emitLine)
     : m_emitLine(std::move(emitLine))
@@ -104,18 +115,31 @@ void ChatDriver::run(const QString &line)
             list->removeFirst();
         m_emitLine(QStringLiteral("cleared"));
     } else if (command == QLatin1String("count")) {
-        // "count <bubbles> <pictures shown from their downloaded file>"
+        // "count <bubbles> <pictures shown from their downloaded file>",
+        // with a prefix only of the bubbles whose text starts with it
         ChatMessageList *list = m_list;
+        int bubbles = 0;
         int pictures = 0;
         for (int row = 0; row < list->count(); ++row) {
+            if (!rest.isEmpty() && !messageOf(list->bubbleAt(row)).startsWith(rest))
+                continue;
+            ++bubbles;
             auto *left = qobject_cast<WidgetMessageItemLeft *>(list->bubbleAt(row));
             pictures += left && !left->pictureSource().isEmpty() && !left->pictureSource().startsWith(QLatin1String("http"));
         }
-        m_emitLine(QStringLiteral("count %1 %2").arg(list->count()).arg(pictures));
+        m_emitLine(QStringLiteral("count %1 %2").arg(bubbles).arg(pictures));
     } else if (command == QLatin1String("last")) {
-        QWidget *newest = m_list->count() > 0 ? m_list->bubbleAt(m_list->count() - 1) : nullptr;
-        auto *label = newest ? newest->findChild<QLabel *>(QStringLiteral("labelMessage")) : nullptr;
-        m_emitLine(QStringLiteral("last ") + (label ? label->text().left(64) : QString()));
+        // "last <the newest bubble's text>", with a prefix of the newest
+        // whose text starts with it
+        QString newest;
+        for (int row = m_list->count() - 1; row >= 0; --row) {
+            const QString text = messageOf(m_list->bubbleAt(row));
+            if (text.startsWith(rest)) {
+                newest = text.left(64);
+                break;
+            }
+        }
+        m_emitLine(QStringLiteral("last ") + newest);
     } else {
         m_emitLine(QStringLiteral("error unknown chat command: ") + line);
     }

@@ -26,8 +26,10 @@ class WidgetMessage;
 //   stamp                the wall-clock time in microseconds typed and sent
 //   state                "bubble <JSON>" for every row, then "bubbles <count>"
 //   clear                every bubble taken away, then "cleared"
-//   count                "count <bubbles> <pictures shown from their file>"
-//   last                 "last <the newest bubble's first 64 characters>"
+//   count [<prefix>]     "count <bubbles> <pictures shown from their file>", of
+//                        the bubbles whose text starts with prefix if given
+//   last [<prefix>]      "last <the newest bubble's first 64 characters>", of
+//                        the newest whose text starts with prefix if given
 class ChatDriver : public QObject
 {
 public:

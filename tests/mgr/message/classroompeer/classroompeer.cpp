@@ -31,6 +31,26 @@
 //                                              until released
 //   leave                                      leave the class as the page does
 //   video <on|off>                             send the synthetic camera or not
+//   flood <count> <length> [<tag>]             count chat texts of length characters
+//                                              at once, the tag their nickname
+//                                              ("flood" without), then "flooded <count>"
+//   texts <tag>                                with --brief: "texts <tag> <handed>
+//                                              <newest> <sig> <mqtt> <rtc>": the texts
+//                                              of that nickname the message layer
+//                                              handed on, the number in the newest
+//                                              one's "flood <n> " (-1 without), and
+//                                              the copies of texts (markers aside)
+//                                              each transport brought so far
+//   refused                                    "refused <sig> <mqtt> <rtc>": the copies of
+//                                              this participant's messages each
+//                                              transport refused or failed so far
+//   hold <copies>                              the GUI thread stops, as one that fell
+//                                              behind would, until an order (402) has
+//                                              come over signalling after that many
+//                                              copies of texts did ("holding", then
+//                                              "backlog <copies>" from the signalling
+//                                              thread once they are in; "held" or,
+//                                              after 5 min, "hold timed out")
 //   stall                                      the GUI thread's longest stall so far
 //   memory                                     what the allocator holds
 //   trim                                       hand the allocator's free pages back
@@ -42,8 +62,12 @@
 //                                              wall-clock time (before its recv)
 //   got order <sender> <µs>                    the same for a microphone order
 //                                              (after its recv)
+//   order behind <copies>                      after it, during a hold: the copies
+//                                              of texts the message layer took
+//                                              since the hold began
 //   capability <sender>                        signal_receiveVideoLocalCapability
 //   via <sig|rtc|mqtt> <sender> <type> <uuid>  a copy that arrived on a transport
+//   via <sig|rtc|mqtt> stamp <µs>              with --brief, a stamp's copy instead
 //   repeat <uuid>                              a copy dropped as already received
 //   send failed <code>                         a signalling send reported failed
 //   sig|mqtt login ok | sig|mqtt login failed <code>
@@ -94,7 +118,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <cstdio>
 #include <type_traits>
 #include <vector>
@@ -143,8 +169,59 @@ qint64 wallMicros()
 // Set by --brief: no line per transport copy, a line per hundred texts
 // received and every other payload cut to its first 200 characters, so
 // that the peer's own reports cost its GUI thread next to nothing beside
-// what it measures.
+// what it measures. Stamps are markers: they are reported one by one and
+// counted nowhere.
 bool g_brief = false;
+
+const QString kStampName = QStringLiteral("stamp");
+
+// With --brief: the texts the message layer handed on, by nickname (a
+// flood's tag), and the copies of texts each transport brought.
+QHash<QString, int> &handedTexts()
+{
+    static QHash<QString, int> texts;
+    return texts;
+}
+QHash<QString, int> &newestHanded()
+{
+    static QHash<QString, int> numbers;
+    return numbers;
+}
+QHash<QString, int> &textCopies()
+{
+    static QHash<QString, int> copies;
+    return copies;
+}
+// The copies of own messages each transport refused or failed, by the
+// message layer's transport names.
+QHash<QString, int> &refusedCopies()
+{
+    static QHash<QString, int> copies;
+    return copies;
+}
+
+// The copies of texts the message layer took, repeats too, in its order.
+qint64 g_textsTaken = 0;
+
+// "hold": the GUI thread waits until the signalling thread has seen the
+// backlog and an order behind it.
+struct Hold
+{
+    std::mutex mutex;
+    std::condition_variable orderIn;
+    bool holding = false;
+    int wanted = 0;
+    int copies = 0;
+    bool ordered = false;
+    // g_textsTaken when the hold began; -1 outside one.
+    qint64 takenBefore = -1;
+};
+
+Hold &hold()
+{
+    static Hold state;
+    return state;
+}
 
 QString compact(const QJsonObject &object)
 {
@@ -185,11 +262,20 @@ void watch(void (SendAndReceiveMsg::*signal)(ImMsgInfo, T), const char *name)
     QObject::connect(SendAndReceiveMsg::instance(), signal, [name](ImMsgInfo info, T payload) {
         // Brief: one line per hundred texts ("recv texts <count>"), the
         // others cut short.
-        if (g_brief && std::is_same<T, TextMessage>::value) {
-            static int texts = 0;
-            if (++texts % 100 == 0)
-                emitLine(QStringLiteral("recv texts %1").arg(texts));
-            return;
+        if constexpr (std::is_same<T, TextMessage>::value) {
+            if (g_brief) {
+                if (payload.nickname == kStampName)
+                    return;
+                ++handedTexts()[payload.nickname];
+                bool numbered = false;
+                const int number = payload.content.left(32).section(QLatin1Char(' '), 1, 1).toInt(&numbered);
+                newestHanded()[payload.nickname] = numbered ? number : -1;
+                ++g_textsTaken;
+                static int texts = 0;
+                if (++texts % 100 == 0)
+                    emitLine(QStringLiteral("recv texts %1").arg(texts));
+                return;
+            }
         }
         const QString described = compact(describe(payload));
         emitLine(QStringLiteral("recv %1 %2 %3").arg(QString::fromLatin1(name), info.uid,
@@ -209,12 +295,27 @@ void sendTyped(int type, const QString &peer, const QJsonObject &json, const QSt
         layer->sendMsg(payload, IMMsgType(type), uid, peer);
 }
 
-// A copy of an envelope as one transport delivered it.
-void reportCopy(const char *transport, const QString &text)
+// A copy of an envelope as one transport delivered it. Brief: a text's
+// copy is counted, a stamp's reported.
+void reportCopy(const char *transport, const ReceivedEnvelope &copy)
 {
-    if (g_brief)
+    if (g_brief) {
+        if (copy.header().type != IM_Text)
+            return;
+        // Only a stamp's small payload is read.
+        if (!copy.text().contains(QLatin1String("\"nickname\":\"stamp\""))) {
+            ++textCopies()[QString::fromLatin1(transport)];
+            return;
+        }
+        TextMessage text;
+        copy.payload(text);
+        if (text.nickname == kStampName)
+            emitLine(QStringLiteral("via %1 stamp %2").arg(QString::fromLatin1(transport), text.content));
+        else
+            ++textCopies()[QString::fromLatin1(transport)];
         return;
-    const QJsonObject envelope = QJsonDocument::fromJson(text.toUtf8()).object();
+    }
+    const QJsonObject envelope = QJsonDocument::fromJson(copy.text().toUtf8()).object();
     emitLine(QStringLiteral("via %1 %2 %3 %4")
                  .arg(QString::fromLatin1(transport), envelope.value(QLatin1String("sender")).toString(),
                       QString::number(envelope.value(QLatin1String("type")).toInt()),
@@ -240,7 +341,27 @@ public:
         watchSignals();
         // After its recv line, which follows the capability line.
         connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_receiveFunctionControl, this,
-                [](ImMsgInfo info, FunctionControl) { emitLine(QStringLiteral("got order %1 %2").arg(info.uid).arg(wallMicros())); });
+                [](ImMsgInfo info, FunctionControl) {
+                    emitLine(QStringLiteral("got order %1 %2").arg(info.uid).arg(wallMicros()));
+                    if (hold().takenBefore >= 0) {
+                        emitLine(QStringLiteral("order behind %1").arg(g_textsTaken - hold().takenBefore));
+                        hold().takenBefore = -1;
+                    }
+                });
+        // On the signalling thread, after the message layer has queued the
+        // copy (it connected first).
+        connect(AgoraIMSdk::instance(), &AgoraIMSdk::signal_onEnvelopeReceive, this, [](const ReceivedEnvelope &envelope) {
+            Hold &state = hold();
+            std::lock_guard<std::mutex> lock(state.mutex);
+            if (!state.holding)
+                return;
+            if (envelope.header().type == IM_Text && ++state.copies == state.wanted) {
+                emitLine(QStringLiteral("backlog %1").arg(state.copies));
+            } else if (envelope.header().type == IM_FunctionControl && state.copies >= state.wanted) {
+                state.ordered = true;
+                state.orderIn.notify_all();
+            }
+        }, Qt::DirectConnection);
         watchSignalling();
         watchMqtt();
         watchRtc();
@@ -253,7 +374,7 @@ public:
         // After the join, which connects the message layer: each copy is
         // handled there before it is reported here, as on the other two.
         connect(VideoSDK::instance(), &VideoSDK::signal_receiveDataStreamEnvelope, this,
-                [](const ReceivedEnvelope &envelope) { reportCopy("rtc", envelope.text()); });
+                [](const ReceivedEnvelope &envelope) { reportCopy("rtc", envelope); });
     }
 
     void enableChat()
@@ -309,7 +430,7 @@ private:
         // The copies as read, after the message layer (connected first) has
         // taken them.
         connect(messages, &AgoraMsgMgr::signal_onEnvelopeReceive, this,
-                [](const ReceivedEnvelope &envelope) { reportCopy("sig", envelope.text()); });
+                [](const ReceivedEnvelope &envelope) { reportCopy("sig", envelope); });
         connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_onMessageSendError, this,
                 [](QString, int code) { emitLine(QStringLiteral("send failed %1").arg(code)); });
     }
@@ -337,7 +458,7 @@ private:
         connect(mqtt, &MqttImSdk::signal_channelUserJoined, this, [](QString who) { emitLine("mqtt joined " + who); });
         connect(mqtt, &MqttImSdk::signal_channelUserLeaved, this, [](QString who) { emitLine("mqtt left " + who); });
         connect(mqtt, &MqttImSdk::signal_envelopeArrived, this,
-                [](const ReceivedEnvelope &envelope) { reportCopy("mqtt", envelope.text()); });
+                [](const ReceivedEnvelope &envelope) { reportCopy("mqtt", envelope); });
     }
 
     void watchRtc()
@@ -405,7 +526,7 @@ private:
         });
         m_commands.add(QStringLiteral("stamp"), [this] {
             TextMessage text;
-            text.nickname = QStringLiteral("stamp");
+            text.nickname = kStampName;
             text.content = QString::number(wallMicros());
             SendAndReceiveMsg::instance()->sendMsg(text, IM_Text, m_uid);
             emitLine(QStringLiteral("sent ") + text.content);
@@ -460,13 +581,14 @@ private:
             m_stalls.start();
             emitLine(QStringLiteral("stall reset"));
         });
-        // "flood <count> <length>": count chat texts of length characters
-        // sent at once, each also its own marker ("flood <n> ...").
+        // "flood <count> <length> [<tag>]": count chat texts of length
+        // characters sent at once, each also its own marker ("flood <n> ...").
         m_commands.addWithArguments(QStringLiteral("flood"), [this, space](const QString &arguments) {
             const int count = arguments.section(space, 0, 0).toInt();
             const int length = qMax(1, arguments.section(space, 1, 1).toInt());
+            const QString tag = arguments.section(space, 2, 2);
             TextMessage text;
-            text.nickname = QStringLiteral("flood");
+            text.nickname = tag.isEmpty() ? QStringLiteral("flood") : tag;
             text.classid = m_classId;
             for (int i = 0; i < count; ++i) {
                 const QString head = QStringLiteral("flood %1 ").arg(i);
@@ -474,6 +596,40 @@ private:
                 SendAndReceiveMsg::instance()->sendMsg(text, IM_Text, m_uid);
             }
             emitLine(QStringLiteral("flooded %1").arg(count));
+        });
+        connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_onTransportSendError, this,
+                [](QString transport, QString, int) { ++refusedCopies()[transport]; });
+        m_commands.add(QStringLiteral("refused"), [] {
+            const QHash<QString, int> &refused = refusedCopies();
+            emitLine(QStringLiteral("refused %1 %2 %3")
+                         .arg(refused.value(QStringLiteral("signalling")))
+                         .arg(refused.value(QStringLiteral("mqtt")))
+                         .arg(refused.value(QStringLiteral("datastream"))));
+        });
+        m_commands.addWithArguments(QStringLiteral("hold"), [space](const QString &arguments) {
+            Hold &state = hold();
+            std::unique_lock<std::mutex> lock(state.mutex);
+            state.holding = true;
+            state.wanted = qMax(1, arguments.section(space, 0, 0).toInt());
+            state.copies = 0;
+            state.ordered = false;
+            state.takenBefore = g_textsTaken;
+            emitLine(QStringLiteral("holding"));
+            const bool ordered = state.orderIn.wait_for(lock, std::chrono::minutes(5), [&state] { return state.ordered; });
+            state.holding = false;
+            lock.unlock();
+            emitLine(ordered ? QStringLiteral("held") : QStringLiteral("hold timed out"));
+        });
+        m_commands.addWithArguments(QStringLiteral("texts"), [space](const QString &arguments) {
+            const QString tag = arguments.section(space, 0, 0);
+            const QHash<QString, int> &copies = textCopies();
+            emitLine(QStringLiteral("texts %1 %2 %3 %4 %5 %6")
+                         .arg(tag)
+                         .arg(handedTexts().value(tag))
+                         .arg(newestHanded().value(tag, -1))
+                         .arg(copies.value(QStringLiteral("sig")))
+                         .arg(copies.value(QStringLiteral("mqtt")))
+                         .arg(copies.value(QStringLiteral("rtc"))));
         });
         m_commands.add(QStringLiteral("memory"), [] { emitLine(memoryLine()); });
         m_commands.add(QStringLiteral("trim"), [] {
@@ -542,6 +698,7 @@ void quietLog(QtMsgType type, const QMessageLogContext &, const QString &message
         return;
     }
     if (type == QtWarningMsg && message.startsWith(repeat)) {
+        ++g_textsTaken;
         emitLine(QStringLiteral("repeat ") + message.mid(repeat.size()));
         return;
     }
