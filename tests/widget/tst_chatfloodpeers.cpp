@@ -61,6 +61,8 @@ const qint64 kNoProgressMs = 120000;
 // Nothing taken for this long and the marker not in: it was dropped on the
 // way, another is sent.
 const qint64 kMarkerAgainMs = 5000;
+// How often a flood's progress is looked at while nothing we wait for comes.
+const int kProgressLookMs = 500;
 
 // Copies of texts the student's GUI thread lets wait for it before the
 // teacher's order is sent.
@@ -312,7 +314,11 @@ bool TestChatFloodPeers::floodsBehind(const QString &tag)
     QElapsedTimer sinceStamp;
     sinceStamp.start();
     while (!(markerIn(m_victim, victimFrom, stamps) && markerIn(m_teacher, teacherFrom, stamps))) {
-        QTest::qWait(500);
+        // Back at once when a stamp's copy comes; else the tallies are
+        // looked at again after a while, to tell a flood that moves.
+        ClassroomPeerProcess &waiting = markerIn(m_victim, victimFrom, stamps) ? m_teacher : m_victim;
+        waiting.waitForLine([](const QString &line) { return line.startsWith(QLatin1String("via ")) && line.contains(QLatin1String(" stamp ")); },
+                            kProgressLookMs, waiting.lineCount());
         const Tally victimNow = tally(m_victim, tag);
         const Tally teacherNow = tally(m_teacher, tag);
         const qint64 copiesNow = stampCopies(m_victim, victimFrom).size() + stampCopies(m_teacher, teacherFrom).size();
@@ -392,7 +398,10 @@ bool TestChatFloodPeers::handedOnceEach(ClassroomPeerProcess &receiver, const QS
     QElapsedTimer still;
     still.start();
     while (now.handed < due && still.elapsed() < kNoProgressMs) {
-        QTest::qWait(500);
+        // The layer hands texts on without a word to us: its tally is asked
+        // again after a while (asked without a pause, the receiver would
+        // spend its turns answering).
+        QTest::qWait(kProgressLookMs);
         const Tally later = tally(receiver, tag);
         if (later.handed != now.handed)
             still.restart();

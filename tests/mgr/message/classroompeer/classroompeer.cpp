@@ -175,29 +175,22 @@ bool g_brief = false;
 
 const QString kStampName = QStringLiteral("stamp");
 
-// With --brief: the texts the message layer handed on, by nickname (a
-// flood's tag), and the copies of texts each transport brought.
-QHash<QString, int> &handedTexts()
+// With --brief: what the peer counts of floods. The texts the message
+// layer handed on and the newest one's number, by nickname (a flood's
+// tag); the copies of texts each transport brought; the copies of own
+// messages each transport refused or failed (the layer's transport names).
+struct FloodCounts
 {
-    static QHash<QString, int> texts;
-    return texts;
-}
-QHash<QString, int> &newestHanded()
+    QHash<QString, int> handed;
+    QHash<QString, int> newestHanded;
+    QHash<QString, int> copies;
+    QHash<QString, int> refused;
+};
+
+FloodCounts &floodCounts()
 {
-    static QHash<QString, int> numbers;
-    return numbers;
-}
-QHash<QString, int> &textCopies()
-{
-    static QHash<QString, int> copies;
-    return copies;
-}
-// The copies of own messages each transport refused or failed, by the
-// message layer's transport names.
-QHash<QString, int> &refusedCopies()
-{
-    static QHash<QString, int> copies;
-    return copies;
+    static FloodCounts counts;
+    return counts;
 }
 
 // The copies of texts the message layer took, repeats too, in its order.
@@ -266,10 +259,10 @@ void watch(void (SendAndReceiveMsg::*signal)(ImMsgInfo, T), const char *name)
             if (g_brief) {
                 if (payload.nickname == kStampName)
                     return;
-                ++handedTexts()[payload.nickname];
+                ++floodCounts().handed[payload.nickname];
                 bool numbered = false;
                 const int number = payload.content.left(32).section(QLatin1Char(' '), 1, 1).toInt(&numbered);
-                newestHanded()[payload.nickname] = numbered ? number : -1;
+                floodCounts().newestHanded[payload.nickname] = numbered ? number : -1;
                 ++g_textsTaken;
                 static int texts = 0;
                 if (++texts % 100 == 0)
@@ -304,7 +297,7 @@ void reportCopy(const char *transport, const ReceivedEnvelope &copy)
             return;
         // Only a stamp's small payload is read.
         if (!copy.text().contains(QLatin1String("\"nickname\":\"stamp\""))) {
-            ++textCopies()[QString::fromLatin1(transport)];
+            ++floodCounts().copies[QString::fromLatin1(transport)];
             return;
         }
         TextMessage text;
@@ -312,7 +305,7 @@ void reportCopy(const char *transport, const ReceivedEnvelope &copy)
         if (text.nickname == kStampName)
             emitLine(QStringLiteral("via %1 stamp %2").arg(QString::fromLatin1(transport), text.content));
         else
-            ++textCopies()[QString::fromLatin1(transport)];
+            ++floodCounts().copies[QString::fromLatin1(transport)];
         return;
     }
     const QJsonObject envelope = QJsonDocument::fromJson(copy.text().toUtf8()).object();
@@ -598,9 +591,9 @@ private:
             emitLine(QStringLiteral("flooded %1").arg(count));
         });
         connect(SendAndReceiveMsg::instance(), &SendAndReceiveMsg::signal_onTransportSendError, this,
-                [](QString transport, QString, int) { ++refusedCopies()[transport]; });
+                [](QString transport, QString, int) { ++floodCounts().refused[transport]; });
         m_commands.add(QStringLiteral("refused"), [] {
-            const QHash<QString, int> &refused = refusedCopies();
+            const QHash<QString, int> &refused = floodCounts().refused;
             emitLine(QStringLiteral("refused %1 %2 %3")
                          .arg(refused.value(QStringLiteral("signalling")))
                          .arg(refused.value(QStringLiteral("mqtt")))
@@ -622,11 +615,11 @@ private:
         });
         m_commands.addWithArguments(QStringLiteral("texts"), [space](const QString &arguments) {
             const QString tag = arguments.section(space, 0, 0);
-            const QHash<QString, int> &copies = textCopies();
+            const QHash<QString, int> &copies = floodCounts().copies;
             emitLine(QStringLiteral("texts %1 %2 %3 %4 %5 %6")
                          .arg(tag)
-                         .arg(handedTexts().value(tag))
-                         .arg(newestHanded().value(tag, -1))
+                         .arg(floodCounts().handed.value(tag))
+                         .arg(floodCounts().newestHanded.value(tag, -1))
                          .arg(copies.value(QStringLiteral("sig")))
                          .arg(copies.value(QStringLiteral("mqtt")))
                          .arg(copies.value(QStringLiteral("rtc"))));
